@@ -110,7 +110,29 @@ struct Assembly {
     std::vector<std::pair<const HexFile*, std::string>> hex_files;
     bool has_symbols = false;  // gpasm wrote a symbol file (.COD)
     std::string symbols;
+    std::vector<std::string> inputs;  // the source and every file it included
 };
+
+// The files gpasm read, from its dependency file: after the first line, one
+// path a line (relative to the source's folder, or absolute), each but the
+// last ended by " \".
+std::vector<std::string> read_dependencies(const std::string& text, const std::string& folder) {
+    std::vector<std::string> inputs;
+    std::size_t from = text.find('\n');
+    while (from != std::string::npos && from < text.size()) {
+        std::size_t end = text.find('\n', from + 1);
+        std::string line = text.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, " \\") == 0) line.resize(line.size() - 2);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            line = line.substr(first);
+            inputs.push_back(line[0] == '/' ? line : folder + "/" + line);
+        }
+        from = end;
+    }
+    return inputs;
+}
 
 void assemble(const CAssemblerRequest& request, const std::string& source, const CAdapterSetting& setting,
               CErrorFileBuilder& builder, Assembly& assembly) {
@@ -135,7 +157,7 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     std::vector<std::string> argv{GPASM_PROGRAM};
     if (!request.processor.empty()) argv.insert(argv.end(), {"-p", request.processor});
     argv.insert(argv.end(), {"-a", request.hex_format, "-r", request.radix, "-w", std::to_string(request.warning_level),
-                             "-o", out_hex, source});
+                             "-M", "-o", out_hex, source});
     platform::ProcessOptions options;
     options.folder = folder_of(source);
     options.output_file = work.path() + "/messages.txt";
@@ -171,6 +193,9 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     }
     // The symbol file, which a simulator loads the program from ("gpsim -s x.COD").
     assembly.has_symbols = platform::read_whole_file(work.path() + "/out.cod", assembly.symbols);
+    std::string dependencies;
+    if (platform::read_whole_file(work.path() + "/out.d", dependencies))
+        assembly.inputs = read_dependencies(dependencies, options.folder);
     assembly.succeeded = !assembly.cut && !builder.has_errors();
 }
 
@@ -224,6 +249,19 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
 
     Assembly assembly;
     if (builder.lines().empty()) assemble(request, source, setting, builder, assembly);
+    // Nor one under the name of a file the source includes: the run writes
+    // nothing then, and every earlier output stays as it was.
+    for (const std::string& output : outputs)
+        for (const std::string& input : assembly.inputs)
+            if (platform::output_is_input(output, input)) {
+                builder.add_error("The output file '" + output + "' is a file the source includes (" + input + ")");
+                clash = true;
+            }
+    if (clash) {
+        if (setting.err)
+            for (const std::string& line : builder.lines()) *setting.err << line << "\n";
+        return 1;
+    }
 
     // The earlier run's outputs are replaced only by whole new ones, each
     // keeping the permissions of the file it replaces. A run that was cut

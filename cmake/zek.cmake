@@ -12,6 +12,18 @@ function(zek_module name)
   endif()
 endfunction()
 
+# zek_resolve_all_symbols(<target>)
+# A shared library or plug-in is linked only when every symbol it uses is
+# resolved (-z defs), so that a missing one shows when it is built, not when a
+# program loads it. In the fuzz targets' coverage build every library calls
+# the coverage counter, which the fuzz runner in the program defines: there
+# the libraries leave it to the program.
+function(zek_resolve_all_symbols name)
+  if(NOT ZEK_FUZZ_COVERAGE)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+endfunction()
+
 # zek_test_code_flags(<target>)
 # The tests' own code is built unoptimised and with line tables only: it is
 # most of what CI compiles (GoogleTest's macros expand to much code), and it

@@ -66,9 +66,23 @@ std::vector<std::string> document_command(const ProductPaths& paths, const std::
     return {paths.exe_path, paths.files_path + name + paths.extension};
 }
 
+std::string document_launcher_usage(const std::string& program_path) {
+    const std::size_t slash = program_path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? program_path : program_path.substr(slash + 1);
+    return "Usage: " + name + " DOCUMENT\nOpens the document with the program that the values ExePath, FilesPath and " +
+           "Extension of the key HKEY_LOCAL_MACHINE\\SOFTWARE\\halvorco\\" + document_key_word(program_path) + " name.";
+}
+
 int document_launcher_main(const std::string& program_path, const std::vector<std::string>& args,
                            const Starter& start) {
     const std::string key = "SOFTWARE\\halvorco\\" + document_key_word(program_path);
+    // Without a document there is nothing to open, whatever the registry
+    // holds: the one message says how the program is used.
+    if (document_parameter(args).empty()) {
+        platform::message_box("This application must be launched with a parameter\n\n" +
+                              document_launcher_usage(program_path));
+        return -1;
+    }
     ProductPaths paths;
     if (!platform::registry_key_exists(platform::RegistryRoot::LocalMachine, key)) {
         platform::message_box("Failed to open key");

@@ -33,6 +33,10 @@ struct ProductPaths {
 // gives the arguments "-c", word and the path).
 std::vector<std::string> document_command(const ProductPaths& paths, const std::string& name);
 
+// The usage text: the program's name, its one argument and the registry key
+// its name selects.
+std::string document_launcher_usage(const std::string& program_path);
+
 // The program. Starts the product through start (argument vector, not
 // waited for); 0 when it was started, -1 when nothing was.
 using Starter = std::function<bool(const std::vector<std::string>& argv, std::string& problem)>;

@@ -10,6 +10,11 @@
 
 int main(int argc, char** argv) {
     if (!platform::can_open_windows()) {
+        // Without a document there is nothing to open: how it is used.
+        if (argc < 2) {
+            std::fprintf(stderr, "%s\n", launcher::document_launcher_usage(argc > 0 ? argv[0] : "_Quenby").c_str());
+            return 1;
+        }
         // Its messages are boxes that wait for a click.
         std::fprintf(stderr, "%s\n", platform::no_display_message("_Quenby", "the document launcher").c_str());
         return 1;

@@ -359,7 +359,7 @@ int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ost
     for (const std::string& line : rewrite(lines)) result += line;
     progress(out, lines.size(), lines.size());
     out << "\n";
-    if (!platform::write_whole_file(path, result)) {
+    if (!platform::write_output_file(path, result)) {
         const std::string reason = platform::last_file_problem();
         err << "ERROR: cannot write \"" << path << "\"" << (reason.empty() ? "" : ": " + reason) << "\n";
         return 1;

@@ -1,11 +1,14 @@
 // velmo: programs a 14-bit PICmicro from a HEX file through a parallel-port
 // cable. `velmo prog.hex` programs unattended and ends with the exit code (0
-// after a verified run, 255 after a failure; its reasons go to standard error,
-// and the operator's steps wait in windows, or end the run before the chip is
-// touched when there is no display); `velmo -config` opens the
-// configuration dialog alone; without a file the main window opens. A run
-// started with a file is unattended: it always reads the chip back. What
-// needs a window ends with exit code 1 when there is no display.
+// after a verified run, 255 after a failure or a refused run; its reasons go
+// to standard error, and the operator's steps wait in windows, or end the run
+// before the chip is touched when there is no display); `velmo -dev 16F877
+// prog.hex` programs the chip the program was compiled for; `velmo -config`
+// opens the configuration dialog alone; without a file the main window opens.
+// A run started with a file is unattended: it always reads the chip back. A
+// command line velmo cannot read, and what needs a window when there is no
+// display, end with exit code 1 before anything is sent.
+#include "velmo/engine/config_word.h"
 #include "velmo/engine/programmer.h"
 #include "velmo/engine/startup.h"
 #include "velmo/ui/forms.h"
@@ -21,15 +24,26 @@
 int main(int argc, char** argv) {
     velmo::Settings settings;
     settings.exeFolder = platform::program_folder() + "/";
-    std::string error = velmo::ReadINIValues(settings);
-    velmo::CommandLine command_line;
-    if (error.empty()) {
-        command_line = velmo::read_command_line(std::vector<std::string>(argv + 1, argv + argc), settings);
-        error = command_line.error;
-    }
+    const std::string error = velmo::ReadINIValues(settings);
     if (!error.empty()) {
         platform::message_box(error, "VELMO");
         return 255;
+    }
+    const velmo::CommandLine command_line =
+        velmo::read_command_line(std::vector<std::string>(argv + 1, argv + argc), settings);
+    if (!command_line.error.empty()) {
+        platform::message_box(command_line.error + "\n" + velmo::COMMAND_LINE_USAGE, "VELMO");
+        return 1;
+    }
+    if (!command_line.device.empty()) {
+        // The chip the program was compiled for, before the port is opened.
+        velmo::DeviceListFile list = velmo::read_device_list_file(settings.exeFolder + "velmo_pic_config.ini");
+        if (list.lines.empty()) list.lines = velmo::builtin_device_list();
+        const std::string refusal = velmo::take_program_device(settings, command_line.device, list.lines);
+        if (!refusal.empty()) {
+            platform::message_box(refusal, "VELMO");
+            return 255;
+        }
     }
 
     settings.unattended = !command_line.file.empty();

@@ -162,6 +162,43 @@ const CChipRegister* chip_registers(const CDeviceInfo* device, int* count) {
     return set->registers.data();
 }
 
+namespace {
+
+// The 14-bit chips with registers or RAM at 0x100 and above: RP1 selects
+// banks 2 and 3 on them. Every other 14-bit chip has two banks.
+const char* const CHIPS_WITH_FOUR_BANKS[] = {
+    "PIC16C66",  "PIC16C67",  "PIC16C76",  "PIC16C77",  "PIC16C773", "PIC16C774", "PIC16F627",
+    "PIC16F628", "PIC16F873", "PIC16F874", "PIC16F876", "PIC16F877", "PIC16C923", "PIC16C924",
+};
+// The 12-bit chips whose FSR selects four RAM banks, and those with two.
+const char* const TWELVE_BIT_FOUR_BANKS[] = {"PIC16C57", "PIC16CR57", "PIC16C58", "PIC16CR58", "PIC16C505"};
+const char* const TWELVE_BIT_TWO_BANKS[] = {"PIC12C509", "PIC12C509A", "PIC12CR509A", "PIC12CE519"};
+
+bool named_in(const CDeviceInfo* device, std::span<const char* const> names) {
+    for (const char* name : names)
+        if (std::strcmp(name, device->name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int register_bank_count(const CDeviceInfo* device) {
+    if (device == nullptr || device->family != FAMILY_PIC) return 0;
+    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) {
+        if (named_in(device, TWELVE_BIT_FOUR_BANKS)) return 4;
+        return named_in(device, TWELVE_BIT_TWO_BANKS) ? 2 : 1;
+    }
+    return named_in(device, CHIPS_WITH_FOUR_BANKS) ? 4 : 2;
+}
+
+int register_bank_of(const CDeviceInfo* device, int address) {
+    if (device == nullptr || device->family != FAMILY_PIC || address < 0) return -1;
+    if (address == 0 || address == 2 || address == 3 || address == 4) return -1;
+    if (!is_pic16c5x_device(device) && (address == 10 || address == 11)) return -1;
+    const bool twelve_bit = is_pic16c5x_device(device) || is_pic12c5xx_device(device);
+    return address / (twelve_bit ? 32 : 128);
+}
+
 int is_pic16c5x_device(const CDeviceInfo* device) {
     if (device == nullptr) return 0;
     return (device->id >= 12 && device->id <= 21) || device->id == 86 ? 1 : 0;

@@ -17,7 +17,7 @@ struct CDeviceInfo {
     std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
     std::uint32_t id;      // 1 to 92, unique; key of the RAM map factory and the family tests
     const char* name;      // chip name; also its settings section in zekw.ini
-    std::uint32_t banked;  // 1 when the bank-select pass runs for the chip
+    std::uint32_t banked;  // 1 when variables may lie in more than one RAM bank
     std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
 };
 
@@ -58,6 +58,20 @@ int is_pic12c5xx_device(const CDeviceInfo* device);
 // 8 on the 14-bit PICs and the SX chips (also for null). A call chain deeper
 // than this overwrites return addresses.
 int hardware_stack_levels(const CDeviceInfo* device);
+
+// The banks that a PIC's bank-select bits choose among: on the 14-bit chips
+// the register banks of RP0 and RP1, 2 or 4 (4 where the chip keeps
+// registers or RAM at 0x100 and above), whether or not a bank holds RAM of
+// its own; on the 12-bit chips the RAM banks of FSR bits 5 and 6 (1, 2 or
+// 4). 0 for the SX chips and null. A chip's RAM map has as many banks.
+int register_bank_count(const CDeviceInfo* device);
+
+// The bank a PIC's register or RAM cell at the address is reached in: -1 for
+// the registers every bank maps at the same offset (INDF, PCL, STATUS, FSR,
+// and outside the PIC16C5X chips PCLATH and INTCON), else the address divided
+// by the bank stride (128 on the 14-bit chips, 32 on the 12-bit ones). -1
+// for the SX chips and null.
+int register_bank_of(const CDeviceInfo* device, int address);
 
 // A register that a program may name without declaring it, at its address
 // on one chip (-1: none; the back end then places it like a variable).

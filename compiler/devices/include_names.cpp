@@ -43,6 +43,19 @@ int chip_include_defines(const CDeviceInfo* device, const char* name) {
     return (found->sets >> set) & 1U ? 1 : 0;
 }
 
+int chip_include_register_address(const CDeviceInfo* device, const char* name) {
+    const int set = include_set(device);
+    if (set < 0 || name == nullptr) return -1;
+    const CIncludeRegister* end = g_include_registers + g_include_register_count;
+    const CIncludeRegister* it =
+        std::lower_bound(g_include_registers, end, name, [](const CIncludeRegister& entry, const char* key) {
+            return std::strcmp(entry.name, key) < 0;
+        });
+    for (; it != end && std::strcmp(it->name, name) == 0; ++it)
+        if ((it->sets >> set) & 1U) return it->address;
+    return -1;
+}
+
 int sx_status_bit_name(const CDeviceInfo* device, const char* name) {
     if (device == nullptr || device->family == FAMILY_PIC || name == nullptr) return 0;
     static const char* const STATUS_BITS[] = {"C", "DC", "Z", "PD", "TO", "PA0", "PA1", "PA2"};

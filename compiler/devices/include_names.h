@@ -19,6 +19,11 @@ int chip_include_names_listed(const CDeviceInfo* device);
 // assembler tells case); 0 otherwise, and for SX chips and null.
 int chip_include_defines(const CDeviceInfo* device, const char* name);
 
+// The address that the chip's own include file gives the register name (one
+// of its "Register Files" section: PORTD, TRISD, PIR1, ...), compared exactly;
+// -1 for a name that is no register there, an SX chip and null.
+int chip_include_register_address(const CDeviceInfo* device, const char* name);
+
 // 1 when the chip is an SX chip and the name is one of its status register's
 // bits (C, DC, Z, PD, TO, PA0-PA2), which its assembler knows in any case
 // without an include file; 0 otherwise.

@@ -99,9 +99,10 @@ std::optional<RamLayout> listed_ram_layout(std::uint32_t id) {
         return RamLayout::PIC16C774;
     case 50:  // PIC16C923
     case 51:  // PIC16C924
+        return RamLayout::PIC16C924;
     case 70:  // PIC16C642
     case 71:  // PIC16C662
-        return RamLayout::PIC16C924;
+        return RamLayout::PIC16C642;
     case 56:  // PIC16CE623
     case 57:  // PIC16CE624
     case 62:  // PIC16C620A
@@ -395,10 +396,34 @@ C16F874RamMap::C16F874RamMap() {
     clear_hole(2, 32, 127);
     clear_hole(3, 32, 127);
 }
-C16C924RamMap::C16C924RamMap() { set_layout(32, 128, 2, 128, 112, 16); }
-C16C774RamMap::C16C774RamMap() { set_layout(32, 128, 3, 128, 112, 16); }
-C16CE624RamMap::C16CE624RamMap() { set_layout(32, 128, 1, 128, 32, 96); }
-C16C621RamMap::C16C621RamMap() { set_layout(32, 112, 1, 128, 32, 80); }
+C16C642RamMap::C16C642RamMap() { set_layout(32, 128, 2, 128, 112, 16); }
+
+// Banks 2 and 3 hold the LCD registers and no RAM but the shared cells.
+C16C924RamMap::C16C924RamMap() {
+    set_layout(32, 128, 4, 128, 112, 16);
+    clear_hole(2, 0x120, 0x16F);
+    clear_hole(3, 0x1A0, 0x1EF);
+}
+
+C16C774RamMap::C16C774RamMap() {
+    set_layout(32, 128, 4, 128, 112, 16);
+    clear_hole(3, 0x1A0, 0x1EF);
+}
+
+// The RAM of these chips lies in bank 0, 0x70-0x7F of it mapped into bank 1;
+// bank 1 holds their registers (OPTION_REG, TRISA, TRISB, PCON...).
+C16CE624RamMap::C16CE624RamMap() {
+    set_layout(32, 128, 2, 128, 112, 16);
+    clear_hole(1, 0xA0, 0xEF);
+}
+
+// Bank 0 holds all the RAM (0x20-0x6F), bank 1 registers only: nothing is
+// shared.
+C16C621RamMap::C16C621RamMap() {
+    set_layout(32, 128, 2, 128, 0, 0);
+    clear_hole(0, 0x70, 0x7F);
+    clear_hole(1, 0xA0, 0xFF);
+}
 
 C16C622ARamMap::C16C622ARamMap() {
     set_layout(32, 128, 2, 128, 112, 16);
@@ -406,8 +431,9 @@ C16C622ARamMap::C16C622ARamMap() {
 }
 
 C16F628RamMap::C16F628RamMap() {
-    set_layout(32, 128, 3, 128, 112, 16);
+    set_layout(32, 128, 4, 128, 112, 16);
     clear_hole(2, 0x150, 0x16F);
+    clear_hole(3, 0x1A0, 0x1EF);
 }
 
 CRamMap* create_ram_map(std::uint32_t id) {
@@ -426,6 +452,7 @@ CRamMap* create_ram_map(std::uint32_t id) {
     case RamLayout::PIC16C77: return new (std::nothrow) C16C77RamMap;
     case RamLayout::PIC16F874: return new (std::nothrow) C16F874RamMap;
     case RamLayout::PIC16C924: return new (std::nothrow) C16C924RamMap;
+    case RamLayout::PIC16C642: return new (std::nothrow) C16C642RamMap;
     case RamLayout::PIC16C774: return new (std::nothrow) C16C774RamMap;
     case RamLayout::PIC16CE624: return new (std::nothrow) C16CE624RamMap;
     case RamLayout::PIC16C621: return new (std::nothrow) C16C621RamMap;

@@ -8,7 +8,9 @@
 // indexes that the chip maps into every bank; its cells hold the same value in
 // every bank, except that release_level frees only bank 0's copy.
 //
-// Cell c of bank b is the RAM address b * stride + c.
+// Cell c of bank b is the RAM address b * stride + c. A PIC's map has a bank
+// for every bank its select bits reach (register_bank_count): one that holds
+// registers and no RAM of its own is all unusable but its shared cells.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ enum class RamLayout {
     PIC16C77,
     PIC16F874,
     PIC16C924,
+    PIC16C642,
     PIC16C774,
     PIC16CE624,
     PIC16C621,
@@ -212,6 +215,11 @@ public:
 class C16C924RamMap : public CRamMap {
 public:
     C16C924RamMap();
+};
+
+class C16C642RamMap : public CRamMap {
+public:
+    C16C642RamMap();
 };
 
 class C16C774RamMap : public CRamMap {

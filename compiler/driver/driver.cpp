@@ -546,11 +546,16 @@ public:
     explicit ErrorFileBatch(bool on) : m_active(on) {
         if (m_active) begin_error_file_batch();
     }
-    ~ErrorFileBatch() {
-        if (m_active) end_error_file_batch();
-    }
+    ~ErrorFileBatch() { finish(); }
     ErrorFileBatch(const ErrorFileBatch&) = delete;
     ErrorFileBatch& operator=(const ErrorFileBatch&) = delete;
+    // Writes the file; false when it holds no record of this compile, which
+    // then failed: the reason has been told on standard error.
+    bool finish() {
+        if (!m_active) return true;
+        m_active = false;
+        return end_error_file_batch();
+    }
 
 private:
     bool m_active;
@@ -677,6 +682,10 @@ int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counter
     for (std::size_t index = 0; index < cl.m_inputs.size(); ++index) {
         const std::string& input = cl.m_inputs[index];
         if (ends_with_lib(input)) {
+            if (platform::folder_exists(input)) {
+                report_error(0, message_ring().format_str("The input file '%s' is a folder", input.c_str()));
+                continue;
+            }
             if (!platform::file_exists(input)) {
                 report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
                 continue;
@@ -691,6 +700,8 @@ int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counter
         std::unique_ptr<char[]> source = edited ? padded_copy(*cl.m_texts[index]) : read_source_file(input.c_str(), 0);
         if (!source) continue;
         report_error(-1, input.c_str());
+        // Reports of its lines stand below this name; those of its included files below theirs.
+        begin_source_reports(input);
         // A source that fails to preprocess is not compiled; its errors are
         // in the error file.
         CTokenList library_form;
@@ -739,21 +750,49 @@ int refuse_sx_output_files(const CCommandLine& cl, const std::string& side_files
     return 0;
 }
 
+// The compile of a command line whose error file has been started.
+int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int scan);
+
 int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     const bool command_line = report_state().command_line_mode != 0;
-    CEarlyRefusal refuse(command_line, early_reports);
     ActiveDefineTableScope active_define_table;
     lexer_state().included_files.clear();
+    // The files of this compile's lines, numbered afresh.
+    report_state().source_files.assign(1, std::string());
+    report_state().named_file = 0;
     const int scan = scan_result(cl);
     report_state().error_file.clear();
-    const ErrorFileBatch error_file_batch(command_line);
+    ErrorFileBatch error_file_batch(command_line);
+    int failed = compile_steps(cl, early_reports, scan);
+    // The error file may not replace a file the sources include either,
+    // which only the compile can tell.
+    const std::string error_file = report_state().error_file;
+    if (command_line && !error_file.empty() && is_an_input(cl, error_file)) {
+        report_state().error_file.clear();
+        error_file_batch.finish();
+        platform::message_box(
+            message_ring().format_str("The error file '%s' is one of the input files", error_file.c_str()), {},
+            platform::MessageIcon::Stop);
+        remove_stale_output(cl);
+        return 1;
+    }
+    // A compile whose error file could not be written failed: the file
+    // under that name, if any, is an earlier compile's.
+    if (!error_file_batch.finish()) failed = 1;
+    return failed;
+}
+
+int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int scan) {
+    const bool command_line = report_state().command_line_mode != 0;
+    CEarlyRefusal refuse(command_line, early_reports);
     if (!accept_command_line(cl, scan, command_line, refuse)) return 1;
 
     int failed = 0;
     // A library is written as the inputs are read, so its file opens first.
     if (cl.m_library_mode) {
         options_state().insert_c_sources = 0;
-        platform::remove_file(cl.m_output);
+        // Made afresh under its name, keeping an earlier library's
+        // permissions; one its owner made read-only is refused and kept.
         if (!write_library_header(cl.m_output.c_str())) {
             report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
             return 1;
@@ -780,7 +819,8 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     CUnitCounters counters;
 
     failed = compile_inputs(compiler, cl, counters);
-    if (!failed && cl.m_before_link) cl.m_before_link();
+    // Only a compile that went well goes on to the link.
+    if (!failed && !report_state().had_errors && cl.m_before_link) cl.m_before_link();
     if (!failed && !cl.m_library_mode)
         for (const std::string& library : cl.m_default_libraries)
             if (!import_into(compiler, cl, counters, library, nullptr)) {
@@ -836,7 +876,17 @@ int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& sc
     // Only the exit status is wanted here: the error file is not read back
     // for the reports, as compile does for its callers.
     std::vector<std::string> early_reports;
-    return compile_record(cl, early_reports);
+    const int status = compile_record(cl, early_reports);
+    // The error file of an output that is a device or a pipe stands beside
+    // the first source: a failed compile says where, as no file is beside
+    // the output.
+    const std::string& error_file = report_state().error_file;
+    if (status != 0 && !cl.m_output.empty() && !cl.m_inputs.empty() && output_is_device(cl) && !error_file.empty() &&
+        platform::regular_file_exists(error_file)) {
+        platform::message_box("The output '" + cl.m_output + "' is not a file: the reports are in '" + error_file + "'",
+                              "zekw", platform::MessageIcon::Information);
+    }
+    return status;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return compile_command_words_then_end(words);
     }
     if (!display_available()) {
-        std::fprintf(stderr, "%s\n", NO_DISPLAY_MESSAGE);
+        std::fprintf(stderr, "%s\n", no_display_message().c_str());
         return 1;
     }
     return open_development_environment(argc, argv, choice.start_file);

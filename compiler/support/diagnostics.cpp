@@ -70,7 +70,54 @@ void append_to_output_window(const std::string& line) {
     if (report_state().output_window) report_state().output_window->append_report_line(line);
 }
 
+// A plain line, wherever reports go.
+void append_plain(const std::string& text) {
+    if (report_state().command_line_mode)
+        append_to_error_file(format_error_file_entry(-1, text.c_str(), false));
+    else
+        append_to_output_window(format_output_window_entry(-1, text.c_str(), false));
+}
+
+// Before a report of the line: the name of its file, when the reports just
+// above belong to another. A line of a library names no file.
+void name_file_of(int line) {
+    CReportState& state = report_state();
+    if (line < 0 || state.in_library) return;
+    const int file = file_number_of_line(line);
+    if (file == state.named_file || static_cast<std::size_t>(file) >= state.source_files.size()) return;
+    const std::string name = state.source_files[static_cast<std::size_t>(file)];
+    if (name.empty()) return;
+    state.named_file = file;
+    append_plain(name);
+}
+
+// The line as the reports show it: in its own file.
+int shown_line(int line) { return line < 0 ? line : line_in_file(line); }
+
 }  // namespace
+
+int included_file_line(int file_number, int line_in_file) { return (file_number << INCLUDED_LINE_BITS) + line_in_file; }
+
+int line_in_file(int line) { return line < 0 ? line : line & ((1 << INCLUDED_LINE_BITS) - 1); }
+
+int file_number_of_line(int line) { return line < 0 ? 0 : line >> INCLUDED_LINE_BITS; }
+
+int number_included_file(const std::string& path) {
+    std::vector<std::string>& files = report_state().source_files;
+    if (files.empty()) files.emplace_back();
+    for (std::size_t i = 1; i < files.size(); ++i)
+        if (files[i] == path) return static_cast<int>(i);
+    if (files.size() > static_cast<std::size_t>(MAX_INCLUDED_FILE_NUMBER)) return 0;
+    files.push_back(path);
+    return static_cast<int>(files.size() - 1);
+}
+
+void begin_source_reports(const std::string& source) {
+    CReportState& state = report_state();
+    if (state.source_files.empty()) state.source_files.emplace_back();
+    state.source_files[0] = source;
+    state.named_file = 0;
+}
 
 void begin_error_file_batch() {
     CReportState& state = report_state();
@@ -79,16 +126,20 @@ void begin_error_file_batch() {
     state.batched_entries.clear();
 }
 
-void end_error_file_batch() {
+bool end_error_file_batch() {
     CReportState& state = report_state();
-    if (!state.batching) return;
+    if (!state.batching) return true;
     state.batching = false;
     std::string entries = std::move(state.batched_entries);
     state.batched_entries.clear();
-    if (state.error_file.empty()) return;
+    if (state.error_file.empty()) return true;
     if (!state.batched_any) {
-        platform::remove_file(state.error_file);
-        return;
+        if (platform::remove_file(state.error_file)) return true;
+        const std::string reason = platform::last_file_problem();
+        const std::string message = message_ring().format_str(
+            "Can not remove the error file '%s' of an earlier compile", state.error_file.c_str());
+        platform::message_box(reason.empty() ? message : message + ": " + reason, {}, platform::MessageIcon::Stop);
+        return false;
     }
     if (!platform::write_output_file(state.error_file, entries)) {
         tell_error_file_not_created();
@@ -101,7 +152,9 @@ void end_error_file_batch() {
             if (end > from) platform::message_box(entries.substr(from, end - from), {}, platform::MessageIcon::Stop);
             from = end + 2;
         }
+        return false;
     }
+    return true;
 }
 
 std::string format_output_window_entry(int line, const char* text, bool in_library) {
@@ -136,16 +189,24 @@ void report_error(int line, const char* text) {
     // An error marks the compile failed even when its line cannot be written
     // anywhere: the caller must never take a failed compile for a good one.
     if (line != -1) report_state().had_errors = 1;
+    // A plain line of the compile (a file's name, a notice) stands between
+    // the reports and their names.
+    if (line == -1) report_state().named_file = 0;
+    name_file_of(line);
     if (report_state().command_line_mode)
-        append_to_error_file(format_error_file_entry(line, text, report_state().in_library != 0));
+        append_to_error_file(format_error_file_entry(shown_line(line), text, report_state().in_library != 0));
     else
-        append_to_output_window(format_output_window_entry(line, text, report_state().in_library != 0));
+        append_to_output_window(format_output_window_entry(shown_line(line), text, report_state().in_library != 0));
 }
 
 void report_warning(int line, const char* text) {
     if (!text) text = "";
-    std::string w = format_warning_text(line, text, report_state().in_library != 0);
+    name_file_of(line);
+    // A warning takes the form and the sink of a plain line, but stays below its file's name.
+    const int named = report_state().named_file;
+    std::string w = format_warning_text(shown_line(line), text, report_state().in_library != 0);
     report_error(-1, w.c_str());
+    report_state().named_file = named;
 }
 
 void report_assembler_error(const char* text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CStr;
 
@@ -27,6 +28,11 @@ struct CReportState {
     bool batching = false;
     bool batched_any = false;
     std::string batched_entries;
+    // The files that lines belong to: [0] the source being compiled (as the
+    // compile named it), then the included files by their numbers.
+    std::vector<std::string> source_files = {std::string()};
+    // The file whose name stands last above the reports (0: the source).
+    int named_file = 0;
 };
 
 // The reporting state of the compile (or the environment's session) running
@@ -40,11 +46,32 @@ CReportState& report_state();
 void begin_error_file_batch();
 // Writes the kept entries into report_state().error_file (when one is named),
 // or removes an older error file when nothing was reported; the message box
-// "Can not create error file" when it cannot be written.
-void end_error_file_batch();
+// "Can not create error file" when it cannot be written. False when the file
+// holds no record of this compile: it could not be written (or an older one
+// removed), which fails the compile.
+bool end_error_file_batch();
 
 // The longest report line; longer lines are cut to it.
 inline constexpr int REPORT_LINE_MAX = 511;
+
+// Lines of an included file are numbered in that file and carry the file's
+// number (1 to MAX_INCLUDED_FILE_NUMBER) above INCLUDED_LINE_BITS; a report of
+// such a line is made under a plain line that names the file (its whole
+// path), and the next report of the source names the source again, so that
+// every report stands below the name of the file it is in.
+inline constexpr int INCLUDED_LINE_BITS = 23;
+inline constexpr int MAX_INCLUDED_FILE_NUMBER = 255;
+// The line of an included file.
+int included_file_line(int file_number, int line_in_file);
+// The line in its own file, and the number of that file (0: the source).
+int line_in_file(int line);
+int file_number_of_line(int line);
+// The number of an included file for its lines (the same number for the same
+// path); 0 when no number is left, and its lines then count on from the
+// including file's.
+int number_included_file(const std::string& path);
+// The source whose reports follow, as the compile named it on a plain line.
+void begin_source_reports(const std::string& source);
 
 // line counted from 0; -1 is a plain line that is no error, -2 an error whose
 // line is not known.

@@ -201,23 +201,18 @@ bool read_equ_lines(const CList& lines, CEquTable& equs) {
 // The run: the listing, the word list and what the passes share.
 class CSxAssembly {
 public:
-    CSxAssembly(const CList& lines, const char* listing_path) : m_lines(lines) {
-        if (listing_path) m_file.open(listing_path, platform::File::Mode::CreateOutput);
-    }
-    // The listing is gathered and written in one piece: a line at a time
-    // would cost the system several calls a line.
-    ~CSxAssembly() {
-        if (m_file.is_open() && !m_listing.empty()) m_file.write(m_listing.data(), m_listing.size());
-    }
+    CSxAssembly(const CList& lines, bool listed) : m_lines(lines), m_listed(listed) {}
     CSxAssembly(const CSxAssembly&) = delete;
     CSxAssembly& operator=(const CSxAssembly&) = delete;
 
     std::unique_ptr<CSxCodeWords> run(std::uint16_t& fuse, std::uint16_t& fusex, std::uint16_t* id_words);
+    // The listing as far as the run went.
+    const std::string& listing() const { return m_listing; }
 
 private:
     void append(std::uint16_t word) { m_words->append_copy(&word); }
     void list(const char* text, std::uint16_t word = LISTING_NONE, std::uint16_t address = LISTING_NONE) {
-        if (m_file.is_open()) append_listing_line(m_listing, text, word, address);
+        if (m_listed) append_listing_line(m_listing, text, word, address);
     }
     // Lists the lines after the last listed one up to the node, the node
     // itself with the word and address given.
@@ -252,7 +247,7 @@ private:
     void list_trailer();
 
     const CList& m_lines;
-    platform::File m_file;
+    bool m_listed;
     std::string m_listing;
     std::unique_ptr<CSxCodeWords> m_words = std::make_unique<CSxCodeWords>(sizeof(std::uint16_t));
     CLabelTable m_labels;
@@ -441,6 +436,16 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
 
 std::unique_ptr<CSxCodeWords> assemble_sx(const CList& lines, std::uint16_t& fuse, std::uint16_t& fusex,
                                           std::uint16_t* id_words, const char* listing_path) {
-    CSxAssembly assembly(lines, listing_path);
-    return assembly.run(fuse, fusex, id_words);
+    CSxAssembly assembly(lines, listing_path != nullptr);
+    std::unique_ptr<CSxCodeWords> words = assembly.run(fuse, fusex, id_words);
+    // The listing is gathered and written in one piece, also after an error
+    // (it then ends where the run stopped). A run whose listing could not be
+    // written fails: the listing of an earlier run would pass for this one's.
+    if (listing_path && !platform::write_output_file(listing_path, assembly.listing())) {
+        std::string text = message_ring().format_str("Can not write the listing file '%s'", listing_path);
+        if (const std::string reason = platform::last_file_problem(); !reason.empty()) text += ": " + reason;
+        report_assembler_error(text.c_str());
+        return nullptr;
+    }
+    return words;
 }

@@ -23,8 +23,12 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
     image.fill(0xFFFF);
     for (int i = 3; i <= 18; ++i) image[i] = 0x0FFF;
     std::unique_ptr<CSxCodeWords> words = assemble_sx(lines, image[2], image[1], &image[3], listing_path);
-    if (hex_path) platform::remove_file(hex_path);
-    if (!words) return false;
+    if (!words) {
+        // A HEX file of an earlier run would pass for this one's (unless its
+        // owner made it read-only: then it stays as it is).
+        if (hex_path) platform::remove_file(hex_path);
+        return false;
+    }
 
     // The records are built in memory and the file written whole, so that no
     // half-written HEX file is ever left under its name.
@@ -39,7 +43,15 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
         hex_put_word(record, word, &output);
     }
     hex_write_tail(record, &output, image.data());
-    if (hex_path) platform::write_output_file(hex_path, std::string(text.data(), output.position()));
+    // Written through a temporary beside it, which keeps the permissions of
+    // the file it replaces; a HEX file that cannot be written fails the run.
+    if (hex_path && !platform::write_output_file(hex_path, std::string(text.data(), output.position()))) {
+        std::string message = message_ring().format_str("Can not write the HEX file '%s'", hex_path);
+        if (const std::string reason = platform::last_file_problem(); !reason.empty()) message += ": " + reason;
+        report_assembler_error(message.c_str());
+        platform::remove_file(hex_path);
+        return false;
+    }
     return true;
 }
 

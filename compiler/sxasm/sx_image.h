@@ -17,9 +17,11 @@ inline constexpr int SXPRG_PROGRAM_OFFSET = 19;
 using SXprgImage = std::array<std::uint16_t, SXPRG_IMAGE_WORDS>;
 
 // Assembles the lines, writes the listing (when listing_path is not null)
-// and, after a run without errors, the HEX file (built but not written when
-// it cannot be created), and fills the image. A HEX file of an earlier run is
-// removed first. False after an error: no HEX file then.
+// and, after a run without errors, the HEX file, and fills the image. Each
+// file replaces an earlier one whole, keeping its permissions. False after an
+// error, also a listing or HEX file that could not be written (reported as
+// an assembler error): a HEX file of an earlier run is then removed, unless
+// its owner made it read-only.
 bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image);
 
 // zekw's step after the assembly file of an SX chip is written: reads it

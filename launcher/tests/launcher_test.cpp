@@ -426,10 +426,19 @@ TEST_F(DocumentLauncher, ADocumentNameNeverReadsAsAnOption) {
 TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {
     const std::string doc = root + "/d.qdl";
     ASSERT_TRUE(platform::write_whole_file(doc, "HDR:intro..>"));
+    // Without a document: the usage, whether or not the key is there.
     EXPECT_EQ(run("/usr/bin/_Quenby", {}), -1);
-    EXPECT_EQ(messages,
-              (std::vector<std::string>{"Failed to open key", "This application must be launched with a parameter"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "This application must be launched with a parameter\n\nUsage: _Quenby DOCUMENT\nOpens the "
+                            "document with the program that the values ExePath, FilesPath and Extension of the key "
+                            "HKEY_LOCAL_MACHINE\\SOFTWARE\\halvorco\\Quenby name."}));
     EXPECT_TRUE(started.empty());
+    // With one, a missing key is said and the document goes on with empty
+    // folders.
+    messages.clear();
+    EXPECT_EQ(run("/usr/bin/_Quenby", {doc}), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open key"});
+    EXPECT_EQ(started, (std::vector<Args>{{"", "intro"}}));
 
     // A program that cannot be started.
     messages.clear();

@@ -65,7 +65,7 @@ bool start_detached(const std::vector<std::string>& argv, std::string& problem) 
 bool open_with_desktop(const std::string& path, std::string& problem) {
     const std::string opener = find_program("xdg-open", std::string());
     if (opener.empty()) {
-        problem = "no desktop opener (xdg-open) is installed to open \"" + path + "\"";
+        problem = "no desktop opener (xdg-open) is installed to open it: the package xdg-utils provides one";
         return false;
     }
     return start_detached({opener, path}, problem);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -109,32 +111,35 @@ bool put_in_place(const std::string& temporary, const std::string& target, bool 
 }
 
 // A temporary that no save holds and that was not written for this long was
-// left by a save that was killed.
-constexpr std::time_t STALE_SECONDS = 60;
+// left by a save that was killed. A running save holds its temporary locked
+// from the moment it is made; the wait covers only the instant between the
+// temporary's creation and its lock.
+constexpr std::time_t STALE_SECONDS = 10;
 
-// True for "." + name + "." + eight suffix characters + ".tmp": the names a
-// save of the file called name gives its temporaries, and nothing else.
-bool is_temporary_of(const std::string& entry, const std::string& name) {
-    const std::string head = "." + name + ".";
-    if (entry.size() != head.size() + TEMPORARY_SUFFIX + 4 || entry.compare(0, head.size(), head) != 0 ||
-        entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+// True for "." + a name + "." + eight suffix characters + ".tmp": the names
+// the saves give their temporaries, and nothing else.
+bool is_save_temporary(const std::string& entry) {
+    constexpr std::size_t tail = 1 + TEMPORARY_SUFFIX + 4;  // ".", the suffix, ".tmp"
+    if (entry.size() < 1 + 1 + tail || entry[0] != '.' || entry.compare(entry.size() - 4, 4, ".tmp") != 0 ||
+        entry[entry.size() - tail] != '.')
         return false;
-    for (std::size_t i = head.size(); i < head.size() + TEMPORARY_SUFFIX; ++i)
+    for (std::size_t i = entry.size() - tail + 1; i < entry.size() - 4; ++i)
         if (!std::strchr(TEMPORARY_DIGITS, entry[i]) || entry[i] == '\0') return false;
     return true;
 }
 
-// Removes the temporaries that killed saves of the same file left behind:
-// ordinary files of this user with a temporary's name, that no running save
-// holds locked and that have not been written for a while. A save in
-// progress holds its temporary locked from the moment it is made.
-void remove_stale_temporaries(const std::string& prefix, const std::string& name) {
+// Removes the temporaries that killed saves left behind in the folder (of
+// this file or of another): ordinary files of this user with a temporary's
+// name, that no running save holds locked and that have not been written
+// for a while. So a kill in the middle of a save leaves nothing that the
+// next save in that folder does not clean away.
+void remove_stale_temporaries(const std::string& prefix) {
     const std::string folder = prefix.empty() ? std::string(".") : prefix;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const std::time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!is_temporary_of(entry->d_name, name)) continue;
+        if (!is_save_temporary(entry->d_name)) continue;
         const std::string path = prefix + entry->d_name;
         struct stat named {};
         if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() ||
@@ -149,6 +154,49 @@ void remove_stale_temporaries(const std::string& prefix, const std::string& name
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// A write past the process's file size limit fails like any other failed
+// write (the save then says so and leaves the old file) instead of killing
+// the process in the middle of it.
+void fail_writes_past_size_limit_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A link at a name is the user's when the user made it, or the owner of the
+// folder it stands in: no one else can have planted it there, not even in a
+// folder that others may write (a shared or a sticky one, like /tmp).
+bool link_is_users(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return true;
+    struct stat folder {};
+    return ::stat(folder_of(path).c_str(), &folder) == 0 && link.st_uid == folder.st_uid;
+}
+
+// The ordinary file that the links at path lead to when every one of them
+// is the user's; empty when one is not, or when they lead to nothing, to a
+// folder or to what is no ordinary file.
+std::string users_link_target(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) return {};
+        if (S_ISREG(st.st_mode)) return current;
+        if (!S_ISLNK(st.st_mode) || !link_is_users(current, st)) return {};
+        std::string next(4096, '\0');
+        const ssize_t n = ::readlink(current.c_str(), next.data(), next.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= next.size()) return {};
+        next.resize(static_cast<std::size_t>(n));
+        if (next[0] != '/') next = folder_of(current) + "/" + next;
+        current = next;
+    }
+    return {};
 }
 
 // The mode the saved file gets once written: that of the regular file it
@@ -186,28 +234,46 @@ unsigned default_file_mode() {
 // target. A crash or a failed write leaves the old file whole. A target that
 // is a device or a pipe (/dev/null as a listing) is written in place: it
 // cannot be replaced and holds nothing to lose.
-int File::open_save(const std::string& path, Saving& saving) {
+//
+// Links at the target's name: a link of the user's (see link_is_users) to a
+// device or a pipe (/dev/stdout, /proc/self/fd/1) is written through, as the
+// device itself would be. A save of the user's own file (follow_users_link:
+// a document opened by a link, a settings file that a dotfile manager keeps
+// as a link) goes to the ordinary file that the user's links lead to, beside
+// which its temporary is made. Any other link (one to a folder, to nothing,
+// one that someone else planted, and every link at an output the program
+// names itself) is replaced by the saved file and never followed.
+int File::open_save(const std::string& requested, Saving& saving, bool follow_users_link) {
     saving = {};
+    fail_writes_past_size_limit_once();
+    std::string path = requested;
     struct stat old_state {};
-    const bool exists = ::lstat(path.c_str(), &old_state) == 0;
+    bool exists = ::lstat(path.c_str(), &old_state) == 0;
     if (exists && S_ISDIR(old_state.st_mode)) {
         errno = EISDIR;
         note_failure();
         return -1;
     }
     if (exists && !S_ISREG(old_state.st_mode) && !S_ISLNK(old_state.st_mode)) return open_in_place(path);
-    // A link to a device or a pipe (/dev/stdout, /proc/self/fd/1) is written
-    // through, as the device itself would be; a link to anything else is
-    // replaced by the saved file, never followed.
-    struct stat target {};
-    if (exists && S_ISLNK(old_state.st_mode) && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
-        !S_ISDIR(target.st_mode))
-        return open_in_place(path);
-    // A file its owner made read-only is not replaced behind the owner's back:
-    // a save goes only where the user could write the file itself.
+    if (exists && S_ISLNK(old_state.st_mode) && link_is_users(path, old_state)) {
+        struct stat target {};
+        const bool leads_somewhere = ::stat(path.c_str(), &target) == 0;
+        // Never a disk: no output is ever meant to be written over one.
+        if (leads_somewhere && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode) && !S_ISBLK(target.st_mode))
+            return open_in_place(path);
+        if (leads_somewhere && S_ISREG(target.st_mode) && follow_users_link) {
+            const std::string followed = users_link_target(path);
+            if (!followed.empty() && ::lstat(followed.c_str(), &old_state) == 0) path = followed;
+        }
+        exists = ::lstat(path.c_str(), &old_state) == 0;
+    }
+    // A file its owner made read-only is not replaced behind the owner's back
+    // (not by root either, who may write anything), nor one that the user
+    // could not write in place: a save goes only where the user could write
+    // the file itself.
     if (exists && S_ISREG(old_state.st_mode) &&
-        ((old_state.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
-        if ((old_state.st_mode & 0222) == 0) errno = EACCES;
+        ((old_state.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
+        if ((old_state.st_mode & S_IWUSR) == 0) errno = EACCES;
         note_failure();
         return -1;
     }
@@ -215,7 +281,7 @@ int File::open_save(const std::string& path, Saving& saving) {
     const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     // Cut so that the temporary's name stays within the file system's limit.
     const std::string name = path.substr(prefix.size()).substr(0, 200);
-    remove_stale_temporaries(prefix, name);
+    remove_stale_temporaries(prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = prefix + "." + name + "." + random_suffix() + ".tmp";
         // Made readable by the owner alone: what is written into it is shown
@@ -240,6 +306,7 @@ int File::open_save(const std::string& path, Saving& saving) {
             saving.group = old_state.st_gid;
         }
         saving.temporary = temporary;
+        saving.target = path;
         saving.folder = prefix.empty() ? "." : prefix;
         saving.replaces = exists;
         return fd;
@@ -297,11 +364,11 @@ File& File::operator=(File&& other) noexcept {
 bool File::open(const std::string& path, Mode mode) {
     close();
     if (mode == Mode::Create || mode == Mode::CreateOutput) {
-        m_fd = open_save(path, m_saving);
+        m_fd = open_save(path, m_saving, mode == Mode::Create);
         m_saving.durable = mode == Mode::Create;
-        if (!m_saving.temporary.empty()) m_saving.target = path;
         return m_fd >= 0;
     }
+    if (mode != Mode::Read) fail_writes_past_size_limit_once();
     int flags = O_CLOEXEC;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
@@ -410,8 +477,14 @@ bool remove_file(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     // Only what a program writes: a device, a pipe, a socket, a folder or a
-    // link named where an output goes is left alone.
+    // link named where an output goes is left alone, and so is a file its
+    // owner made read-only (whoever may remove it from its folder).
     if (!S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & S_IWUSR) == 0) {
+        errno = EACCES;
+        note_failure();
+        return false;
+    }
     if (::unlink(path.c_str()) == 0) return true;
     return errno == ENOENT;
 }
@@ -517,25 +590,58 @@ bool write_output_file(const std::string& path, const std::string& data) {
     return write_whole(path, data, File::Mode::CreateOutput);
 }
 
+namespace {
+
+// The temporaries handed out by create_save_temporary, each held open and
+// locked until it is put in place or dropped, so that no other save takes it
+// for one that a killed save left.
+struct HeldTemporary {
+    int fd = -1;
+    File::Saving saving;
+};
+std::mutex g_held_mutex;
+std::map<std::string, HeldTemporary> g_held;
+
+std::optional<HeldTemporary> take_held(const std::string& temporary) {
+    const std::lock_guard<std::mutex> lock(g_held_mutex);
+    const auto found = g_held.find(temporary);
+    if (found == g_held.end()) return std::nullopt;
+    HeldTemporary held = found->second;
+    g_held.erase(found);
+    return held;
+}
+
+}  // namespace
+
 std::string create_save_temporary(const std::string& path) {
     File::Saving saving;
-    const int fd = File::open_save(path, saving);
+    const int fd = File::open_save(path, saving, true);
     if (fd < 0) return {};
-    ::close(fd);
-    if (saving.temporary.empty()) return {};  // a device: nothing to put in place
+    if (saving.temporary.empty()) {  // a device: nothing to put in place
+        ::close(fd);
+        return {};
+    }
+    const std::lock_guard<std::mutex> lock(g_held_mutex);
+    g_held[saving.temporary] = HeldTemporary{fd, saving};
     return saving.temporary;
 }
 
 bool replace_with_temporary(const std::string& temporary, const std::string& path) {
+    if (std::optional<HeldTemporary> held = take_held(temporary))
+        return File::finish_save(held->fd, held->saving, true);
     const int fd = open_retrying(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    const std::size_t slash = path.rfind('/');
-    File::Saving saving{temporary, path, slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1)};
+    File::Saving saving{temporary, path, folder_of(path)};
     saving.mode = target_mode(path);
     return File::finish_save(fd, saving, true);
+}
+
+void discard_save_temporary(const std::string& temporary) {
+    if (std::optional<HeldTemporary> held = take_held(temporary)) ::close(held->fd);
+    ::unlink(temporary.c_str());
 }
 
 namespace {
@@ -546,11 +652,29 @@ std::atomic<int> g_update_lock_wait_ms{10000};
 
 void set_update_lock_wait(int milliseconds) { g_update_lock_wait_ms = std::max(milliseconds, 0); }
 
-UpdateLock::UpdateLock(const std::string& path) {
+UpdateLock::UpdateLock(const std::string& requested) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_update_lock_wait_ms.load());
     for (;;) {
-        m_fd = open_retrying(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        // The file that a save of the name rewrites: the one the user's links
+        // lead to, else the name itself. No link is followed to make a file:
+        // a missing file is made under its own name, and a link there that a
+        // save would not follow (one to nothing, one someone else planted) is
+        // not locked: the save replaces it.
+        const std::string followed = users_link_target(requested);
+        const std::string path = followed.empty() ? requested : followed;
+        m_fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+        if (m_fd < 0 && errno == ENOENT)
+            m_fd = open_retrying(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        // Made by another program meanwhile.
+        if (m_fd < 0 && errno == EEXIST && std::chrono::steady_clock::now() < deadline) continue;
         if (m_fd < 0) return;
+        struct stat locked_file {
+        }, named{};
+        if (::fstat(m_fd, &locked_file) != 0 || !S_ISREG(locked_file.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
         int locked;
         while ((locked = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK &&
                std::chrono::steady_clock::now() < deadline)
@@ -560,23 +684,21 @@ UpdateLock::UpdateLock(const std::string& path) {
             m_fd = -1;
             const int waited = g_update_lock_wait_ms.load();
             m_problem =
-                "Cannot change " + path + ": another program keeps it locked (waited " +
+                "Cannot change " + requested + ": another program keeps it locked (waited " +
                 (waited % 1000 == 0 ? std::to_string(waited / 1000) + " seconds" : std::to_string(waited) + " ms") +
                 "). Try again when it has finished.";
             return;
         }
         // The holder before may have saved a new file under the name: the
         // lock on the one it replaced guards nothing.
-        struct stat locked_file {
-        }, named{};
-        if (::fstat(m_fd, &locked_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            locked_file.st_ino == named.st_ino && locked_file.st_dev == named.st_dev)
+        if (::lstat(path.c_str(), &named) == 0 && locked_file.st_ino == named.st_ino &&
+            locked_file.st_dev == named.st_dev)
             return;
         ::close(m_fd);
         m_fd = -1;
         if (std::chrono::steady_clock::now() >= deadline) {
             m_problem =
-                "Cannot change " + path + ": other programs keep replacing it. Try again when they have finished.";
+                "Cannot change " + requested + ": other programs keep replacing it. Try again when they have finished.";
             return;
         }
     }

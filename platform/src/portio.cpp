@@ -105,10 +105,27 @@ public:
 class SavedSimulatedPic : public SimulatedPic {
 public:
     SavedSimulatedPic(std::uint16_t base, std::string path) : SimulatedPic(base), m_path(std::move(path)) {}
-    ~SavedSimulatedPic() override { write_whole_file(m_path, save()); }
+    ~SavedSimulatedPic() override {
+        if (save() != m_saved) write_whole_file(m_path, save());
+    }
+    bool settle(std::string& problem) override {
+        problem.clear();
+        const std::string state = save();
+        if (state == m_saved) return true;
+        if (!write_whole_file(m_path, state)) {
+            const std::string reason = last_file_problem();
+            problem = "simulated chip " + m_path + ": the chip file cannot be written" +
+                      (reason.empty() ? std::string() : ": " + reason);
+            return false;
+        }
+        m_saved = state;
+        return true;
+    }
+    void loaded(const std::string& text) { m_saved = text; }
 
 private:
     std::string m_path;
+    std::string m_saved;
 };
 
 }  // namespace
@@ -164,14 +181,16 @@ std::unique_ptr<PortIo> open_programmer_port(std::uint16_t base) {
         // no ordinary file in its place) is refused before anything is sent.
         const std::string probe = create_save_temporary(chip);
         if (probe.empty() || (file_exists(chip) && !regular_file_exists(chip))) {
-            if (!probe.empty()) remove_file(probe);
+            if (!probe.empty()) discard_save_temporary(probe);
             return failed_port("simulated chip " + std::string(chip) + ": unwritable chip file");
         }
-        remove_file(probe);
+        discard_save_temporary(probe);
         auto pic = std::make_unique<SavedSimulatedPic>(base, chip);
         std::string text;
         if (file_exists(chip) && (!read_whole_file(chip, text) || !pic->load(text)))
             return failed_port("simulated chip " + std::string(chip) + ": unreadable chip file");
+        // A chip file that is there and unchanged is not written again.
+        if (file_exists(chip)) pic->loaded(pic->save());
         return pic;
     }
     if (auto direct = open_direct_port(base)) return direct;

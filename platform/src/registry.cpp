@@ -131,7 +131,7 @@ std::shared_ptr<const Tree> read_tree(RegistryRoot root) {
 // A copy of the root's tree to change and save.
 Tree load(RegistryRoot root) { return *read_tree(root); }
 
-bool save(RegistryRoot root, const Tree& tree) {
+std::string file_text(const Tree& tree) {
     std::string out;
     for (const auto& [key, values] : tree) {
         out += "[" + key + "]\n";
@@ -148,7 +148,35 @@ bool save(RegistryRoot root, const Tree& tree) {
         }
         out += "\n";
     }
-    return write_whole_file(registry_file(root), out);
+    return out;
+}
+
+bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// What of the tree its file cannot hold: a key, a name or a text with a line
+// break in it would be read back as other lines. Empty when all is well.
+std::string unwritable_part(const Tree& tree) {
+    for (const auto& [key, values] : tree) {
+        if (has_line_break(key)) return "the key \"" + key + "\" holds a line break";
+        for (const auto& [name, value] : values)
+            if (has_line_break(name) || (value.type == RegistryValue::Type::String && has_line_break(value.text)))
+                return "the value \"" + name + "\" of the key \"" + key + "\" holds a line break";
+    }
+    return {};
+}
+
+// Saves the tree when it differs from the one it was made from: a change
+// that changes nothing writes nothing.
+bool save(RegistryRoot root, const Tree& before, const Tree& tree, std::string* problem = nullptr) {
+    if (const std::string part = unwritable_part(tree); !part.empty()) {
+        if (problem) *problem = part + ", which the registry file " + registry_file(root) + " cannot hold";
+        return false;
+    }
+    const std::string text = file_text(tree);
+    if (text == file_text(before) && file_identity(registry_file(root)).exists) return true;
+    if (write_whole_file(registry_file(root), text)) return true;
+    if (problem) *problem = "cannot write " + registry_file(root) + ": " + last_file_problem();
+    return false;
 }
 
 // Holds a root's file for one read-modify-write, against other processes
@@ -239,8 +267,9 @@ bool RegistryKey::create(RegistryRoot root, const std::string& path) {
         m_values = key->second;
         return true;
     }
+    const Tree before = tree;
     tree.emplace_back(path, Values{});
-    if (!save(root, tree)) return false;
+    if (!save(root, before, tree)) return false;
     m_root = root;
     m_path = path;
     m_values.clear();
@@ -258,8 +287,9 @@ bool RegistryKey::set(const std::string& name, const RegistryValue& value) {
     const RootUpdate update(m_root);
     if (!update.held()) return false;
     Tree tree = load(m_root);
+    const Tree before = tree;
     Values& values = set_value(tree, m_path, name, value);
-    if (!save(m_root, tree)) return false;
+    if (!save(m_root, before, tree)) return false;
     m_values = values;
     return true;
 }
@@ -316,7 +346,8 @@ bool registry_delete_tree(RegistryRoot root, const std::string& key) {
     const RootUpdate update(root);
     if (!update.held()) return false;
     Tree tree = load(root);
-    return !remove_tree(tree, key) || save(root, tree);
+    const Tree before = tree;
+    return !remove_tree(tree, key) || save(root, before, tree);
 }
 
 void RegistryChanges::create_key(const std::string& key) {
@@ -353,6 +384,7 @@ bool RegistryChanges::commit(std::string* problem) {
         return false;
     }
     Tree tree = load(m_root);
+    const Tree before = tree;
     for (const Change& change : m_changes) {
         switch (change.kind) {
         case Change::Kind::CreateKey: key_values(tree, change.key); break;
@@ -360,8 +392,9 @@ bool RegistryChanges::commit(std::string* problem) {
         case Change::Kind::DeleteTree: remove_tree(tree, change.key); break;
         }
     }
-    if (!save(m_root, tree)) {
-        if (problem) *problem = "cannot write " + file + ": " + last_file_problem();
+    std::string why;
+    if (!save(m_root, before, tree, &why)) {
+        if (problem) *problem = why;
         return false;
     }
     m_changes.clear();

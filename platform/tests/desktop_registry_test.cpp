@@ -189,6 +189,40 @@ TEST_F(RegistryGroup, AGroupIsAppliedInOrderBySaveAtTheCommit) {
     EXPECT_EQ(problem, "cannot write /dev/null/hkcu.txt: Not a directory");
 }
 
+// Settings that change nothing write nothing (the file stays the same file,
+// so a link of the user's stays a link and its file is left alone); a text
+// the file cannot hold (a line break would make other lines of it) is
+// refused, with the file left as it was.
+TEST_F(RegistryGroup, NothingIsWrittenWhenNothingChangesNorALineBreak) {
+    using platform::RegistryRoot;
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Tools", "Compiler", "zekw"));
+    const std::string file = m_folder + "/hkcu.txt";
+    const platform::FileIdentity before = platform::file_identity(file);
+    platform::RegistryChanges same(RegistryRoot::CurrentUser);
+    same.create_key("Software\\Tools");
+    same.set_string("Software\\Tools", "Compiler", "zekw");
+    std::string problem;
+    ASSERT_TRUE(same.commit(&problem)) << problem;
+    ASSERT_TRUE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Tools", "compiler", "zekw"));
+    EXPECT_EQ(platform::file_identity(file), before);
+
+    std::string text;
+    ASSERT_TRUE(platform::read_whole_file(file, text));
+    for (const char* value : {"two\nlines", "a\rreturn"}) {
+        platform::RegistryChanges broken(RegistryRoot::CurrentUser);
+        broken.set_string("Software\\Tools", "Compiler", value);
+        EXPECT_FALSE(broken.commit(&problem));
+        EXPECT_EQ(problem,
+                  "the value \"Compiler\" of the key \"Software\\Tools\" holds a line break, which the "
+                  "registry file " +
+                      file + " cannot hold");
+        EXPECT_FALSE(platform::registry_set_string(RegistryRoot::CurrentUser, "Software\\Tools", value, "x"));
+    }
+    std::string after;
+    ASSERT_TRUE(platform::read_whole_file(file, after));
+    EXPECT_EQ(after, text);
+}
+
 // A file written long ago is read once and its keys opened from memory after:
 // another program's write, whether it puts a new file of the same size and
 // time under the name or rewrites the old one, is read.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -212,22 +213,75 @@ TEST_F(FileTest, SaveNeverWritesThroughAPlantedLink) {
     }
     EXPECT_EQ(contents(victim), "precious");
 
-    // A target that is itself a link is replaced by the saved file; what the
-    // link pointed to is not touched.
-    fs::create_symlink(victim, path("linked"));
-    ASSERT_TRUE(platform::write_whole_file(path("linked"), "saved"));
-    EXPECT_EQ(contents(victim), "precious");
-    EXPECT_EQ(contents(path("linked")), "saved");
-    EXPECT_FALSE(fs::is_symlink(path("linked")));
-    // An output takes the place of the old file by another way: the same.
+    // A target that is itself a link someone else planted is replaced by the
+    // saved file; what the link pointed to is not touched. (Only root can
+    // give a link to another user; a link of the user's own is his, below.)
+    if (::geteuid() == 0) {
+        fs::create_symlink(victim, path("linked"));
+        ASSERT_EQ(::lchown(path("linked").c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(platform::write_whole_file(path("linked"), "saved"));
+        EXPECT_EQ(contents(victim), "precious");
+        EXPECT_EQ(contents(path("linked")), "saved");
+        EXPECT_FALSE(fs::is_symlink(path("linked")));
+        fs::remove(path("linked"));
+    }
+    // An output is never written through a link, not even one of the user's.
     fs::create_symlink(victim, path("linked output"));
     ASSERT_TRUE(platform::write_output_file(path("linked output"), "output"));
     EXPECT_EQ(contents(victim), "precious");
     EXPECT_EQ(contents(path("linked output")), "output");
     EXPECT_FALSE(fs::is_symlink(path("linked output")));
-    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"victim", "doc", "linked", "linked output", "doc.tmp~",
-                                                      ".doc.tmp", "doc.tmp", ".doc.tmp~"}))
+    EXPECT_EQ(names_in(m_dir),
+              (std::set<std::string>{"victim", "doc", "linked output", "doc.tmp~", ".doc.tmp", "doc.tmp", ".doc.tmp~"}))
         << "no temporary left";
+}
+
+// The user's own file opened by a link (a document, a settings file that a
+// dotfile manager keeps elsewhere) is saved to the file the link names, as
+// editors do: the temporary is made beside that file, which keeps its mode,
+// and the link stays. A link to nothing or to a folder is never followed.
+TEST_F(FileTest, ASaveOfTheUsersFileGoesThroughTheUsersLink) {
+    ASSERT_TRUE(platform::make_folders(path("real")));
+    const std::string real = path("real/main.c");
+    ASSERT_TRUE(platform::write_whole_file(real, "old"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink("real/main.c", path("link.c"));
+    fs::create_symlink("link.c", path("link to link.c"));
+    for (const std::string name : {"link.c", "link to link.c"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(platform::write_whole_file(path(name), "saved through " + name));
+        EXPECT_TRUE(fs::is_symlink(path(name)));
+        EXPECT_EQ(contents(real), "saved through " + name);
+        struct stat st {};
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(names_in(path("real")), std::set<std::string>{"main.c"}) << "no temporary left";
+
+    // A link the user made to a file its owner made read-only: refused.
+    ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+    EXPECT_FALSE(platform::write_whole_file(path("link.c"), "new"));
+    EXPECT_EQ(contents(real), "saved through link to link.c");
+    EXPECT_TRUE(fs::is_symlink(path("link.c")));
+
+    // A link to nothing makes no file where it points: the save replaces it.
+    ASSERT_TRUE(platform::make_folders(path("nowhere")));
+    fs::create_symlink(path("nowhere/made"), path("dangling"));
+    ASSERT_TRUE(platform::write_whole_file(path("dangling"), "saved"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("nowhere/made"))));
+    EXPECT_FALSE(fs::is_symlink(path("dangling")));
+    EXPECT_EQ(contents(path("dangling")), "saved");
+
+    // A chain that passes through a link of another user's is not followed.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(real.c_str(), 0644), 0);
+        fs::create_symlink("real/main.c", path("planted"));
+        ASSERT_EQ(::lchown(path("planted").c_str(), 65534, 65534), 0);
+        fs::create_symlink("planted", path("mine"));
+        ASSERT_TRUE(platform::write_whole_file(path("mine"), "replaced"));
+        EXPECT_EQ(contents(real), "saved through link to link.c");
+        EXPECT_FALSE(fs::is_symlink(path("mine")));
+    }
 }
 
 // What stands at the target's name can change while a save is written. A
@@ -332,21 +386,24 @@ TEST_F(FileTest, SaveTemporaryIsPrivateUntilItIsWhole) {
     ::umask(old_mask);
 }
 
-// What a killed save left (a temporary of the file's own name pattern that no
-// save holds and that has not been written for a while) goes at the next save
-// of that file; nothing else in the folder does.
-TEST_F(FileTest, NextSaveRemovesStaleTemporariesOfItsOwnFileOnly) {
+// What a killed save left (a temporary of a save's name pattern, of this
+// file or another, that no save holds and that has not been written for a
+// while) goes at the next save in that folder; nothing else there does.
+TEST_F(FileTest, NextSaveRemovesStaleTemporariesInItsFolder) {
     const auto make = [&](const std::string& name, bool old) {
-        ASSERT_TRUE(platform::write_whole_file(path(name), "left"));
+        // Written directly: a save would already clean the folder.
+        std::ofstream(path(name)) << "left";
         if (!old) return;
         const timespec times[2] = {{1000, 0}, {1000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     };
     make(".f.abcdefgh.tmp", true);   // stale: goes
     make(".f.0123456z.tmp", true);   // stale: goes
-    make(".f.abcdefg.tmp", true);    // suffix one short
-    make(".f.ABCDEFGH.tmp", true);   // not the suffix's characters
-    make(".ff.abcdefgh.tmp", true);  // another file's
+    make(".ff.abcdefgh.tmp", true);  // another file's: goes too
+    make(".g.h.abcdefgh.tmp", true);
+    make(".f.abcdefg.tmp", true);   // suffix one short
+    make(".f.ABCDEFGH.tmp", true);  // not the suffix's characters
+    make("..abcdefgh.tmp", true);   // no name
     make(".f.abcdefgh.tmpx", true);
     make("f.abcdefgh.tmp", true);
     make(".f.recent00.tmp", false);  // written just now: a save may be filling it
@@ -355,12 +412,21 @@ TEST_F(FileTest, NextSaveRemovesStaleTemporariesOfItsOwnFileOnly) {
     const int held = ::open(path(".f.locked00.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A temporary handed to another library is held until it is put in place.
+    const std::string handed = platform::create_save_temporary(path("printed"));
+    ASSERT_FALSE(handed.empty());
+    const timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, handed.c_str(), times, 0), 0);
 
     ASSERT_TRUE(platform::write_whole_file(path("f"), "new"));
+    EXPECT_TRUE(fs::exists(handed));
+    std::ofstream(handed) << "pages";
+    ASSERT_TRUE(platform::replace_with_temporary(handed, path("printed")));
     ::close(held);
-    EXPECT_EQ(names_in(m_dir),
-              (std::set<std::string>{"f", ".f.abcdefg.tmp", ".f.ABCDEFGH.tmp", ".ff.abcdefgh.tmp", ".f.abcdefgh.tmpx",
-                                     "f.abcdefgh.tmp", ".f.recent00.tmp", ".f.locked00.tmp", ".f.linked00.tmp"}));
+    EXPECT_EQ(contents(path("printed")), "pages");
+    EXPECT_EQ(names_in(m_dir), (std::set<std::string>{"f", "printed", ".f.abcdefg.tmp", ".f.ABCDEFGH.tmp",
+                                                      "..abcdefgh.tmp", ".f.abcdefgh.tmpx", "f.abcdefgh.tmp",
+                                                      ".f.recent00.tmp", ".f.locked00.tmp", ".f.linked00.tmp"}));
 }
 
 TEST_F(FileTest, StreamedSaveLeavesTheOldFileWhenAWriteFails) {
@@ -393,6 +459,50 @@ TEST_F(FileTest, RemoveAndExistence) {
     EXPECT_FALSE(platform::file_exists(m_dir));
     EXPECT_TRUE(platform::remove_file(path("f")));
     EXPECT_FALSE(platform::file_exists(path("f")));
+}
+
+// The lock of a settings file never makes a file through a link: a link to
+// nothing at the settings file's name (planted, or left by a dotfile manager)
+// stays a link to nothing, while a link of the user's to a file locks that
+// file, which a save rewrites.
+TEST_F(FileTest, AnUpdateLockMakesNoFileThroughALink) {
+    ASSERT_TRUE(platform::make_folders(path("elsewhere")));
+    fs::create_symlink(path("elsewhere/made"), path("settings.txt"));
+    {
+        const platform::UpdateLock lock(path("settings.txt"));
+        EXPECT_TRUE(lock.held());
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("elsewhere/made"))));
+    EXPECT_TRUE(fs::is_symlink(path("settings.txt")));
+
+    ASSERT_TRUE(platform::write_whole_file(path("elsewhere/real.txt"), "values"));
+    fs::create_symlink(path("elsewhere/real.txt"), path("linked.txt"));
+    {
+        const platform::UpdateLock lock(path("linked.txt"));
+        ASSERT_TRUE(lock.held());
+        const int other = ::open(path("elsewhere/real.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the file the link names is the one locked";
+        ::close(other);
+    }
+    // A missing file is made under its own name.
+    {
+        const platform::UpdateLock lock(path("new.txt"));
+        EXPECT_TRUE(lock.held());
+    }
+    EXPECT_TRUE(platform::regular_file_exists(path("new.txt")));
+}
+
+// A file its owner made read-only is not removed either (a failed compile's
+// clean-up would otherwise delete it), not even by root.
+TEST_F(FileTest, RemoveFileKeepsAReadOnlyFile) {
+    ASSERT_TRUE(platform::write_whole_file(path("keep.asm"), "kept"));
+    ASSERT_EQ(::chmod(path("keep.asm").c_str(), 0444), 0);
+    EXPECT_FALSE(platform::remove_file(path("keep.asm")));
+    EXPECT_EQ(platform::last_file_problem(), "Permission denied");
+    EXPECT_EQ(contents(path("keep.asm")), "kept");
+    ASSERT_EQ(::chmod(path("keep.asm").c_str(), 0600), 0);
+    EXPECT_TRUE(platform::remove_file(path("keep.asm")));
 }
 
 // Only an ordinary file is removed: a pipe, a device, a folder or a link

@@ -3,6 +3,7 @@
 #include "tessarin/app/command_ids.h"
 
 #include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
 
@@ -32,12 +33,15 @@ void show_help(int context) {
         Opener()(context);
         return;
     }
-    const std::string page = "file://" + platform::program_folder() + "/Tessarin Help.htm#" + std::to_string(context);
+    const std::string file = platform::program_folder() + "/Tessarin Help.htm";
+    const std::string topic = context != 0 ? " (topic " + std::to_string(context) + ")" : std::string();
     std::string problem;
-    if (!platform::open_with_desktop(page, problem)) {
-        platform::message_box("Unable to show help topic " + std::to_string(context) + ": " + problem, "Tessarin",
-                              platform::MessageIcon::Warning);
-    }
+    if (!platform::file_exists(file))
+        problem = "the file is missing";
+    else if (platform::open_with_desktop("file://" + file + "#" + std::to_string(context), problem))
+        return;
+    platform::message_box("Unable to show the help page \"" + file + "\"" + topic + ": " + problem, "Tessarin",
+                          platform::MessageIcon::Warning);
 }
 
 bool show_context_help(QWidget* widget, bool act) {

@@ -15,7 +15,9 @@
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
 
+#include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 #include <QApplication>
@@ -412,6 +414,17 @@ bool CKelvarApp::on_file_open() {
     return path && open_document_file(*path);
 }
 
+void CKelvarApp::TellSettingsNotWritten() {
+    if (m_settings_unwritten_told) return;
+    m_settings_unwritten_told = true;
+    const std::string reason = platform::last_file_problem();
+    platform::message_box("Tessarin's settings could not be written to " +
+                              platform::registry_file(platform::RegistryRoot::CurrentUser) +
+                              (reason.empty() ? std::string() : ": " + reason) +
+                              ". The places of its windows and its recent files are not kept.",
+                          APP_CAPTION, platform::MessageIcon::Warning);
+}
+
 bool CKelvarApp::open_document_file(const std::string& name) {
     // The document keeps the full path: a later change of folder does not
     // move its saves or its recent-file entry to another file.
@@ -423,7 +436,7 @@ bool CKelvarApp::open_document_file(const std::string& name) {
     document->SetModifiedFlag(false);
     adopt_document(std::move(document));
     m_recent.Add(path);
-    m_recent.Write();
+    if (!m_recent.Write()) TellSettingsNotWritten();
     show_document();
     return true;
 }
@@ -435,7 +448,7 @@ bool CKelvarApp::open_recent_file(int index) {
     if (!m_document) {
         // A recent file that cannot be read leaves the list.
         m_recent.Remove(index);
-        m_recent.Write();
+        if (!m_recent.Write()) TellSettingsNotWritten();
     }
     return false;
 }
@@ -464,7 +477,7 @@ bool CKelvarApp::do_save(bool ask_name) {
     m_document->set_path_name(path);
     m_document->SetModifiedFlag(false);
     m_recent.Add(path);
-    m_recent.Write();
+    if (!m_recent.Write()) TellSettingsNotWritten();
     update_frame_title();
     return true;
 }

@@ -117,6 +117,10 @@ public:
     bool IsSimulating() const override { return m_simulation != nullptr && m_simulation->IsSimulating(); }
     bool is_tool_running() const override { return m_tool_run && m_tool_run->is_running(); }
     void SimulationTick() override;
+    // Says, once while the program runs, that its own settings (its windows'
+    // places, its recent files) could not be written, and why: it goes on,
+    // but what it would remember is lost.
+    void TellSettingsNotWritten() override;
     void ShowMacro(const std::string& name) override;
     void select_component(KVComponent* component) override;
 
@@ -183,6 +187,7 @@ private:
     std::unique_ptr<KVRequests> m_requests;
     std::unique_ptr<::IconPropertyEditor> m_property_dialogs;
     std::unique_ptr<QObject> m_key_filter;
+    bool m_settings_unwritten_told = false;
     ViewFactory m_view_factory;
     std::unique_ptr<QPrinter, PrinterDeleter> m_printer;
 };

@@ -61,6 +61,8 @@ public:
     // Brings the view of the document's macro with that name forward,
     // opening it when needed (the Call Stack window's double click).
     virtual void ShowMacro(const std::string& /*name*/) {}
+    // Says (once) that the program's own settings could not be written.
+    virtual void TellSettingsNotWritten() {}
     // The component the ">" menu of its window was opened for.
     virtual void select_component(KVComponent* /*component*/) {}
 };

@@ -3,6 +3,8 @@
 // the default layout of the simulation windows, and the saved placements.
 #include "tessarin/app/main_frame.h"
 
+#include "platform/registry.h"
+
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -224,11 +226,15 @@ void CMainFrame::ArrangeSimulationWindows() {
 }
 
 void CMainFrame::SaveAllPlacements() {
-    m_placement.SavePlacement();
-    m_analogue_placement.SavePlacement();
-    m_call_stack_placement.SavePlacement();
-    m_variables_placement.SavePlacement();
-    if (m_pic != nullptr) m_pic_placement.SavePlacement();
+    // The windows' places are one group: one save.
+    platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
+    m_placement.SavePlacement(changes);
+    m_analogue_placement.SavePlacement(changes);
+    m_call_stack_placement.SavePlacement(changes);
+    m_variables_placement.SavePlacement(changes);
+    if (m_pic != nullptr) m_pic_placement.SavePlacement(changes);
+    std::string problem;
+    if (!changes.commit(&problem)) m_owner.TellSettingsNotWritten();
 }
 
 }  // namespace tessarin

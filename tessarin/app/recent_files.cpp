@@ -37,13 +37,11 @@ void RecentFileList::Read() {
 }
 
 bool RecentFileList::Write() const {
-    for (int i = 0; i < SIZE; ++i) {
-        if (!platform::registry_set_string(platform::RegistryRoot::CurrentUser, RECENT_FILES_KEY, entry_name(i),
-                                           m_entries[std::size_t(i)])) {
-            return false;
-        }
-    }
-    return true;
+    // The entries are one group: one save, which another Tessarin sees whole.
+    platform::RegistryChanges changes(platform::RegistryRoot::CurrentUser);
+    changes.create_key(RECENT_FILES_KEY);
+    for (int i = 0; i < SIZE; ++i) changes.set_string(RECENT_FILES_KEY, entry_name(i), m_entries[std::size_t(i)]);
+    return changes.commit();
 }
 
 void RecentFileList::Add(const std::string& path) {

@@ -151,6 +151,11 @@ std::optional<std::string> CSavedPlacement::read_text() const {
     return platform::registry_get_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key);
 }
 
+void CSavedPlacement::SavePlacement(platform::RegistryChanges& changes) const {
+    if (m_window == nullptr) return;
+    changes.set_string(PLACEMENT_SETTINGS_KEY, m_key, format_placement(get_window_placement(*m_window)));
+}
+
 bool CSavedPlacement::SavePlacement() const {
     if (m_window == nullptr) return false;
     return platform::registry_set_string(platform::RegistryRoot::CurrentUser, PLACEMENT_SETTINGS_KEY, m_key,

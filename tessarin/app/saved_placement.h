@@ -15,6 +15,10 @@
 
 class QWidget;
 
+namespace platform {
+class RegistryChanges;
+}
+
 namespace tessarin {
 
 // Show states as the placement stores them.
@@ -87,6 +91,8 @@ public:
     // Writes the window's placement; false when there is no window or the
     // settings cannot be written.
     bool SavePlacement() const;
+    // Adds the window's placement to a group of settings saved together.
+    void SavePlacement(platform::RegistryChanges& changes) const;
     // Reads the stored placement; false when it is missing or malformed. With
     // hide the window stays hidden; with keep_size the stored top-left corner
     // takes the window's current size. The rectangle is fitted to the screen

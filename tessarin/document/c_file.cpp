@@ -340,7 +340,7 @@ bool CKelvarDoc::GenerateCFile() {
     if (!text) return false;
     // The compiler reads the file beside the document: it is replaced whole,
     // or left as it was when it cannot be written.
-    if (!platform::write_whole_file(path, with_crlf(*text))) {
+    if (!platform::write_output_file(path, with_crlf(*text))) {
         const std::string reason = platform::last_file_problem();
         Requests().Message(text_of(IDS_CANNOT_CREATE_C_FILE, {path}) + (reason.empty() ? "" : "\n\n" + reason + "."),
                            RequestIcon::Stop);

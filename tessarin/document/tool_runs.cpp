@@ -184,7 +184,10 @@ bool CompareFileTimes(const std::string& first, const std::string& second) {
     return second_time > first_time;
 }
 
-ToolRunFiles tool_run_files(const std::string& c_file) {
+ToolRunFiles tool_run_files(const std::string& named) {
+    // A name that begins with '-' is given to the tools as "./-name": no tool
+    // can take it for a switch.
+    const std::string c_file = !named.empty() && named[0] == '-' ? "./" + named : named;
     // The extension is cut from the file's own name, never from a folder's.
     const std::size_t slash = c_file.find_last_of('/');
     const std::size_t dot = c_file.find_last_of('.');
@@ -194,6 +197,11 @@ ToolRunFiles tool_run_files(const std::string& c_file) {
     files.written = {files.c_source, files.assembly, files.errors, files.hex};
     for (const char* extension : {".lst", ".cod", ".hxl", ".hxh"}) files.written.push_back(base + extension);
     return files;
+}
+
+bool names_config_programmer(const ToolRunRequest& request) {
+    return !request.config_programmer.empty() &&
+           contains_ignoring_case(request.settings.programmer, request.config_programmer);
 }
 
 bool passes_configuration(const ToolRunRequest& request) {
@@ -227,7 +235,12 @@ ToolCommand assembler_command(const ToolRunRequest& request, const ToolRunFiles&
 }
 
 ToolCommand programmer_command(const ToolRunRequest& request, const ToolRunFiles& files) {
-    return command_from_setting(request.settings.programmer, request.device, {existing_file(files.hex)});
+    std::vector<std::string> added;
+    // The configurable programmer (velmo) programs the chip the flowchart was
+    // compiled for; it takes its configuration word from the HEX file.
+    if (names_config_programmer(request)) added = {"-dev", request.device};
+    added.push_back(existing_file(files.hex));
+    return command_from_setting(request.settings.programmer, request.device, added);
 }
 
 std::shared_ptr<ToolRun> ToolRun::start(ToolRunRequest request, IToolRunHost& host, Finished finished) {

@@ -73,6 +73,11 @@ ToolCommand compiler_command(const ToolRunRequest& request, const ToolRunFiles& 
 ToolCommand assembler_command(const ToolRunRequest& request, const ToolRunFiles& files);
 ToolCommand programmer_command(const ToolRunRequest& request, const ToolRunFiles& files);
 
+// Whether the Programmer setting names the configurable programmer (in any
+// case): it is then told the device ("-dev" and the device's name before the
+// HEX file), and the configuration text stays with it.
+bool names_config_programmer(const ToolRunRequest& request);
+
 // Whether the configuration text goes to the assembler: not when it is empty,
 // nor when the Programmer setting names the configurable programmer (in any
 // case).

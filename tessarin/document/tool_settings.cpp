@@ -1,6 +1,7 @@
 #include "tessarin/document/tool_settings.h"
 
 #include "platform/process.h"
+#include "tessarin/document/tool_runs.h"
 #include "platform/registry.h"
 
 #include <optional>
@@ -81,6 +82,31 @@ ToolDefaults installed_tool_defaults(const std::string& program_folder) {
     d.config_programmer = "velmo";
     d.config_command = "-config";
     return d;
+}
+
+std::string installed_tool_defaults_problem(const std::string& program_folder) {
+    for (const char c : program_folder)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "its name holds a line break or another control character, which the settings cannot hold";
+    std::string folder = program_folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const ToolDefaults defaults = installed_tool_defaults(program_folder);
+    const std::pair<const char*, const std::string*> commands[] = {
+        {"zekw", &defaults.compiler}, {"mpasmwin", &defaults.assembler}, {"velmo", &defaults.programmer}};
+    for (const auto& [program, command] : commands) {
+        if (command->size() > LONGEST_DEFAULT)
+            return "the command line naming its " + std::string(program) + " would be " +
+                   std::to_string(command->size()) + " characters long, and the settings hold " +
+                   std::to_string(LONGEST_DEFAULT);
+        // Read back as a run reads it: split into words, the chip's name put
+        // for each "%p".
+        const std::optional<std::vector<std::string>> words = platform::split_command_line(*command);
+        if (!words || words->empty() || ExpandDeviceName(words->front(), "16F84") != folder + program)
+            return command->find("%p") != std::string::npos
+                       ? "\"%p\" in its name would be replaced by the chip's name in every command line"
+                       : "its name does not read back from the command line naming its " + std::string(program);
+    }
+    return {};
 }
 
 bool write_tool_defaults(const ToolDefaults& defaults, std::string& problem) {

@@ -34,6 +34,10 @@ ToolDefaults read_tool_defaults();
 // adapter and velmo beside each other in that folder, no include file (zekw
 // writes its own), velmo as the configurable programmer.
 ToolDefaults installed_tool_defaults(const std::string& program_folder);
+// Why the defaults of an installation in program_folder would not name its
+// programs once written and read back (a line break or "%p" in the folder's
+// name, command lines too long for the settings); empty when they would.
+std::string installed_tool_defaults_problem(const std::string& program_folder);
 
 // Writes the six values into the machine-wide key; false (with the reason)
 // when the registry cannot be written.

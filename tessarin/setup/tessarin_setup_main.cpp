@@ -34,6 +34,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The settings must name the folder's programs once read back.
+    if (const std::string why = tessarin::installed_tool_defaults_problem(folder); !why.empty()) {
+        std::fprintf(stderr,
+                     "tessarin_setup: the folder \"%s\" cannot be written into the tool settings: %s; nothing "
+                     "was changed\n",
+                     folder.c_str(), why.c_str());
+        return 1;
+    }
     std::string problem;
     if (!tessarin::write_tool_defaults(tessarin::installed_tool_defaults(folder), problem)) {
         std::fprintf(stderr, "tessarin_setup: the tool defaults were not written: %s\n", problem.c_str());

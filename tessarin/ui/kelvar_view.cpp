@@ -406,7 +406,7 @@ bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {
                   platform::replace_with_temporary(partial.toStdString(), path.toStdString());
     }
     if (!written) {
-        if (!partial.isEmpty()) QFile::remove(partial);
+        if (!partial.isEmpty()) platform::discard_save_temporary(partial.toStdString());
         Requests().Message("The flowchart cannot be printed to " + path.toStdString() + ": the file cannot be written.",
                            RequestIcon::Exclamation);
     }

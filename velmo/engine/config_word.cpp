@@ -1,8 +1,13 @@
 #include "velmo/engine/config_word.h"
 
+#include "velmo/engine/settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
+
+#include "platform/file.h"
 
 namespace velmo {
 
@@ -85,6 +90,29 @@ bool device_listed(const std::vector<std::string>& lines, const std::string& dev
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return lower(l) == wanted; });
 }
 
+DeviceListFile read_device_list_file(const std::string& path) {
+    DeviceListFile list;
+    std::string text;
+    if (!platform::file_exists(path) || !platform::read_whole_file(path, text)) return list;
+    list.found = true;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        list.lines.push_back(line);
+    }
+    list.problem = check_device_list(list.lines);
+    if (!list.problem.empty()) list.lines.clear();
+    return list;
+}
+
+std::string device_header(const std::string& chip) {
+    std::string name = chip;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (starts_with(name, "PIC")) name.erase(0, 3);
+    return "[" + name + "]";
+}
+
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header) {
     std::vector<std::string> block;
     const std::string wanted = lower(header);
@@ -146,7 +174,8 @@ void ConfigWordModel::apply_device(const std::vector<std::string>& lines, const 
             char* end = nullptr;
             const std::string number = eq == std::string::npos ? "" : line.substr(eq + 1);
             const long value = std::strtol(number.c_str(), &end, 10);
-            memory_size = number.empty() || *end ? 0 : static_cast<int>(value);
+            memory_size =
+                number.empty() || *end || value < 0 || value > LARGEST_PROGRAM_MEMORY ? 0 : static_cast<int>(value);
         } else if (starts_with(line, "STOPREQD")) {
             slot_lines[16] = line;
             const auto eq = line.find('=');

@@ -19,6 +19,18 @@ std::vector<std::string> device_names(const std::vector<std::string>& lines);
 // Whether a header line of the list names the device (case aside); a device
 // it does not name gets the "[default]" block alone.
 bool device_listed(const std::vector<std::string>& lines, const std::string& device);
+// The device list in a file ("velmo_pic_config.ini"): found is false when
+// there is no such file; lines is empty with problem set when it is there
+// but cannot serve (check_device_list's reason).
+struct DeviceListFile {
+    bool found = false;
+    std::vector<std::string> lines;
+    std::string problem;
+};
+DeviceListFile read_device_list_file(const std::string& path);
+// The header of the device list that names a chip: "PIC16F877", "16f877"
+// and "[16F877]" all give "[16F877]" (upper case, without the maker's "PIC").
+std::string device_header(const std::string& chip);
 // The key lines of a header's block.
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header);
 

@@ -199,7 +199,8 @@ std::uint16_t Programmer::read_word_and_advance(std::int32_t delay_us) {
 
 void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     const std::int32_t saved_ms = s.callsPerMs, saved_us = s.callsPerUs;
-    append_listing(hex2(low) + hex2(high));
+    // Listed as the word it is, most significant digit first.
+    append_listing(hex2(high) + hex2(low));
     bool good = false, retried = false;
     for (int attempt = 0; attempt < 3 && !good; ++attempt) {
         const bool quiet = attempt > 0;
@@ -452,20 +453,35 @@ void Programmer::Send(const std::string& file_name) {
         sendConfigWord();
         s.configWord = saved_config;
         setProgramMode(false);
+        // Nothing is reported as sent before all that the run writes is
+        // written (the simulated chip's file).
+        std::string unsettled;
+        const bool settled = m_port->settle(unsettled);
+        if (!settled) {
+            m_view->show_message(unsettled);
+            s.runError = true;
+        }
 
         char summary[96];
         std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
-        if (s.Version1)
+        if (s.Version1 && settled)
             m_view->operator_prompt(
                 "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
                 "(S2) to run program.\n\n" +
                 std::string(summary));
         std::string port_error;
-        if (m_port->error_state(port_error) != 0) {
+        const bool port_failed = m_port->error_state(port_error) != 0;
+        if (port_failed) {
             s.runResult = -1;
             m_view->show_message(port_error);
         }
-        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && verifying()) {
+        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && !port_failed && !verifying())
+            // Sent, but nothing was read back: said so, not passed off as checked.
+            m_view->show_message(
+                "Program has been sent; it was not read back (\"Verify PIC contents\" is off in "
+                "File > Configuration).\n\n" +
+                std::string(summary));
+        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && verifying()) {
             const bool equal = VerifyProgram(length, image, hex);
             if (!s.cancelRequested && !s.wordFailed) {
                 if (equal) {
@@ -600,7 +616,7 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
     if (!hex) {
         for (int i = 0; i < 4; ++i) {
             const std::uint16_t word = read_word_and_advance(1);
-            append_listing(hex2(word) + hex2(word >> 8) + "  ");
+            append_listing(hex2(word >> 8) + hex2(word) + "  ");
         }
     }
     for (int pos = 0; pos < length; pos += 2) {
@@ -608,9 +624,9 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
         const std::uint8_t low = image[static_cast<std::size_t>(pos + 1)];
         high &= 0x3F;
         const std::uint16_t word = read_word_and_advance(2);
-        std::string entry = hex2(word) + hex2(word >> 8) + "  ";
+        std::string entry = hex2(word >> 8) + hex2(word) + "  ";
         if ((word & 0xFF) != low || (word >> 8) != high) {
-            entry += "<" + hex2(low) + hex2(high) + ">  ";
+            entry += "<" + hex2(high) + hex2(low) + ">  ";
             equal = false;
         }
         append_listing(entry);

@@ -8,6 +8,14 @@
 
 namespace velmo {
 
+// The highest values the settings take: the oscillator group's last item
+// (RC), the 14 bits of a configuration word, and the largest program memory
+// of a 14-bit PICmicro in words (a device list's MEMSIZE beyond it reads as
+// no size).
+inline constexpr std::uint16_t HIGHEST_OSCILLATOR = 3;
+inline constexpr std::uint16_t HIGHEST_CONFIG_WORD = 0x3FFF;
+inline constexpr std::int32_t LARGEST_PROGRAM_MEMORY = 8192;
+
 struct Settings {
     std::int32_t spinVal = 1;
     std::uint16_t portVal = 888;

@@ -1,6 +1,7 @@
 #include "velmo/engine/startup.h"
 
 #include "platform/registry.h"
+#include "velmo/engine/config_word.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -49,13 +50,19 @@ std::string ReadINIValues(Settings& s) {
     s.reset_to_defaults();
     s.configSet = configSet;
     std::string error;
-    auto dword = [&](const char* name, auto& field) {
+    // A number is taken only within what its field holds and its use allows:
+    // a value beyond (written by hand, or by another program) is refused as
+    // a value of the wrong type is, before anything is sent.
+    auto dword = [&](const char* name, auto& field, std::uint32_t highest = 0xFFFFFFFFu) {
         if (!error.empty()) return;
         const auto value = key.value(name);
         if (!value) {
             return;
         } else if (value->type != platform::RegistryValue::Type::Dword) {
             error = std::string("Invalid data type for '") + name + "'";
+        } else if (value->dword > highest) {
+            error = std::string("Value out of range for '") + name + "' (" + std::to_string(value->dword) +
+                    "; at most " + std::to_string(highest) + ")";
         } else {
             using Field = std::remove_reference_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, bool>) {
@@ -77,11 +84,13 @@ std::string ReadINIValues(Settings& s) {
     dword("watchdog", s.watchdog);
     dword("powerup", s.powerup);
     dword("codeProtect", s.codeProtect);
-    dword("cfg", s.cfg);
+    dword("cfg", s.cfg, HIGHEST_OSCILLATOR);
+    // Any 32-bit number: a negative delay (the dialog takes one) is kept as
+    // its 32-bit pattern, and the driver waits no less than without one.
     dword("spinVal", s.spinVal);
-    dword("portVal", s.portVal);
+    dword("portVal", s.portVal, 0xFFFFu);
     text("portString", s.portString);
-    dword("configWord", s.configWord);
+    dword("configWord", s.configWord, HIGHEST_CONFIG_WORD);
     dword("checkForCable", s.checkForCable);
     dword("Version1", s.Version1);
     dword("useSpinVal", s.useSpinVal);
@@ -90,7 +99,7 @@ std::string ReadINIValues(Settings& s) {
     dword("BrownOut", s.BrownOut);
     dword("LVP", s.LVP);
     text("PICtype", s.PICtype);
-    dword("maxPICmemory", s.maxPICmemory);
+    dword("maxPICmemory", s.maxPICmemory, static_cast<std::uint32_t>(LARGEST_PROGRAM_MEMORY));
     dword("acceptStopProgramming", s.acceptStopProgramming);
     return error;
 }
@@ -170,9 +179,42 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             if (flag && number(n)) s.spinVal = static_cast<std::int32_t>(n);
         } else if (option == "config") {
             result.config = true;
+        } else if (option == "dev") {
+            if (value.empty()) {
+                result.error = "velmo: the option -dev needs the name of a device";
+            } else {
+                ++i;
+                result.device = value;
+            }
+        } else {
+            // A word meant for another program (or mistyped) must not pass as done.
+            result.error = "velmo: unknown option " + word;
         }
     }
     return result;
+}
+
+std::string take_program_device(Settings& s, const std::string& device, const std::vector<std::string>& lines) {
+    const std::string wanted = device_header(device);
+    const std::string chosen = s.PICtype.empty() ? std::string("[default]") : s.PICtype;
+    const bool none_chosen = device_header(chosen) == device_header("[default]");
+    if (!none_chosen) {
+        if (device_header(chosen) == wanted) return {};
+        return "The program is for the " + wanted + ", but velmo is set to the " + chosen +
+               ": nothing has been sent. Choose the device in velmo's File > Configuration (\"Select PIC "
+               "device\"), or choose [default] there to program each program's own chip.";
+    }
+    if (!device_listed(lines, wanted))
+        return "The program is for the " + wanted +
+               ", which is not in velmo's device list (velmo_pic_config.ini): nothing has been sent.";
+    ConfigWordModel model;
+    model.memory_size = s.maxPICmemory;
+    model.stop_required = s.acceptStopProgramming;
+    model.apply_device(lines, wanted);
+    s.PICtype = wanted;
+    if (model.memory_size > 0) s.maxPICmemory = model.memory_size;
+    s.acceptStopProgramming = model.stop_required;
+    return {};
 }
 
 }  // namespace velmo

@@ -21,14 +21,29 @@ std::string ReadINIValues(Settings& settings);
 // configuration dialog writes them; false when the registry cannot be written.
 bool write_ini_values(const Settings& settings);
 
+// The command line's form, as velmo's help page gives it.
+inline constexpr const char* COMMAND_LINE_USAGE =
+    "usage: velmo [-lpt address] [-cfg word] [-cs set] [-d] [-v1] [-cbl] [-spin n] [-dev device] [-config] [file]";
+
 struct CommandLine {
     std::string file;     // empty when no file is named
     bool config = false;  // -config: the configuration dialog only
+    std::string device;   // -dev: the chip the program was compiled for; empty when not named
     std::string error;    // not empty: the program must not start
 };
 
 // Reads the words after the program's name into the settings; -cs reads the
-// registry set at once.
+// registry set at once. An option velmo does not know is refused.
 CommandLine read_command_line(const std::vector<std::string>& words, Settings& settings);
+
+// The run is for the chip a program was compiled for (the -dev option of a
+// program that starts velmo). While the device is "[default]" (none chosen)
+// the run takes the program's device from the device list, with its memory
+// size and end-programming command; a device chosen on purpose is kept when
+// it is the program's, and otherwise the run is refused before the chip is
+// touched. Empty when the run may go on, else the refusal, which names both
+// devices and where the device is chosen.
+std::string take_program_device(Settings& settings, const std::string& device,
+                                const std::vector<std::string>& device_list);
 
 }  // namespace velmo

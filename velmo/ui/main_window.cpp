@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenuBar>
+#include <QPalette>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -26,6 +27,13 @@ MainWindow::MainWindow(Settings& settings, platform::PortIo& port) : s(settings)
     auto* file_layout = new QVBoxLayout(file_group);
     m_file = new QLineEdit(file_group);
     m_file->setReadOnly(true);
+    // Read-only, and drawn so: on the window's own colour, with no typing
+    // caret, and saying how a file is named when none is.
+    QPalette shown = m_file->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    m_file->setPalette(shown);
+    m_file->setFocusPolicy(Qt::ClickFocus);
+    m_file->setPlaceholderText("No file: choose one with File > Open");
     file_layout->addWidget(m_file);
     layout->addWidget(file_group);
     layout->addWidget(new QLabel("HEX code sent:", central));

@@ -165,25 +165,15 @@ void OptionsDialog::load_settings() {
 }
 
 void OptionsDialog::prepare() {
-    std::string text;
-    const std::string path = s.exeFolder + DEVICE_FILE;
-    if (platform::file_exists(path) && platform::read_whole_file(path, text)) {
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
-        const std::string why = check_device_list(lines);
-        if (why.empty()) {
-            m_list = lines;
-        } else {
-            platform::message_box(std::string("The device list ") + DEVICE_FILE + " cannot be used: " + why +
-                                      ". The built-in device list serves instead.",
-                                  "VELMO");
-        }
-    } else {
+    const DeviceListFile file = read_device_list_file(s.exeFolder + DEVICE_FILE);
+    if (!file.found) {
         platform::message_box(std::string("Cannot find the file: ") + DEVICE_FILE, "VELMO");
+    } else if (!file.problem.empty()) {
+        platform::message_box(std::string("The device list ") + DEVICE_FILE + " cannot be used: " + file.problem +
+                                  ". The built-in device list serves instead.",
+                              "VELMO");
+    } else {
+        m_list = file.lines;
     }
     m_updating = true;
     m_device->clear();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,7 +16,6 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/devices/catalogue.h"
-#include "compiler/devices/rammap.h"
 #include "compiler/support/diagnostics.h"
 
 using namespace asm_text;
@@ -291,11 +289,11 @@ int bits_for(std::uint32_t count) { return count > 2 ? 2 : count > 1 ? 1 : 0; }
 CPicSelectBits current_chip_select_bits() {
     const CDeviceInfo& chip = current_chip();
     const bool twelve_bit = is_pic16c5x_device(&chip) || is_pic12c5xx_device(&chip);
-    std::unique_ptr<CRamMap> map(create_ram_map(chip.id));
-    const std::uint32_t banks = map ? static_cast<std::uint32_t>(map->bank_count()) : 1;
     CPicSelectBits bits{};
     bits.page_bits = bits_for(chip.pages);
-    bits.bank_bits = bits_for(banks);
+    // The banks of the chip's registers, not only of its RAM: a chip whose
+    // RAM lies in bank 0 keeps TRISB and OPTION_REG in bank 1.
+    bits.bank_bits = bits_for(static_cast<std::uint32_t>(register_bank_count(&chip)));
     if (twelve_bit) {
         bits.page_register = STATUS;
         bits.page_bit[0] = 5;

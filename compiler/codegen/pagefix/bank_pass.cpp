@@ -234,8 +234,7 @@ std::optional<int> COperandBanks::bank_of_name(const std::string& name) const {
     if (!found || !m_map) return std::nullopt;
     const std::uint16_t a = *found;
     if (a >= m_map->shared_start() && a < m_map->shared_start() + m_map->shared_size()) return std::nullopt;
-    if (a == 0 || a == 2 || a == 3 || a == 4) return std::nullopt;
-    if (!is_pic16c5x_device(&current_chip()) && (a == 10 || a == 11)) return std::nullopt;
+    if (register_bank_of(&current_chip(), a) < 0) return std::nullopt;
     return m_map->bank_of(a);
 }
 

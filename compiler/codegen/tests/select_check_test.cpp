@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/codegen/check/select_check.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/driver/tests/driver_fixture.h"
 #include "compiler/support/diagnostics.h"
 #include "test_support.h"
@@ -240,6 +241,23 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         const std::string text = compile(c.chip, "-O2", source, c.out);
         EXPECT_NE(text.find("assembler error: internal error: line "), std::string::npos) << text;
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
+// On every 14-bit chip, those whose RAM lies all in one bank or is all
+// shared included, the bank proof knows that OPTION_REG lies in bank 1: a
+// write of it after the bank was changed behind the code's back is refused
+// with its line.
+TEST_F(SelectCheckCompile, RefusesARegisterWrittenWithAnotherBankSelectedOnEveryChip) {
+    const std::string source =
+        "void main(void)\n{\n OPTION_REG = 1;\n asm bcf STATUS, RP0\n OPTION_REG = 2;\n while (1) ;\n}\n";
+    for (const CDeviceInfo& chip : g_device_table) {
+        if (chip.family != FAMILY_PIC || is_pic16c5x_device(&chip) || is_pic12c5xx_device(&chip)) continue;
+        SCOPED_TRACE(chip.name);
+        const std::string err = compile(chip.name, "-O2", source, "prog.asm");
+        EXPECT_NE(err.find("('movwf OPTION_REG') works on OPTION_REG in bank 1 while bank 0 is selected"),
+                  std::string::npos)
+            << err;
     }
 }
 

@@ -1,10 +1,13 @@
 // The predefined registers of every 14-bit chip of the catalogue, compared
 // with the register definitions of the assembler's header for that chip, read
 // when the test runs: the same names at the same addresses, and no name that
-// the chip's header does not define.
+// the chip's header does not define. And the banks of every PIC: as many as
+// the header's highest register address reaches, the chip's RAM map with as
+// many, and each predefined register in the bank of its address.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 
 namespace {
 
@@ -75,6 +79,83 @@ TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
         ++compared;
     }
     EXPECT_EQ(compared, 66);
+}
+
+// The header of a PIC: p<name>.inc, or the first revision the assembler has
+// a header for (PIC16CR56 is p16cr56a.inc); empty when there is none.
+std::string header_of(const CDeviceInfo& device) {
+    const std::string base = std::string(HEADER_FOLDER) + "/p" + lower(device.name + 3);
+    for (const char* revision : {"", "a", "b"})
+        if (std::filesystem::exists(base + revision + ".inc")) return base + revision + ".inc";
+    return {};
+}
+
+// The header's highest register address ("__MAXRAM  H'01FF'"), or -1.
+int header_max_ram(const std::string& path) {
+    static const std::regex maxram(R"(^\s*__MAXRAM\s+H'([0-9A-Fa-f]+)')", std::regex::icase);
+    std::ifstream in(path);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_search(line, m, maxram)) return std::stoi(m[1].str(), nullptr, 16);
+    return -1;
+}
+
+TEST(ChipBanks, EveryPicHasTheBanksOfItsAssemblerHeader) {
+    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER))
+        << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
+    // PIC16C52, PIC16C641, PIC16C661: the assembler has no header for them.
+    const std::set<std::string> no_header = {"PIC16C52", "PIC16C641", "PIC16C661"};
+    int compared = 0;
+    for (const CDeviceInfo& device : g_device_table) {
+        SCOPED_TRACE(device.name);
+        if (device.family != FAMILY_PIC) {
+            EXPECT_EQ(register_bank_count(&device), 0);
+            EXPECT_EQ(register_bank_of(&device, 0x86), -1);
+            continue;
+        }
+        const int stride = is_fourteen_bit(device) ? 128 : 32;
+        // The RAM map has a bank for every bank the select bits reach, RAM
+        // or not.
+        const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->bank_count(), register_bank_count(&device));
+        EXPECT_EQ(map->stride(), stride);
+        const std::string header = header_of(device);
+        if (header.empty()) {
+            EXPECT_TRUE(no_header.count(device.name)) << "no header for " << device.name;
+            continue;
+        }
+        const int max_ram = header_max_ram(header);
+        ASSERT_GT(max_ram, 0) << header;
+        EXPECT_EQ(register_bank_count(&device), max_ram / stride + 1) << header;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 83);
+    EXPECT_EQ(register_bank_count(nullptr), 0);
+}
+
+TEST(ChipBanks, EveryPredefinedRegisterLiesInTheBankOfItsAddress) {
+    // INDF, PCL, STATUS, FSR, PCLATH and INTCON are mapped into every bank.
+    const std::set<std::string> every_bank = {"INDF", "PCL", "STATUS", "FSR", "PCLATH", "INTCON"};
+    for (const CDeviceInfo& device : g_device_table) {
+        if (!is_fourteen_bit(device)) continue;
+        SCOPED_TRACE(device.name);
+        for (const auto& [name, address] : catalogue_registers(device)) {
+            const int expected = every_bank.count(name) ? -1 : address / 128;
+            EXPECT_EQ(register_bank_of(&device, address), expected) << name;
+            EXPECT_LT(register_bank_of(&device, address), register_bank_count(&device)) << name;
+        }
+    }
+    // The 12-bit chips: INDF, PCL, STATUS and FSR count as every bank's
+    // (PCLATH and INTCON's addresses too outside the PIC16C5X chips), any
+    // other address as the bank of its address.
+    const CDeviceInfo* c57 = find_device_by_name("PIC16C57");
+    for (int address : {0, 2, 3, 4}) EXPECT_EQ(register_bank_of(c57, address), -1) << address;
+    EXPECT_EQ(register_bank_of(c57, 0x0A), 0);
+    EXPECT_EQ(register_bank_of(c57, 0x75), 3);
+    EXPECT_EQ(register_bank_of(find_device_by_name("PIC12C509"), 0x0A), -1);
+    EXPECT_EQ(register_bank_of(nullptr, 0x86), -1);
 }
 
 TEST(ChipRegisters, OnlyTheFourteenBitChipsHaveATable) {

@@ -114,3 +114,80 @@ TEST(IncludeNames, GpasmDefinesTheSameNamesForEveryChip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IncludeNames, RegistersHaveTheAddressesOfTheChipsOwnFile) {
+    struct RegisterCase {
+        const char* chip;
+        const char* name;
+        int address;
+    };
+    const std::vector<RegisterCase> cases = {
+        {"PIC16F877", "PORTD", 0x08},
+        {"PIC16F877", "TRISD", 0x88},
+        {"PIC16F877", "PORTE", 0x09},
+        {"PIC16F877", "EEDATA", 0x10C},
+        {"PIC16F877", "ADCON1", 0x9F},
+        {"PIC16F877", "TXSTA", 0x98},
+        {"PIC16F876", "PORTD", -1},
+        {"PIC16F876", "PORTC", 0x07},
+        {"PIC16F628", "EEDATA", 0x9A},
+        {"PIC16F84", "EEDATA", 0x08},
+        {"PIC16F84", "PORTC", -1},
+        {"PIC16C57", "PORTC", 0x07},
+        {"PIC16C54", "PORTC", -1},
+        {"PIC12C508", "GPIO", 0x06},
+        {"PIC12C671", "GPIO", 0x05},
+        {"PIC16C923", "PORTD", 0x08},
+        // Bit names and configuration values are no registers.
+        {"PIC16F877", "RD0", -1},
+        {"PIC16F877", "GIE", -1},
+        {"PIC16F877", "_XT_OSC", -1},
+        {"PIC16F877", "W", -1},
+        {"PIC16F877", "portd", -1},
+        {"SX28AC", "RA", -1},
+        {"SX52BD", "RD", -1},
+    };
+    for (const RegisterCase& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + c.name);
+        EXPECT_EQ(chip_include_register_address(find_device_by_name(c.chip), c.name), c.address);
+    }
+    EXPECT_EQ(chip_include_register_address(nullptr, "PORTD"), -1);
+    EXPECT_EQ(chip_include_register_address(find_device_by_name("PIC16F877"), nullptr), -1);
+}
+
+// For every PIC chip gpasm knows: a register the compiler gives an address
+// is at that address in gpasm's view of the chip's file, and a register of
+// the list that the compiler does not know is not defined there.
+TEST(IncludeNames, GpasmGivesTheRegistersTheSameAddresses) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<std::string> names = {
+        "INDF",  "TMR0",       "PCL",    "STATUS", "FSR",     "PORTA",  "PORTB",  "PORTC",  "PORTD",  "PORTE",
+        "GPIO",  "TRISA",      "TRISB",  "TRISC",  "TRISD",   "TRISE",  "TRISIO", "PCLATH", "INTCON", "PIR1",
+        "PIE1",  "OPTION_REG", "EEDATA", "EEADR",  "EECON1",  "ADCON0", "ADCON1", "TXSTA",  "RCSTA",  "SPBRG",
+        "CMCON", "OSCCAL",     "TMR1L",  "T1CON",  "CCP1CON", "SSPCON", "LCDCON", "VRCON",
+    };
+    int chips_checked = 0;
+    for (const CDeviceInfo& chip : g_device_table) {
+        if (chip.family != FAMILY_PIC) continue;
+        SCOPED_TRACE(chip.name);
+        std::string text = "\tinclude \"" + device_include_file(chip.id) + "\"\n";
+        for (const std::string& n : names) {
+            const int address = chip_include_register_address(&chip, n.c_str());
+            if (address >= 0)
+                text +=
+                    "\tif " + n + " != D'" + std::to_string(address) + "'\n\terror \"" + n + " differs\"\n\tendif\n";
+            else
+                text += "\tifdef " + n + "\n\terror \"" + n + " is defined\"\n\tendif\n";
+        }
+        text += "\tend\n";
+        const zek_test::Assembly a = zek_test::assemble_text(chip.name, text);
+        if (!a.ok && (a.messages + a.error).find("Didn't find any processor") != std::string::npos) continue;
+        EXPECT_TRUE(a.ok) << a.messages << a.error;
+        ++chips_checked;
+    }
+    EXPECT_GE(chips_checked, 80);
+}
+
+}  // namespace

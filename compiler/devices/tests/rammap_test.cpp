@@ -111,19 +111,24 @@ const std::vector<Layout> kLayouts = {
      {"PIC16C76", "PIC16C77", "PIC16F876", "PIC16F877", "PIC16C66", "PIC16C67"},
      {}},
     {"16F874", 32, 128, 4, 128, 0, 0, {{2, 32, 127}, {3, 32, 127}}, {"PIC16F873", "PIC16F874"}, {}},
-    {"16C924", 32, 128, 2, 128, 112, 16, {}, {"PIC16C923", "PIC16C924", "PIC16C642", "PIC16C662"}, {}},
-    {"16C774", 32, 128, 3, 128, 112, 16, {}, {"PIC16C773", "PIC16C774"}, {}},
+    // Banks 2 and 3 hold registers (the LCD's) and no RAM but the shared cells.
+    {"16C924", 32, 128, 4, 128, 112, 16, {{2, 32, 111}, {3, 32, 111}}, {"PIC16C923", "PIC16C924"}, {}},
+    {"16C642", 32, 128, 2, 128, 112, 16, {}, {"PIC16C642", "PIC16C662"}, {}},
+    {"16C774", 32, 128, 4, 128, 112, 16, {{3, 32, 111}}, {"PIC16C773", "PIC16C774"}, {}},
+    // All RAM in bank 0, its last 16 cells mapped into bank 1, which holds
+    // registers only.
     {"16CE624",
      32,
      128,
-     1,
+     2,
      128,
-     32,
-     96,
-     {},
+     112,
+     16,
+     {{1, 32, 111}},
      {"PIC16CE623", "PIC16CE624", "PIC16C620A", "PIC16CR620A", "PIC16C621A"},
      {}},
-    {"16C621", 32, 112, 1, 128, 32, 80, {}, {"PIC16C620", "PIC16C621"}, {}},
+    // All RAM in bank 0 (0x20-0x6F), nothing shared; bank 1 holds registers only.
+    {"16C621", 32, 128, 2, 128, 0, 0, {{0, 112, 127}, {1, 32, 127}}, {"PIC16C620", "PIC16C621"}, {}},
     {"16C622A",
      32,
      128,
@@ -134,7 +139,7 @@ const std::vector<Layout> kLayouts = {
      {{1, 64, 111}},
      {"PIC16CE625", "PIC16C622A", "PIC16C641", "PIC16C661", "PIC12C671", "PIC12C672", "PIC12CE673", "PIC12CE674"},
      {}},
-    {"16F628", 32, 128, 3, 128, 112, 16, {{2, 80, 111}}, {"PIC16F627", "PIC16F628"}, {}},
+    {"16F628", 32, 128, 4, 128, 112, 16, {{2, 80, 111}, {3, 32, 111}}, {"PIC16F627", "PIC16F628"}, {}},
 };
 
 TEST(RamMapLayouts, EveryChipGetsItsLayout) {
@@ -223,6 +228,9 @@ TEST(RamMapSearch, OrderOfPlacementUntilFull) {
         {"PIC16F84", range(12, 79)},
         {"PIC12C508", range(7, 31)},
         {"PIC16C72", join({range(0x20, 0x7F), range(0xA0, 0xBF)})},
+        // Bank 1 of these holds registers only.
+        {"PIC16C620A", join({range(112, 127), range(0x20, 0x6F)})},
+        {"PIC16C621", range(0x20, 0x6F)},
         {"PIC16F628", join({range(112, 127), range(0x20, 0x6F), range(0xA0, 0xEF), range(0x120, 0x14F)})},
         // Bank 0 from cell 10, then the banks the bank lines reach (the upper
         // half of each 32-cell window) whole.

@@ -88,6 +88,22 @@ TEST_F(Refusals, EachNamesItsCauseInTheErrorFile) {
     }
 }
 
+// A folder named as a source, a library or an include is refused as a
+// folder, not as a file that cannot be found.
+TEST_F(Refusals, AFolderGivenAsAnInputIsNamedAsAFolder) {
+    ASSERT_TRUE(platform::make_folders("d.c"));
+    ASSERT_TRUE(platform::make_folders("x.lib"));
+    ASSERT_TRUE(platform::make_folders("inc.h"));
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -od.asm d.c"), 1);
+    EXPECT_EQ(zek_test::read_file("d.err"), "\r\nline    1: The input file 'd.c' is a folder");
+    zek_test::write_file("prog.c", "#include \"inc.h\"\n" + MAIN);
+    EXPECT_EQ(compile_command_line("-PPIC16F84 -oprog.asm prog.c x.lib"), 1);
+    EXPECT_EQ(zek_test::read_file("prog.err"),
+              "\r\nprog.c\r\nline    1: The input file 'inc.h' is a folder\r\nline    1: Can't open include file inc.h"
+              "\r\nline    1: The input file 'x.lib' is a folder");
+    EXPECT_FALSE(platform::file_exists("prog.asm"));
+}
+
 // Without a chip switch the chip is the SX52BD, which the SX code generator
 // serves: the compile goes on with a warning.
 TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {

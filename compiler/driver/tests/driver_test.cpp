@@ -383,6 +383,9 @@ TEST_F(CompileCommandLine, ADeviceAsTheOutputPutsTheErrorFileBesideTheSource) {
     EXPECT_EQ(compile_command_line("-PPIC16F84 -o/dev/null bad.c"), 1);
     EXPECT_NE(zek_test::read_file("bad.err").find("Undefined identifier 'y'"), std::string::npos);
     EXPECT_FALSE(platform::file_exists("/dev/null.err"));
+    // A failed compile says where its reports are, as none is beside the output.
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"The output '/dev/null' is not a file: the reports are in 'bad.err'"});
     if (::geteuid() != 0) return;
     // As another user, in a folder that user may write.
     platform::remove_file("bad.err");

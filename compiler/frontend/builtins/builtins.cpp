@@ -16,6 +16,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression_lines.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -258,7 +259,7 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
         if (is_predefined_register(name) && !(v && v->name()[0] == '_')) {
             reg = name;
         } else {
-            if (!v) return call.fail("Variable expected");
+            if (!v) return call.fail(register_refusal("Variable expected", name));
             reg = v->table_name();
         }
     } else if (call.kind() == TK_NUMBER) {

@@ -258,7 +258,10 @@ int parse_decimal(const char* text, std::uint32_t* value) {
 }
 
 int get_clock_freq(std::uint32_t* freq) {
-    const char* text = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
+    return clock_freq_of_pragma(find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ), freq);
+}
+
+int clock_freq_of_pragma(const char* text, std::uint32_t* freq) {
     if (!text) {
         CTargetBuiltins& builtins = *current_target();
         *freq = builtins.default_clock_frequency();

@@ -95,6 +95,8 @@ int parse_decimal(const char* text, std::uint32_t* value);
 // 0 when the value is not a decimal number, is 0 or does not fit 32 bits
 // (the caller reports "Invalid clock value").
 int get_clock_freq(std::uint32_t* freq);
+// The same for a CLOCK_FREQ value kept from a unit's pragmas (null: none).
+int clock_freq_of_pragma(const char* pragma_value, std::uint32_t* freq);
 
 // SX turbo mode: on unless the TURBO_MODE pragma's value begins with '0'.
 bool sx_turbo_mode();

@@ -144,6 +144,7 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     if (options && is_twelve_bit_chip()) options->m_default_interrupt = 0;
 
     if (counters) std::memcpy(m_counters, counters->m_values, sizeof m_counters);
+    if (!report_state().in_library) ++m_source_unit;
     note_asm_words(first);
     CListNode* cursor = first;
     parse(&cursor, options);
@@ -153,6 +154,9 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
 
     if (m_target->ignores_turbo_mode() && find_pragma(define_state().define_table, TK_PRAGMA_TURBO_MODE))
         report_warning(-1, "#pragma TURBO_MODE ignored for the PIC target");
+    if (const char* clock = find_pragma(define_state().define_table, TK_PRAGMA_CLOCK_FREQ);
+        clock && m_clock_pragma.empty())
+        m_clock_pragma = clock;
 
     delete define_state().define_table;
     define_state().define_table = nullptr;

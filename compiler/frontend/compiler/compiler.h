@@ -83,6 +83,10 @@ public:
     // top-level parse with the counters carried in and out, and merges the
     // unit's variables into the program's.
     void compile_unit(CListNode* first, CCompileOptions* options, CUnitCounters* counters);
+    // The number of the source unit being compiled, or of the last one:
+    // units are numbered from 1 in the order compiled; a unit of a library
+    // takes no number (its lines are not the user's).
+    int source_unit() const { return m_source_unit; }
 
     // Reads one function header from the cursor (on the token after the
     // name) and the prototype's ';' or the definition's body. 1 or 0.
@@ -122,6 +126,10 @@ public:
     void index_string_table(const char* text, int number);
     // The next number of a constant table; the counter then grows by one.
     std::uint16_t next_const_table_number() { return m_counters[5]++; }
+
+    // The CLOCK_FREQ pragma's value of the first unit that gave one (empty:
+    // none); the units' pragmas go with them, the back end still needs it.
+    const std::string& clock_pragma() const { return m_clock_pragma; }
 
     // Instructions saved by optimisations.
     std::uint16_t instructions_saved() const { return m_instructions_saved; }
@@ -165,6 +173,8 @@ private:
     std::uint16_t m_counters[CUnitCounters::COUNT] = {};
     CDefineTable* m_define_list = nullptr;
     std::int32_t m_last_line = 0;
+    std::string m_clock_pragma;
+    int m_source_unit = 0;
     CSourceLabels m_source_labels;
     std::unordered_map<std::string, int> m_string_tables;
     // The asm text of the units so far, one line after another. Few programs

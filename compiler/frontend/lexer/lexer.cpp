@@ -238,7 +238,12 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
         case '"': return string_literal();
         default: break;
         }
-        report_error(*m_line, message_ring().format_char("Unknown symbol '%c'", c));
+        if (c == '?')
+            report_error(*m_line,
+                         "Unknown symbol '?': the conditional operator ?: is not part of the language; "
+                         "write if (c) x = a; else x = b;");
+        else
+            report_error(*m_line, message_ring().format_char("Unknown symbol '%c'", c));
         return LEX_STOP;
     }
 }

@@ -2,6 +2,7 @@
 // lines, #pragma lines and asm blocks as single tokens and macros expanded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,16 @@ struct CLexerState {
     // The include files the compile has read, as their directives name them:
     // inputs like the sources, which no output may replace.
     std::vector<std::string> included_files;
+    // Tokens kept since the last ';', '{' or '}' of the unit.
+    std::size_t tokens_without_break = 0;
 };
+
+// The most tokens a unit may hold between one ';', '{' or '}' and the next:
+// four times the most binary operators an expression may have (each with its
+// operand, and room for parentheses, casts and an assignment's target). A
+// longer run can never be compiled; it is refused with "Expression is too
+// long" as the preprocessor meets it, before the rest of the file is kept.
+inline constexpr std::size_t MAX_TOKENS_WITHOUT_BREAK = 4 * 65534;
 
 // The echo state of the compile running on this thread.
 CLexerState& lexer_state();

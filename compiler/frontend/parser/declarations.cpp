@@ -21,6 +21,7 @@
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/parser/fsr_use.h"
 #include "compiler/frontend/parser/operand_access.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/native_table.h"
@@ -181,6 +182,15 @@ int expect_const_equals(CBlock* block, CListNode** cursor, const CVariable* vari
     return step(block, cursor) ? 1 : 0;
 }
 
+// "General error" at a token that cannot follow a declarator: on a new line
+// after it, the ';' that ends the declaration is missing.
+void report_declaration_end(const CListNode* first, const CListNode* at) {
+    if (const int line = line_of_missing_semicolon(first, at); line >= 0)
+        report_error(line, missing_semicolon_refusal("General error"));
+    else
+        report_error(token_line(at, -2), "General error");
+}
+
 void copy_lines(CAsmLineList& out, const CAsmLineList* lines) {
     for (CListNode* n = next_node(lines); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
 }
@@ -199,6 +209,7 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
     }
     for (;;) {
         const int line = token_line(*cursor, -2);
+        const CListNode* first = *cursor;
         if (!parse_declarator(block, type_kind, cursor, options, const_flag, extern_flag)) return 0;
         const CToken* t = token_of(*cursor);
         if (!t) {
@@ -213,13 +224,14 @@ int parse_declaration_list(CBlock* block, std::uint32_t type_kind, CListNode** c
             *cursor = (*cursor)->next();
             return 1;
         }
-        report_error(t->m_line, "General error");
+        report_declaration_end(first, *cursor);
         return 0;
     }
 }
 
 int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor, const CCompileOptions* options,
                      int const_flag, int extern_flag) {
+    const CListNode* first = *cursor;
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
     int stars = 0;
@@ -355,7 +367,7 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
         const char* name = variable->name()[0] == '_' ? variable->name() + 1 : variable->name();
         return assign_variable(block, cursor, variable->bit_width(), name, options, 1, 0);
     }
-    default: report_error(t->m_line, "General error"); return 0;
+    default: report_declaration_end(first, *cursor); return 0;
     }
 }
 
@@ -548,7 +560,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     int line = token_line(*cursor, -2);
     CVariable* variable = block->find_symbol(name, 0);
     if (!variable) {
-        report_error(line, message_ring().format_str("Undefined identifier '%s'", name));
+        report_error(line, undefined_identifier_refusal(name));
         return 0;
     }
     if (variable->is_array()) {

@@ -13,6 +13,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/diagnostics.h"
@@ -268,7 +269,8 @@ bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptio
     default: report_error(m_line, "General error"); return false;
     }
     if (a->opcode != OP_NONE || (!unary && b->opcode != OP_NONE)) {
-        report_error(m_line, "General error");
+        const bool shift = code == OP_SHL || code == OP_SHR || code == OP_SHL_ASSIGN || code == OP_SHR_ASSIGN;
+        report_error(m_line, shift && b->opcode != OP_CONST ? shift_count_refusal() : "General error");
         return false;
     }
     // The operator's lines become the first operand's: it is code now. The

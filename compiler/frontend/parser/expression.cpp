@@ -16,6 +16,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -128,6 +129,8 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
     // While it parses the expression has no line list, so that the echoed
     // source lines passed on the way are not kept by it.
     replace_lines(nullptr);
+    m_first = *cursor;
+    m_operators = 0;
     CExprNode* root = parse_expression(cursor, options);
     if (!root) {
         m_deref_count = 0;
@@ -180,7 +183,9 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
     const bool was_measuring = m_measure_only;
     m_measure_only = true;
     m_error = 0;
+    m_first = node;
     CListNode* copy = node;
+    m_operators = 0;
     CExprNode* tree = parse_expression(&copy, options);
     m_measure_only = was_measuring;
     if (!tree) return 0;
@@ -233,8 +238,18 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
     while (*cursor && is_one_of(token_kind(*cursor), ops, op_count)) {
         const std::uint32_t op = token_kind(*cursor);
         const int op_line = token_line(*cursor, m_line);
+        if (is_compound_assignment(*cursor)) {
+            fail(op_line, compound_assignment_refusal(op));
+            delete_tree(tree);
+            return nullptr;
+        }
         if (!advance_token(this, cursor)) {
             fail(op_line, "Unexpected end of file");
+            delete_tree(tree);
+            return nullptr;
+        }
+        if (++m_operators > MAX_EXPRESSION_OPERATORS) {
+            fail(op_line, "Expression is too long");
             delete_tree(tree);
             return nullptr;
         }
@@ -259,11 +274,18 @@ CExprNode* CExpression::parse_logical(CListNode** cursor, const CCompileOptions*
     case TK_COMMA:
     case TK_SEMICOLON:
         if (m_paren_depth == 0) return tree;
-        fail(t->m_line, "General error");
+        fail(t->m_line, expression_end_refusal("General error", *cursor));
         break;
     case TK_RPAREN:
     case TK_RBRACKET: return tree;
-    default: fail(t->m_line, "Unexpected type"); break;
+    default:
+        // A token on a new line after a whole expression: the ';' that
+        // should end its line is missing.
+        if (const int line = m_paren_depth == 0 ? line_of_missing_semicolon(m_first, *cursor) : -1; line >= 0)
+            fail(line, missing_semicolon_refusal("Unexpected type"));
+        else
+            fail(t->m_line, expression_end_refusal("Unexpected type", *cursor, m_first));
+        break;
     }
     delete_tree(tree);
     return nullptr;
@@ -408,7 +430,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             }
             return parse_builtin_call(name, type, cursor, options);
         } else {
-            fail(t->m_line, message_ring().format_str("Undefined identifier '%s'", name));
+            fail(t->m_line, undefined_identifier_refusal(name));
             return nullptr;
         }
         const int line = token_line(*cursor, m_line);
@@ -420,7 +442,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
         return node;
     }
 
-    fail(t->m_line, "General error");
+    fail(t->m_line, operand_refusal(*cursor));
     return nullptr;
 }
 

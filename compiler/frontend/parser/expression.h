@@ -42,6 +42,11 @@ inline constexpr std::int32_t NODE_CODE = 25;
 // one expression may have. Deeper expressions are refused with
 // "Expression is nested too deeply".
 inline constexpr int MAX_EXPRESSION_NESTING = 128;
+// The most binary operators one expression may have. Each needs at least one
+// line of code, and no expression's code may have more than 65534 lines: a
+// longer expression is refused with "Expression is too long" as soon as the
+// parser meets its 65535th operator, before its tree grows any further.
+inline constexpr int MAX_EXPRESSION_OPERATORS = 65534;
 
 // One node of an expression tree. Operator nodes carry their operator's token
 // kind; leaves are TK_IDENT (a variable: m_text item 0 is its name), TK_NUMBER
@@ -179,6 +184,7 @@ private:
     void adjust_width(CExprOp* op);
 
     std::int16_t m_paren_depth = 0;
+    std::int32_t m_operators = 0;  // binary operators parsed so far
     std::vector<CExprOp*> m_op_list;
     CExprOp* m_operand1 = nullptr;
     CExprOp* m_operand2 = nullptr;
@@ -192,6 +198,9 @@ private:
     // Parse only, no code: the width measurement of expression_width and
     // the expressions nested in it.
     bool m_measure_only = false;
+    // The first token of the expression being parsed: a missing ';' is
+    // reported on the line of the last token before where it should stand.
+    CListNode* m_first = nullptr;
 };
 
 // The width a compile of the expression at the node would give, measured by a

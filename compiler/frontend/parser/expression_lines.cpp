@@ -8,6 +8,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -72,7 +73,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
     case TK_IDENT: {
         const char* name = first->m_text.c_str();
         if (!block->find_symbol(name, 0) && !current_compiler().find_function(name) && !builtin_result_type(name)) {
-            report_error(first_line, message_ring().format_str("Undefined identifier '%s'", name));
+            report_error(first_line, undefined_identifier_refusal(name));
             return 0;
         }
         break;
@@ -83,7 +84,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
     case TK_INC:
     case TK_DEC:
     case TK_NOT: break;
-    default: report_error(first_line, "General error"); return 0;
+    default: report_error(first_line, operand_refusal(*cursor)); return 0;
     }
 
     std::uint16_t w = width ? *width : 0;

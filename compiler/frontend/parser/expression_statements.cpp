@@ -12,6 +12,7 @@
 #include "compiler/frontend/parser/declarations.h"
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/parser/expression_lines.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -26,6 +27,27 @@ void append_step(CBlock* block, const CVariable* v, std::uint32_t op) {
                  op == TK_INC ? target->emit_increment(v->table_name(), v->bit_width())
                               : target->emit_decrement(v->table_name(), v->bit_width()),
                  "\r\n", 1);
+}
+
+// A token that begins a statement and can continue none.
+bool starts_statement(std::uint32_t kind) {
+    switch (kind) {
+    case TK_IDENT:
+    case TK_RBRACE:
+    case TK_IF:
+    case TK_WHILE:
+    case TK_FOR:
+    case TK_SWITCH:
+    case TK_RETURN:
+    case TK_BREAK:
+    case TK_CONTINUE:
+    case TK_GOTO:
+    case TK_LABEL:
+    case TK_ASM:
+    case TK_CHAR:
+    case TK_INT: return true;
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -51,7 +73,16 @@ int compile_increment_statement(CBlock* block, CListNode** cursor, std::uint32_t
             *error = 2;
             return 0;
         }
-        if (token_kind(end) != TK_SEMICOLON) return 0;
+        if (token_kind(end) != TK_SEMICOLON) {
+            // `x++` with a statement on the next line: the ';' is missing
+            // (the look-ahead for an assignment would run into the next
+            // statement).
+            if (starts_statement(token_kind(end)) && line_of_missing_semicolon(next, end) >= 0) {
+                report_error(token_line(next, t->m_line), missing_semicolon_refusal("Invalid last token"));
+                *error = 2;
+            }
+            return 0;
+        }
         moves = 2;
     } else if (token_kind(next) != TK_SEMICOLON) {
         return 0;
@@ -111,7 +142,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
             // A built-in, unless the program has a function of that name.
             if (builtin_result_type(name)) return compile_builtin_call(block, cursor, options, name);
             if (!block->find_symbol(name, 0))
-                report_error(line, message_ring().format_str("Unexpected identifier '%s'", name));
+                report_error(line, unexpected_identifier_refusal(name));
             else
                 report_error(line, message_ring().format_str("Unexpected variable '%s'", name));
             return 0;
@@ -135,7 +166,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
     // An assignment.
     CVariable* v = block->find_symbol(name, 0);
     if (!v) {
-        report_error(line, message_ring().format_str("Undefined identifier '%s'", name));
+        report_error(line, undefined_identifier_refusal(name));
         return 0;
     }
     const std::uint32_t prefix = first_kind == TK_INC || first_kind == TK_DEC ? first_kind : 0;
@@ -170,7 +201,10 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         return 0;
     }
     if (end->m_kind != terminator) {
-        report_error(end->m_line, "Invalid last token");
+        if (const int at = terminator == TK_SEMICOLON ? line_of_missing_semicolon(first, *cursor) : -1; at >= 0)
+            report_error(at, missing_semicolon_refusal("Invalid last token"));
+        else
+            report_error(end->m_line, expression_end_refusal("Invalid last token", *cursor));
         return 0;
     }
     return 1;

@@ -16,6 +16,7 @@
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/declarations.h"
 #include "compiler/frontend/parser/expression_lines.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -118,12 +119,16 @@ int compile_call(CBlock* block, CListNode** cursor, const CCompileOptions* optio
         }
     }
     // On the ')'.
+    const CListNode* close = *cursor;
     if (!advance_token(block, cursor)) {
         report_error(line, "Error in function definition");
         return 0;
     }
     if (token_kind(*cursor) != TK_SEMICOLON) {
-        report_error(token_line(*cursor, line), "Error in function call");
+        if (const int at = line_of_missing_semicolon(close, *cursor); at >= 0)
+            report_error(at, missing_semicolon_refusal("Error in function call"));
+        else
+            report_error(token_line(*cursor, line), "Error in function call");
         return 0;
     }
     std::string call;

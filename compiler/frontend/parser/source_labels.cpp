@@ -18,7 +18,7 @@ void CSourceLabels::define(const char* name, const char* function, int line) {
     const Entry& first = found->second;
     std::string text = "The label '" + std::string(plain(first.name)) + "' is already defined";
     if (first.function == function)
-        text += " in line " + std::to_string(first.line + 1);
+        text += " in line " + std::to_string(line_in_file(first.line) + 1);
     else
         text += " in function '" + first.function + "' (assembly labels are global)";
     report_error(line, text.c_str());

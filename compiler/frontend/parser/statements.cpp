@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -12,6 +13,7 @@
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
@@ -57,9 +59,19 @@ bool expect_kind(CBlock* block, CListNode** cursor, const CToken* token, std::ui
 
 // The terminator that must end a statement: consumed. 1, or 0 after a fault
 // (reported).
-int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line, const char* message) {
+int end_statement(CBlock* block, CListNode** cursor, std::uint32_t terminator, int line, const char* message,
+                  const CListNode* start = nullptr) {
     const CToken* end = token_of(*cursor);
     int result = 0;
+    if (end && end->m_kind != terminator) {
+        // A token on a new line: the ';' at the end of the statement's line
+        // is missing.
+        if (const int at = terminator == TK_SEMICOLON ? line_of_missing_semicolon(start, *cursor) : -1; at >= 0) {
+            report_error(at, missing_semicolon_refusal(message));
+            return fail_statement(block, cursor, terminator, line);
+        }
+        message = expression_end_refusal(message, *cursor);
+    }
     if (!expect_kind(block, cursor, end, terminator, terminator, line, message, &result)) return result;
     const int end_line = end->m_line;
     if (!advance_token(block, cursor)) {
@@ -142,9 +154,10 @@ bool compile_step_statement(CFunctionBody* block, CListNode** cursor, CListNode*
 int compile_named_expression_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
                                        const char* name, std::uint16_t* width, std::uint32_t terminator, int line,
                                        const char* message) {
+    const CListNode* start = *cursor;
     if (!compile_expression_statement(block, cursor, options, name, width, terminator))
         return fail_statement(block, cursor, terminator, line);
-    return end_statement(block, cursor, terminator, line, message);
+    return end_statement(block, cursor, terminator, line, message, start);
 }
 
 // A statement whose target, after a prefix operator or '*', is the token
@@ -286,8 +299,40 @@ int compile_goto(CFunctionBody* block, CListNode** cursor, std::uint32_t termina
 
 }  // namespace
 
+namespace {
+
+// Notes, for the reports that name a call (the call tree's), the calls among
+// the block's lines after `before` (all of them when null) as made by the
+// statement of the line. A call in a statement inside this one has been
+// noted with its own line already.
+void note_calls(CFunctionBody* block, const CAsmLineList* lines, const CListNode* before, int line) {
+    CFunction* f = block->function();
+    if (!f || line < 0 || !lines || block->lines() != lines || report_state().in_library) return;
+    const int unit = current_compiler().source_unit();
+    std::string callee;
+    for (const CListNode* n = before ? before->next() : lines->head(); n; n = n->next())
+        if (find_call_callee(CAsmLineList::line_text(n), &callee)) f->note_call_line(callee, line, unit);
+}
+
+int dispatch_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,
+                       std::uint32_t terminator);
+
+}  // namespace
+
 int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,
                       std::uint32_t terminator) {
+    const CAsmLineList* lines = block->ensure_lines();
+    const CListNode* before = lines->tail();
+    const int line = token_line(skip_source_lines(*cursor), -1);
+    const int result = dispatch_statement(block, cursor, options, width, terminator);
+    note_calls(block, lines, before, line);
+    return result;
+}
+
+namespace {
+
+int dispatch_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,
+                       std::uint32_t terminator) {
     if (is_source_line(*cursor)) {
         block->set_pending_source_line(*cursor);
         *cursor = skip_source_lines(*cursor);
@@ -361,3 +406,5 @@ int compile_statement(CFunctionBody* block, CListNode** cursor, const CCompileOp
         }
     }
 }
+
+}  // namespace

@@ -399,7 +399,7 @@ bool check_function_name(CCompiler* compiler, const char* name, std::uint32_t re
         return false;
     }
     if (std::strcmp(name, "interrupt") == 0 && is_twelve_bit_chip()) {
-        report_error(name_line, message_ring().format_str("Unexpected identifier '%s'", "interrupt"));
+        report_error(name_line, "Unexpected identifier 'interrupt': the 12-bit PIC chips have no interrupts");
         return false;
     }
     if (result_type != TYPE_VOID && result_type != TYPE_CHAR && !compiler->find_symbol("_ret__hibyte", 0)) {

@@ -20,6 +20,8 @@ const char* const TOO_MANY_CONDITIONS = "#ifdef or #ifndef nested too deeply";
 const char* const UNBALANCED = "Unbalanced #ifdef or #ifndef";
 const char* const STRAY_ELSE = "#else without #ifdef or #ifndef";
 const char* const STRAY_ENDIF = "#endif without #ifdef or #ifndef";
+const char* const MACRO_PARAMETERS =
+    "General error: macros take no parameters; write a function, or a macro of one value (#define N 8)";
 
 // An #else or #endif with no condition open closes nothing: a fault of the
 // source (the region it was meant to end is lost), reported at its line.
@@ -100,6 +102,7 @@ namespace {
 int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
                     int library_flag, CConditionStack* stack) {
     if (level == 0) {
+        lexer_state().tokens_without_break = 0;
         if (!options_state().insert_c_sources || library_flag) {
             lexer_state().echo_source = 0;
             lexer_state().echo_position = nullptr;
@@ -144,12 +147,15 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 report_error(directive_line, ("Can't open include file " + name).c_str());
                 return 0;
             }
-            // Included texts are never echoed; their lines count on from the
-            // includer's.
+            // Included texts are never echoed. Their lines are counted in
+            // their own file, which their reports name; past the last file
+            // number they count on from the includer's.
             std::int32_t saved_line = *line;
+            const int file_number = number_included_file(platform::absolute_path(name));
+            std::int32_t included_line = file_number > 0 ? included_file_line(file_number, 0) : *line;
             const char* saved_echo = lexer_state().echo_position;
             lexer_state().echo_position = nullptr;
-            int ok = preprocess(list, included.get(), line, level, include_flag, library_flag, stack);
+            int ok = preprocess(list, included.get(), &included_line, level, include_flag, library_flag, stack);
             lexer_state().echo_position = saved_echo;
             if (!ok) return 0;
             *line = saved_line;
@@ -184,10 +190,21 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 record_pragma(kind, token->m_text.c_str(), value, *line);
         } else if (kind == TK_DEFINE && active && !library_flag) {
             auto* define = dynamic_cast<CDefineToken*>(token.get());
-            record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);
+            // The name runs to the first blank, so a macro with parameters
+            // would be defined under a name no identifier can have.
+            if (std::strchr(token->m_text.c_str(), '('))
+                report_error(*line, MACRO_PARAMETERS);
+            else
+                record_define(token->m_text.c_str(), define ? define->m_value_text.c_str() : "", *line);
         } else if (kind == TK_UNDEF && active && !library_flag) {
             undefine_macro(token->m_text.c_str());
         } else if (active) {
+            if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
+                lexer_state().tokens_without_break = 0;
+            } else if (++lexer_state().tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
+                report_error(token->m_line, "Expression is too long");
+                return 0;
+            }
             list->append_token(token.release());
         }
         // A fresh token for the next one: a plain token that was dropped is
@@ -266,6 +283,10 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
 }
 
 std::unique_ptr<char[]> read_source_file(const char* path, int line) {
+    if (platform::folder_exists(path)) {
+        report_error(line, message_ring().format_str("The input file '%s' is a folder", path));
+        return nullptr;
+    }
     if (!platform::file_exists(path)) {
         report_error(line, message_ring().format_str("Can not find input file '%s'", path));
         return nullptr;

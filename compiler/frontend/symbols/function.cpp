@@ -147,3 +147,12 @@ CFunction* CFunctionList::find(const char* plain_name) const {
 CFunction* find_in_function_list(const CFunctionList* list, const char* plain_name) {
     return list ? list->find(plain_name) : nullptr;
 }
+
+void CFunction::note_call_line(const std::string& callee, int line, int unit) {
+    if (line >= 0) m_call_lines.emplace(callee, std::make_pair(line, unit));
+}
+
+int CFunction::call_line(const std::string& callee, int unit) const {
+    const auto found = m_call_lines.find(callee);
+    return found != m_call_lines.end() && found->second.second == unit ? found->second.first : -1;
+}

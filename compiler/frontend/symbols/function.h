@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "compiler/support/list.h"
 #include "compiler/support/str.h"
@@ -102,6 +105,14 @@ public:
     // list of count records (the names do not count).
     bool has_params(const CParamRecord* records, int count) const;
 
+    // The source line (counted from 0) of the first statement of the function
+    // that calls the callee (its assembly name: "_f", "arr000"), in the
+    // source unit numbered unit, for the reports that name a call; a later
+    // call changes nothing. call_line: the line noted for the callee in that
+    // unit, or -1.
+    void note_call_line(const std::string& callee, int line, int unit);
+    int call_line(const std::string& callee, int unit) const;
+
 private:
     CBlock* m_body;
     std::uint32_t m_extern = 0;
@@ -116,6 +127,7 @@ private:
     std::uint32_t m_timing_critical = 0;
     bool m_cycle_counted = false;
     int m_declared_line = -1;
+    std::map<std::string, std::pair<int, int>> m_call_lines;  // callee: line, unit
 };
 
 // The program's functions, in the order they were added; owns them.

@@ -171,7 +171,7 @@ TEST_F(Builtins, MalformedCallsGetOneMessageEach) {
         {"output_high_port_c 3;", L + "Unexpected token"},
         {"nop(1);", L + "Error in function call"},
         {"x = input_port_a(1);", L + "Error in function call"},
-        {"set_tris_b();", L + "General error"},
+        {"set_tris_b();", L + "General error: an operand is missing before ')'"},
         {"set_tris_b(q);", L + "Undefined identifier 'q'"},
         {"set_mode 3;", L + "Unexpected token"},
         // A built-in without a value has none to give to an expression.

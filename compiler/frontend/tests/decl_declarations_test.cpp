@@ -209,9 +209,9 @@ TEST_F(Declarations, BadDeclarations) {
         {"extern char x = 1;\n", {"line    1: Extern variable can not been initialised"}},
         {"char * = 1;\n", {"line    1: Unexpected '='"}},
         {"char x y;\n", {"line    1: General error"}},
-        {"char x = ;\n", {"line    1: General error"}},
+        {"char x = ;\n", {"line    1: General error: an operand is missing before ';'"}},
         {"char x = y;\n", {"line    1: Undefined identifier 'y'"}},
-        {"char x = (1;\n", {"line    1: General error"}},
+        {"char x = (1;\n", {"line    1: General error: ')' is missing before ';'"}},
         {"char x @ y;\n", {"line    1: General error"}},
         {"char x = 8 / 0;\n", {"line ???: Divide by Zero"}},
     };

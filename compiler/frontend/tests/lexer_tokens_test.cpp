@@ -253,7 +253,10 @@ TEST_F(LexerTest, ErrorsEndTheText) {
     const std::vector<ErrorCase> cases = {
         {"a\n/* open\n", {"IDENT a"}, {"line    3: Unexpected end of file"}},
         {"a $ b", {"IDENT a"}, {"line    1: Unknown symbol '$'"}},
-        {"x\n?", {"IDENT x"}, {"line    2: Unknown symbol '?'"}},
+        {"x\n?",
+         {"IDENT x"},
+         {"line    2: Unknown symbol '?': the conditional operator ?: is not part of the language; write if (c) x = "
+          "a; else x = b;"}},
         {"a.b", {"IDENT a"}, {"line    1: Unknown symbol '.'"}},
         {"#if A\nx", {}, {"line ???: Unknown preprocessor directive '#if'"}},
         {"# define A", {}, {"line ???: Unknown preprocessor directive '#'"}},

@@ -164,10 +164,10 @@ TEST_F(PreprocessorBadInput, ConditionsNestAcrossFilesUpToTheLimit) {
     zek_test::write_file("deep.h", open_conditions(in_header) + "char inner;\n" + close_conditions(in_header));
     EXPECT_EQ(compile(main_text), compile("char inner;\n"));
 
-    // The 64th opens on line 24 of deep.h, whose lines count on from the
-    // #include on line 41.
+    // The 64th opens on line 24 of deep.h, reported under deep.h's name.
     zek_test::write_file("deep.h", open_conditions(in_header + 1) + "char inner;\n" + close_conditions(in_header + 1));
-    EXPECT_EQ(compile(main_text), (Outcome{1, "\r\nprog.c\r\nline   64: #ifdef or #ifndef nested too deeply"}));
+    EXPECT_EQ(compile(main_text),
+              (Outcome{1, "\r\nprog.c\r\n" + dir() + "/deep.h\r\nline   24: #ifdef or #ifndef nested too deeply"}));
 
     // A region opened in an included file may be closed by the includer; one
     // left open is found when the main text ends.
@@ -185,19 +185,19 @@ TEST_F(PreprocessorBadInput, IncludesNestUpToThirtyTwoLevels) {
         }
         return std::string("#include \"inc1.h\"\n");
     };
-    // Reported at the line of the include that goes one level too deep (an
-    // included text's lines count on from its includer's).
-    auto too_deep = [](const char* line) {
-        return Outcome{1, std::string("\r\nprog.c\r\nline ") + line + ": Include nested too deeply"};
+    // Reported at the line of the include that goes one level too deep, in
+    // the file that holds it.
+    auto too_deep = [this](const std::string& file, const char* line) {
+        return Outcome{1, "\r\nprog.c\r\n" + dir() + "/" + file + "\r\nline " + line + ": Include nested too deeply"};
     };
     // The main text and 31 included files make 32 levels.
     EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL - 1)), compile("char x;\n"));
-    EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL)), too_deep("   1"));
+    EXPECT_EQ(compile(chain(MAX_INCLUDE_LEVEL)), too_deep("inc31.h", "   1"));
 
     // Files that include themselves.
-    EXPECT_EQ(compile("char x;\n#include \"prog.c\"\n"), too_deep("  33"));
+    EXPECT_EQ(compile("char x;\n#include \"prog.c\"\n"), too_deep("prog.c", "   2"));
     zek_test::write_file("self.h", "#include <self.h>\n");
-    EXPECT_EQ(compile("#include \"self.h\"\n"), too_deep("   1"));
+    EXPECT_EQ(compile("#include \"self.h\"\n"), too_deep("self.h", "   1"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/frontend/preprocessor/condition_stack.h"
+#include "compiler/support/diagnostics.h"
 #include "test_support.h"
 #include "token_test_support.h"
 
@@ -44,6 +45,8 @@ protected:
         EXPECT_EQ(run(text, &list), 1) << text;
         return describe_list(list);
     }
+    // The current folder of the test, where included files are.
+    const std::string& folder() const { return m_dir.path(); }
 
 private:
     zek_test::TempFolder m_dir;
@@ -115,7 +118,9 @@ TEST_F(PreprocessorTest, DefinesAndPragmasGoIntoTheActiveTable) {
     EXPECT_NE(define_state().define_table, nullptr);
 }
 
-TEST_F(PreprocessorTest, IncludedTextsJoinTheListAndCountOnFromTheirLine) {
+// An included text's tokens join the list with their lines counted in their
+// own file, which the line carries (its number among the included files).
+TEST_F(PreprocessorTest, IncludedTextsJoinTheListAndCountTheirOwnLines) {
     zek_test::write_file("inc.h", "x\ny");
     zek_test::write_file("open.h", "#ifdef NO\n");
     zek_test::write_file("dir name.h", "q");
@@ -123,8 +128,16 @@ TEST_F(PreprocessorTest, IncludedTextsJoinTheListAndCountOnFromTheirLine) {
     ASSERT_EQ(run("a\n#include \"inc.h\"\nb\n#include \"open.h\"\nhidden\n#endif\n#include <dir name.h>\nc", &list), 1);
     EXPECT_EQ(describe_list(list), (Strings{"IDENT a", "IDENT x", "IDENT y", "IDENT b", "IDENT q", "IDENT c"}));
     std::vector<std::int32_t> lines;
-    for (CListNode* n = list.head(); n; n = n->next()) lines.push_back(CTokenList::token_at(n)->m_line);
-    EXPECT_EQ(lines, (std::vector<std::int32_t>{0, 1, 2, 2, 6, 7}));
+    Strings files;
+    for (CListNode* n = list.head(); n; n = n->next()) {
+        const std::int32_t line = CTokenList::token_at(n)->m_line;
+        lines.push_back(line_in_file(line));
+        const int file = file_number_of_line(line);
+        const std::string name = file == 0 ? "main" : report_state().source_files.at(static_cast<std::size_t>(file));
+        files.push_back(name.substr(name.find_last_of('/') + 1));
+    }
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{0, 0, 1, 2, 0, 7}));
+    EXPECT_EQ(files, (Strings{"main", "inc.h", "inc.h", "main", "dir name.h", "main"}));
     EXPECT_EQ(reports, Strings{});
 }
 
@@ -141,7 +154,7 @@ TEST_F(PreprocessorTest, IncludeFailures) {
         zek_test::write_file("self.h", "s\n#include \"self.h\"\n");
         CTokenList list;
         EXPECT_EQ(run("#include \"self.h\"\nafter", &list), 0);
-        EXPECT_EQ(reports, Strings{"line   32: Include nested too deeply"});
+        EXPECT_EQ(reports, (Strings{folder() + "/self.h", "line    2: Include nested too deeply"}));
         // The main text and 31 nested levels were read.
         EXPECT_EQ(list.count_nodes(), MAX_INCLUDE_LEVEL - 1);
     }

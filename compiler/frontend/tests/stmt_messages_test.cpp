@@ -157,8 +157,9 @@ TEST_F(StatementMessages, BadStatementsAreReportedOnceEach) {
         // the statements between them still compiled.
         {"while (x) { x = ;\n y = z;\n if (y) { q = 1; }\n }\nfor (x = 0; x < 3; x++) { y = (; }\n"
          "switch (x) { case 1: y = r; }",
-         {L + "General error", "line   10: Undefined identifier 'z'", "line   11: Undefined identifier 'q'",
-          "line   13: General error", "line   14: Undefined identifier 'r'"}},
+         {L + "General error: an operand is missing before ';'", "line   10: Undefined identifier 'z'",
+          "line   11: Undefined identifier 'q'", "line   13: General error: an operand is missing before ';'",
+          "line   14: Undefined identifier 'r'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

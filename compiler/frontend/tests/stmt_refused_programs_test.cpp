@@ -48,18 +48,7 @@ protected:
         return result;
     }
     // The error file's entries after the source's name.
-    static std::vector<std::string> reports() {
-        const std::string text = zek_test::read_file("prog.err");
-        std::vector<std::string> out;
-        std::size_t pos = 0;
-        while ((pos = text.find("\r\n", pos)) != std::string::npos) {
-            pos += 2;
-            const std::size_t end = text.find("\r\n", pos);
-            out.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        }
-        if (!out.empty() && out.front() == "prog.c") out.erase(out.begin());
-        return out;
-    }
+    static std::vector<std::string> reports() { return zek_test::error_file_entries("prog.err", "prog.c"); }
 };
 
 TEST_F(RefusedPrograms, EachFaultIsReportedOnceAndNoAssemblyIsLeft) {
@@ -104,7 +93,7 @@ TEST_F(RefusedPrograms, EachFaultIsReportedOnceAndNoAssemblyIsLeft) {
         {"switch (x) { case 1: y = 1; default: y = 2;\n default: y = 3; }",
          {"line    6: Error in 'switch' construction, probably 'default' is is not last"}},
         // Messages that stay as they are.
-        {"x += 2;", {"line    5: General error"}},
+        {"x += 2;", {"line    5: General error: '+=' is not an operator; write x = x + ..."}},
         {"x = buf;", {"line    5: '[' expected"}},
     };
     for (const Refused& c : cases) {

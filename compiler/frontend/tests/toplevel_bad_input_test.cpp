@@ -100,8 +100,10 @@ TEST_F(BadInput, MalformedHeadersAndUnknownTypes) {
          {"line    1: The name '_mul8' is reserved. It can not be used as a function name"}},
         {"char _divr16(void);\n", {"line    1: The name '_divr16' is reserved. It can not be used as a function name"}},
         {"void f(void)\n{\n float y;\n void z;\n const float w;\n char 5;\n char q; char q;\n}\n",
-         {"line    3: Undefined identifier 'float'", "line    4: Unexpected type 'void'", "line    5: Type expected",
-          "line    6: Variable or function expected", "line    7: Redefinition of variable q"}},
+         {"line    3: Undefined identifier 'float': 'float' is not part of the language; its numbers are char (8 "
+          "bits) and int (16 bits), unsigned",
+          "line    4: Unexpected type 'void'", "line    5: Type expected", "line    6: Variable or function expected",
+          "line    7: Redefinition of variable q"}},
         {"int f(void)\n{\n return;\n}\n", {"line    3: The function 'f' must return a value"}},
         {"void f(void)\n{\n return x;\n}\n", {"line    3: ';' expected"}},
         // A parameter named like its function is refused.

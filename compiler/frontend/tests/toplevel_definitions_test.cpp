@@ -302,8 +302,12 @@ TEST_F(InterruptFunction, FaultsOfItsHeader) {
         {"PIC16F84",
          "int interrupt(void)\n{\n}\nvoid f(void)\n{\n}\n",
          {"line    2: Interrupt must have void return type"}},
-        {"PIC16C54", "void interrupt(void)\n{\n}\n", {"line    1: Unexpected identifier 'interrupt'"}},
-        {"PIC16C54", "void interrupt(void);\n", {"line    1: Unexpected identifier 'interrupt'"}},
+        {"PIC16C54",
+         "void interrupt(void)\n{\n}\n",
+         {"line    1: Unexpected identifier 'interrupt': the 12-bit PIC chips have no interrupts"}},
+        {"PIC16C54",
+         "void interrupt(void);\n",
+         {"line    1: Unexpected identifier 'interrupt': the 12-bit PIC chips have no interrupts"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

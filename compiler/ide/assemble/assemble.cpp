@@ -54,6 +54,24 @@ void stop_box(const std::string& text, const char* caption) {
 
 }  // namespace
 
+std::string default_tool(const CDeviceInfo& chip, const std::string& key) {
+    if (chip.family != FAMILY_PIC) return {};
+    if (key == "Programmer") return DEFAULT_PROGRAMMER;
+    if (key == "Simulator") return DEFAULT_SIMULATOR;
+    return {};
+}
+
+std::string read_tool_setting(const CDeviceInfo& chip, const std::string& key, const std::string& file) {
+    return platform::get_profile_string(chip.family == FAMILY_SX ? "SXTools" : "Tools", key, default_tool(chip, key),
+                                        file, SETTING_BUFFER);
+}
+
+bool starts_pic_programmer(const std::string& program) {
+    std::string name = split_path(program).second;
+    if (ends_with_without_case(name, ".exe")) name.resize(name.size() - 4);
+    return ::strcasecmp(name.c_str(), DEFAULT_PROGRAMMER) == 0;
+}
+
 CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& file) {
     CAssembleSetup setup;
     setup.chip = &chip;
@@ -66,8 +84,7 @@ CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& f
         const std::string def = setup.sx_family ? std::string() : default_assembler_command(chip.id);
         setup.assembler = platform::get_profile_string(chip.name, "Assembler", def, file, SETTING_BUFFER);
     }
-    setup.programmer =
-        platform::get_profile_string(setup.sx_family ? "SXTools" : "Tools", "Programmer", "", file, SETTING_BUFFER);
+    setup.programmer = read_tool_setting(chip, "Programmer", file);
     setup.program_after_build = platform::get_profile_int("Build options", "Program", 0, file) != 0;
     return setup;
 }
@@ -129,7 +146,9 @@ std::string CAsmCommands::folder() const {
 
 void CAsmCommands::assemble(bool build) {
     m_assembled = false;
-    platform::remove_file(m_files.listing);
+    // The listing is replaced whole (keeping its permissions), never removed
+    // first: one that is still the earlier run's is not shown afterwards.
+    m_listing_before = platform::file_identity(m_files.listing);
     if (m_setup.assembler.empty()) return;
     if (!assembles_outside()) {
         assemble_inside(build);
@@ -151,7 +170,7 @@ platform::ProcessOptions CAsmCommands::outside_options() const {
 
 std::unique_ptr<platform::ProcessRun> CAsmCommands::start_outside(platform::ProcessRun::Completion on_end) {
     m_assembled = false;
-    platform::remove_file(m_files.listing);
+    m_listing_before = platform::file_identity(m_files.listing);
     std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.assembler);
     std::unique_ptr<platform::ProcessRun> run;
     if (words && !words->empty()) {
@@ -193,18 +212,23 @@ void CAsmCommands::finish_assembling(bool build) {
     after_assemble();
 }
 
-void CAsmCommands::assemble_inside(bool build) {
+bool CAsmCommands::assemble_image(SXprgImage& image) {
     std::unique_ptr<CAsmSourceLines> lines = read_asm_source(m_files.source.c_str());
-    if (!lines) return;
+    if (!lines) return false;
     // The assembler lays out the program memory of the file's chip, not of
     // whichever chip the session's state last held.
     CDeviceState device = CCurrentState<CDeviceState>::installed() ? device_state() : CDeviceState{};
     if (m_setup.chip) device.current_device = m_setup.chip;
     const CInstalledState<CDeviceState> installed(device);
-    SXprgImage image;
     const bool assembled = assemble_sx_image(*lines, m_files.listing.c_str(), m_files.hex.c_str(), image);
     platform::remove_file(m_files.errors);
     m_assembled = assembled && platform::file_exists(m_files.hex);
+    return assembled;
+}
+
+void CAsmCommands::assemble_inside(bool build) {
+    SXprgImage image;
+    const bool assembled = assemble_image(image);
     // The plug-in programs the chip: only for a Build with Program ticked, as
     // the programmer of the PICs.
     if (!assembled || m_setup.assembler == "_" || !build || !m_setup.program_after_build) return;
@@ -212,14 +236,44 @@ void CAsmCommands::assemble_inside(bool build) {
     run_plugin(image);
 }
 
-void CAsmCommands::run_plugin(SXprgImage& image) {
+void CAsmCommands::program_with_plugin() {
+    if (m_setup.assembler == "_") {
+        m_reporter.report_line(
+            "No programmer plug-in is set for the SX chips: nothing has been programmed. Name one "
+            "in Options > Options... (Alternative, Plug-in library)");
+        return;
+    }
+    m_assembled = false;
+    platform::remove_file(m_files.listing);
+    SXprgImage image;
+    if (!assemble_image(image)) {
+        m_reporter.report_line("The assembling failed: nothing has been programmed");
+        return;
+    }
+    m_reporter.report_line("Programming " + m_files.hex + " through the plug-in " + m_setup.assembler);
+    m_reporter.image_ready(image);
+    const CPluginOutcome outcome = run_plugin(image);
+    if (outcome.programmed)
+        m_reporter.report_line("The plug-in " + m_setup.assembler + " has programmed the chip");
+    else if (outcome.cancelled)
+        m_reporter.report_line("Programming was cancelled in the plug-in");
+    else
+        m_reporter.report_line("Programming failed: " + outcome.problem);
+}
+
+CAsmCommands::CPluginOutcome CAsmCommands::run_plugin(SXprgImage& image) {
     const std::string& setting = m_setup.assembler;
     const std::string name = plugin_file_name(setting, folder());
     platform::PluginLibrary library;
+    CPluginOutcome outcome;
     // Each failure stops the step after its box.
-    auto refuse = [](const std::string& text) { stop_box(text, "Programmer error"); };
+    auto refuse = [&outcome](const std::string& text) {
+        stop_box(text, "Programmer error");
+        outcome.problem = text;
+        return outcome;
+    };
     auto missing = [&](const char* procedure) {
-        refuse(std::string("Can't find the '") + procedure + "' procedure\rin the library '" + setting + "'");
+        return refuse(std::string("Can't find the '") + procedure + "' procedure\rin the library '" + setting + "'");
     };
     if (name.empty() || !library.open(name, folder())) return refuse(formatted("Can't load library '%s'", setting));
     const auto init = reinterpret_cast<PluginInit>(library.symbol("SXprg_Init"));
@@ -228,7 +282,9 @@ void CAsmCommands::run_plugin(SXprgImage& image) {
     const auto program = reinterpret_cast<PluginProgram>(library.symbol("SXprg_Program"));
     if (!program) return missing("Program");
     const std::int32_t result = program(image.data());
-    if (result == 0 || result == 1) return;
+    outcome.programmed = result == 0;
+    outcome.cancelled = result == 1;
+    if (result == 0 || result == 1) return outcome;
     // A plug-in that can say which device it could not open names it.
     std::string detail;
     if (result == 6) {
@@ -244,14 +300,17 @@ void CAsmCommands::run_plugin(SXprgImage& image) {
         text = "Unknown programming result " + std::to_string(result);
         stop_box(text, "Programming error");
     }
+    outcome.problem = text;
     // The failure is the whole content of the error file, which the Output
     // window then shows.
     if (!platform::write_output_file(m_files.errors, text))
         m_reporter.report_line(formatted("Can not create error file '%s'", m_files.errors));
+    return outcome;
 }
 
 void CAsmCommands::after_assemble() {
-    if (!platform::file_exists(m_files.listing)) return;
+    const platform::FileIdentity listing = platform::file_identity(m_files.listing);
+    if (!listing.exists || listing == m_listing_before) return;
     m_reporter.show_listing(m_files.listing);
     if (!platform::file_exists(m_files.errors)) return;
     m_reporter.show_error_file(m_files.errors);
@@ -269,6 +328,19 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::str
     if (m_setup.programmer.empty()) return nullptr;
     std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.programmer);
     if (words && !words->empty()) {
+        if (starts_pic_programmer(words->front())) {
+            const std::string chip = m_setup.chip ? m_setup.chip->name : "";
+            if (m_setup.sx_family) {
+                stop_box("The programmer '" + without_trailing_blanks(m_setup.programmer) +
+                             "' programs PIC chips, not the " + chip +
+                             ": nothing has been programmed. SX chips are programmed through the plug-in "
+                             "(Options > Options..., Alternative).",
+                         "Error");
+                return nullptr;
+            }
+            // The programmer programs the chip the file was made for.
+            if (!chip.empty()) words->insert(words->end(), {"-dev", chip});
+        }
         words->push_back(m_files.hex);
         platform::ProcessOptions options;
         options.output_file = output_file;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/process.h"
 
 #include "compiler/sxasm/sx_image.h"
@@ -34,6 +35,24 @@ public:
     // The image the plug-in is about to get (for the views that show it).
     virtual void image_ready(const SXprgImage&) {}
 };
+
+// The tools a fresh installation works with: the Options dialog's Default
+// button puts them in, and a setting that was never written reads as them.
+// The package's programmer, velmo, programs PIC chips; SX chips are
+// programmed through the plug-in, and the package has no SX simulator.
+inline constexpr const char* DEFAULT_PROGRAMMER = "velmo";
+// gpsim with its windows on the program's symbol file, which the assembler writes beside it.
+inline constexpr const char* DEFAULT_SIMULATOR = "gpsim -s %name%.COD";
+inline constexpr const char* DEFAULT_PLUGIN = "libzekquillet.so";
+// The default of a [Tools] (PIC) or [SXTools] (SX) key, "Programmer" or "Simulator".
+std::string default_tool(const CDeviceInfo& chip, const std::string& key);
+// The setting of the chip's family: [Tools] or [SXTools], with default_tool
+// when it was never written (an empty value stays empty: no tool).
+std::string read_tool_setting(const CDeviceInfo& chip, const std::string& key,
+                              const std::string& settings_file = "zekw.ini");
+
+// Whether a command's program is the package's PIC programmer (velmo), by its name.
+bool starts_pic_programmer(const std::string& program);
 
 // The settings the steps read for the current chip.
 struct CAssembleSetup {
@@ -89,11 +108,21 @@ public:
     // Program: starts the programmer on the HEX file without waiting for it;
     // what it writes (standard output and error) goes into output_file, and
     // on_end is called on the run's own thread when it has ended. Null when
-    // no programmer is set or it could not start (after saying why).
+    // no programmer is set or it could not start (after saying why). The
+    // package's programmer is told the chip the file is for ("-dev"), and is
+    // never started for an SX chip.
     std::unique_ptr<platform::ProcessRun> start_program(const std::string& output_file,
                                                         platform::ProcessRun::Completion on_end);
     // Shows what the programmer wrote and how it ended in the Output window.
     void program_ended(const platform::ProcessResult& result, const std::string& output_file);
+    // Whether Program goes to the programmer plug-in (an SX chip assembled
+    // inside) rather than to a programmer program.
+    bool programs_with_plugin() const { return m_setup.sx_family && m_setup.internal; }
+    // Program through the plug-in: the file is assembled again (its listing
+    // and HEX file written) and its image handed to the plug-in; after a
+    // failed assembling nothing is programmed. What happened goes to the
+    // Output window.
+    void program_with_plugin();
 
     // Assemble and Build for a caller that must not wait for an outside
     // assembler (a window): whether this assembling runs one, its start
@@ -110,7 +139,18 @@ private:
     platform::ProcessOptions outside_options() const;
     void finish_assembling(bool build);
     void assemble_inside(bool build);
-    void run_plugin(SXprgImage& image);
+    // The internal assembler's image of the file; false when it failed
+    // (its reports made). The HEX file is written when it succeeded.
+    bool assemble_image(SXprgImage& image);
+    // Hands the image to the plug-in. A programming failure's text is also
+    // written as the whole error file; a plug-in that cannot be used has
+    // been named in a box.
+    struct CPluginOutcome {
+        bool programmed = false;
+        bool cancelled = false;
+        std::string problem;  // why nothing (or not all) was programmed
+    };
+    CPluginOutcome run_plugin(SXprgImage& image);
     void after_assemble();
     std::string folder() const;
 
@@ -121,4 +161,7 @@ private:
     bool m_program_after = false;
     bool m_started = false;    // the external assembler of the last run started
     bool m_assembled = false;  // the last assembling succeeded and wrote the HEX file
+    // The listing as it was before the last assembling: one it left as it
+    // was is an earlier run's, and is not shown as this one's.
+    platform::FileIdentity m_listing_before;
 };

@@ -84,6 +84,12 @@ bool CProject::set_output_name(const std::string& name) {
     return true;
 }
 
+bool CProject::set_chip_name(const std::string& name) {
+    if (name.size() > PROJECT_CHIP_NAME_MAX) return false;
+    m_chip = name;
+    return true;
+}
+
 bool CProject::find_project_file(const std::string& path) const {
     for (const std::string& source : m_sources)
         if (::strcasecmp(source.c_str(), path.c_str()) == 0) return true;
@@ -106,6 +112,7 @@ std::string CProject::project_file_bytes() const {
     for (const std::string& source : m_sources) put_record(out, CRecord::KIND_TEXT, text_data(source));
     put_record(out, CRecord::KIND_OUTPUT_NAME, text_data(m_output_name));
     put_record(out, CRecord::KIND_PROJECT_TYPE, number_data(m_type));
+    if (!m_chip.empty()) put_record(out, PROJECT_CHIP_RECORD, text_data(m_chip));
     put_u32(out, CRecord::KIND_END);
     return out;
 }
@@ -155,6 +162,10 @@ bool CProject::load_project() {
             const std::optional<std::uint32_t> type = record_number(record);
             if (!type) return false;
             m_type = *type;
+        } else if (kind == PROJECT_CHIP_RECORD) {
+            // A name too long for any chip is no chip: the project keeps none.
+            const std::string chip = record.text();
+            if (chip.size() <= PROJECT_CHIP_NAME_MAX) m_chip = chip;
         }
         if (records > PROJECT_RECORDS_BEFORE_LIMIT) return false;
     }

@@ -23,6 +23,12 @@ inline constexpr std::uint32_t PROJECT_FORMAT_VERSION = 1;
 inline constexpr int PROJECT_RECORDS_BEFORE_LIMIT = 512;
 // The longest path a project file holds.
 inline constexpr std::size_t PROJECT_PATH_MAX = 255;
+// The record of the project's chip: a text record of a kind that a reader
+// which knows only the source, output and type records passes over, so the
+// file stays readable by it.
+inline constexpr std::uint32_t PROJECT_CHIP_RECORD = 7;
+// The longest chip name the record holds.
+inline constexpr std::size_t PROJECT_CHIP_NAME_MAX = 40;
 
 // The project file's path for a name: kept when it ends in ".Zek" (any case),
 // else the extension of at most three characters after a dot among the last
@@ -49,6 +55,11 @@ public:
     const std::string& output_name() const { return m_output_name; }
     std::uint32_t type_code() const { return m_type; }
     const std::vector<std::string>& sources() const { return m_sources; }
+    // The chip the project is built for (the catalogue's name), kept in its
+    // file; empty for a file made before projects kept their chip.
+    const std::string& chip_name() const { return m_chip; }
+    // False for a name longer than PROJECT_CHIP_NAME_MAX (nothing changes then).
+    bool set_chip_name(const std::string& name);
 
     // False for a name longer than PROJECT_PATH_MAX (nothing changes then).
     bool set_output_name(const std::string& name);
@@ -80,6 +91,7 @@ private:
     std::string m_path;
     std::string m_output_name;
     std::uint32_t m_type = PROJECT_PROGRAM;
+    std::string m_chip;
     bool m_may_save = false;
 };
 

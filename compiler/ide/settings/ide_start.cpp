@@ -53,6 +53,11 @@ bool display_available(const char* display, const char* wayland_display, const c
 
 bool display_available() { return platform::can_open_windows(); }
 
+std::string no_display_message() {
+    return platform::no_display_message("zekw", "the development environment") +
+           "; \"zekw -?\" lists the command-line compiler's switches";
+}
+
 int open_development_environment(int& argc, char** argv, const std::string& start_file) {
     // The toolkit's threads and exit handlers outlive the entry's return.
     static platform::PluginLibrary library;

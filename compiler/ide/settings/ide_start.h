@@ -29,10 +29,10 @@ bool display_available(const char* display, const char* wayland_display, const c
 // The same, from this process's environment.
 bool display_available();
 
-// The message zekw gives on standard error when it has no display.
-inline constexpr const char* NO_DISPLAY_MESSAGE =
-    "zekw: no display to open the development environment on (DISPLAY and WAYLAND_DISPLAY are not set); "
-    "\"zekw -?\" lists the command-line compiler's switches";
+// The message zekw gives on standard error when it has no display: which
+// display it could not reach (or that none is named), as the other programs
+// say it, and where the command-line compiler's switches are listed.
+std::string no_display_message();
 
 // The development environment's windows live in a library of their own in
 // the program folder, loaded only when zekw opens them: a command-line

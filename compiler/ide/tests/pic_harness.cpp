@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <set>
 
 #include "platform/process.h"
 
@@ -384,6 +385,80 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text) {
 
 std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_name(chip); }
 
+std::string gpsim_chip_for(std::string_view chip) {
+    // The catalogue's chips that gpsim 0.31 models. (It lists the PIC16CR83
+    // and PIC16CR84 too, but cannot make either.)
+    static const std::set<std::string> kModelled = {
+        "12c508", "12c509", "12ce518", "12ce519", "16c54",  "16c55",  "16c56",  "16c61",  "16c62",  "16c62a",
+        "16cr62", "16c63",  "16c64",   "16c65",   "16c65a", "16c71",  "16c712", "16c716", "16c72",  "16c73",
+        "16c74",  "16c84",  "16f83",   "16f84",   "16f627", "16f628", "16f873", "16f874", "16f876", "16f877",
+    };
+    // The others, by RAM layout, and the chip that has what each needs.
+    static const std::map<std::string, std::string> kStandIns = {
+        // 36 bytes at 0x0C-0x2F, mapped into bank 1.
+        {"16c710", "16c71"},
+        {"16cr83", "16f83"},
+        // 68 bytes at 0x0C-0x4F, mapped into bank 1.
+        {"16f84a", "16f84"},
+        {"16cr84", "16f84"},
+        {"16c711", "16f84"},
+        // 0x20-0x7F and 0xA0-0xBF, nothing shared.
+        {"16cr72", "16c72"},
+        {"16c72a", "16c72"},
+        {"16c715", "16c72"},
+        {"16c622", "16c72"},
+        {"16c62b", "16c62"},
+        {"16c64a", "16c64"},
+        {"16cr64", "16c64"},
+        // 0x20-0x7F and 0xA0-0xFF, nothing shared.
+        {"16c73a", "16c73"},
+        {"16c73b", "16c73"},
+        {"16c74a", "16c74"},
+        {"16c74b", "16c74"},
+        {"16c63a", "16c63"},
+        {"16cr63", "16c63"},
+        {"16c65b", "16c65"},
+        {"16cr65", "16c65"},
+        // 0x70-0x7F in every bank, the rest of the RAM within the PIC16F877's.
+        {"16c76", "16f876"},
+        {"16c66", "16f876"},
+        {"16c77", "16f877"},
+        {"16c67", "16f877"},
+        {"16c923", "16f877"},
+        {"16c924", "16f877"},
+        {"16c642", "16f877"},
+        {"16c662", "16f877"},
+        {"16c773", "16f877"},
+        {"16c774", "16f877"},
+        // Bank 0's RAM (0x70-0x7F mapped into the other banks) and at most
+        // 0xA0-0xEF of bank 1's, in 2,048 words.
+        {"16c620", "16f628"},
+        {"16c620a", "16f628"},
+        {"16cr620a", "16f628"},
+        {"16c621", "16f628"},
+        {"16c621a", "16f628"},
+        {"16ce623", "16f628"},
+        {"16ce624", "16f628"},
+        {"16c622a", "16f628"},
+        {"16ce625", "16f628"},
+        // The 8-pin chips: GPIO, 0x20-0x7F and 0xA0-0xBF, 0x70-0x7F shared.
+        {"12c671", "12f683"},
+        {"12c672", "12f683"},
+        {"12ce673", "12f683"},
+        {"12ce674", "12f683"},
+        // Other revisions of a modelled 12-bit chip.
+        {"12c508a", "12c508"},
+        {"12c509a", "12c509"},
+        {"12cr509a", "12c509"},
+        {"16cr54", "16c54"},
+        {"16cr56a", "16c56"},
+    };
+    const std::string name = chip_gpasm_name(chip);
+    if (kModelled.count(name)) return name;
+    const auto it = kStandIns.find(name);
+    return it == kStandIns.end() ? std::string() : it->second;
+}
+
 bool tool_available(const std::string& program) { return !platform::find_program(program, std::string()).empty(); }
 
 bool have_gputils() {
@@ -655,8 +730,12 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     RunFolder folder;
     std::string cmds;
     if (!options.keep_watchdog) {
-        // WDTE is bit 2 of the configuration word on the 12-bit and 14-bit PICs.
-        cmds += gpsim_processor + ".CONFIG = " + gpsim_processor + ".CONFIG & 0x3ffb\n";
+        // WDTE is bit 2 of the configuration word on the 12-bit and 14-bit
+        // PICs; bit 3 of the PIC12F6xx's, which gpsim names otherwise and
+        // reads only at a reset.
+        const bool f6 = processor.rfind("12f6", 0) == 0;
+        const std::string config = gpsim_processor + (f6 ? ".CONFIG12F6" : ".CONFIG");
+        cmds += config + " = " + config + (f6 ? " & 0x3ff7\nreset\n" : " & 0x3ffb\n");
     }
     cmds += "echo " + kMarkLoaded + "\n";
     // gpsim clears RAM at reset, a 12-bit chip does not: a program that reads
@@ -853,7 +932,12 @@ void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var
     sim.stimuli = options.stimuli;
     sim.cycle_marks = options.cycle_marks;
     sim.cycle_mark_stops = options.cycle_mark_stops;
-    r.sim = simulate(chip, r.assembly.cod_path, options.stop, options.max_cycles, vars, sim);
+    if (!options.simulated_chip.empty()) {
+        sim.symbols = r.assembly.symbols;
+        r.sim = simulate(options.simulated_chip, r.assembly.hex_path, options.stop, options.max_cycles, vars, sim);
+    } else {
+        r.sim = simulate(chip, r.assembly.cod_path, options.stop, options.max_cycles, vars, sim);
+    }
     if (!r.sim.passed()) r.error = "gpsim: " + r.sim.error;
 }
 

@@ -59,6 +59,18 @@ std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_vie
 // 12-bit core lacks, with its number; empty when there is none.
 std::string twelve_bit_instruction_fault(std::string_view asm_text);
 
+// The chip gpsim runs code for the chip on, as gpasm names it ("16f628"): the
+// chip itself where gpsim models it; for a catalogue chip gpsim lacks, a chip
+// it models with the same core, the same registers and general-purpose RAM
+// at the same addresses (more RAM elsewhere does not matter, since the
+// compiler places nothing there), the RAM that every bank maps mapped alike
+// and at least as much program memory, the same reset word included
+// (PIC16C620A -> "16f628", PIC16C923 -> "16f877", PIC12C671 -> "12f683",
+// PIC12C508A -> "12c508"). Empty where there is none: the 12-bit chips of
+// four banks and the PIC16C52 (the SX model runs those), the chips gpasm
+// lacks, and every SX chip.
+std::string gpsim_chip_for(std::string_view chip);
+
 // Whether the program can be found on PATH.
 bool tool_available(const std::string& program);
 // Whether both gpasm and gpsim are there.
@@ -274,6 +286,12 @@ struct RunOptions {
     std::vector<std::string> cycle_marks;
     std::size_t cycle_mark_stops = 0;
     std::string zekw;  // compile_and_run: the compiler to run; empty for the one built here
+    // The chip gpsim runs the program on, when it does not model the one the
+    // program is compiled and assembled for (empty: that one). It must have
+    // that chip's core, registers and RAM at the same addresses, its shared
+    // RAM mapped alike, and at least its program memory (the PIC16F628 for
+    // a PIC16C620A): gpsim then runs the .hex with the .cod file's symbols.
+    std::string simulated_chip;
 };
 
 struct RunResult {

@@ -6,12 +6,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "test_support.h"
 
 namespace {
@@ -867,3 +875,109 @@ TEST(HarnessPins, UnknownRegistersAndPinsAreReportedNotIgnored) {
         EXPECT_NE(r.error.find("portq9"), std::string::npos) << r.error;
     }
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The chips gpsim runs a catalogue chip's code on.
+
+const char* const kHeaderFolder = "/usr/share/gputils/header";
+
+// The registers ("NAME EQU H'0086'"), the RAM limit and the unimplemented
+// ranges of an assembler header.
+struct Header {
+    std::map<std::string, unsigned> registers;
+    unsigned max_ram = 0;
+    std::vector<std::pair<unsigned, unsigned>> bad;
+    bool read(const std::string& chip) {
+        std::ifstream in(std::string(kHeaderFolder) + "/p" + chip + ".inc");
+        static const std::regex equ(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s+EQU\s+H'([0-9A-Fa-f]+)')", std::regex::icase);
+        static const std::regex maxram(R"(^\s*__MAXRAM\s+H'([0-9A-Fa-f]+)')", std::regex::icase);
+        static const std::regex badram(R"(^\s*__BADRAM\s+H'([0-9A-Fa-f]+)'(\s*-\s*H'([0-9A-Fa-f]+)')?)",
+                                       std::regex::icase);
+        std::string line;
+        std::smatch m;
+        bool in_registers = false;
+        while (std::getline(in, line)) {
+            // The register definitions stand between these two comment lines.
+            if (line.find("Register Definitions") != std::string::npos) in_registers = true;
+            if (line.find(" Bits ") != std::string::npos) in_registers = false;
+            if (in_registers && std::regex_search(line, m, equ))
+                registers.emplace(m[1].str(), std::stoul(m[2].str(), nullptr, 16));
+            else if (std::regex_search(line, m, maxram))
+                max_ram = std::stoul(m[1].str(), nullptr, 16);
+            else if (std::regex_search(line, m, badram)) {
+                const unsigned first = std::stoul(m[1].str(), nullptr, 16);
+                bad.emplace_back(first, m[3].matched ? std::stoul(m[3].str(), nullptr, 16) : first);
+            }
+        }
+        return !registers.empty() && max_ram != 0;
+    }
+    bool is_ram(unsigned address) const {
+        if (address > max_ram) return false;
+        for (const auto& [first, last] : bad)
+            if (address >= first && address <= last) return false;
+        for (const auto& [name, at] : registers)
+            if (at == address) return false;
+        return true;
+    }
+};
+
+TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
+    ZEK_REQUIRE_GPUTILS();
+    // Whether gpsim runs a program on the chip (it lists some it cannot make).
+    std::map<std::string, bool> made;
+    auto gpsim_runs = [&](const std::string& chip) {
+        const auto known = made.find(chip);
+        if (known != made.end()) return known->second;
+        const zek_test::Assembly a = zek_test::assemble_text(chip, "\tORG 0\nhere\tgoto here\n\tEND\n");
+        const bool ok = a.ok && zek_test::simulate(chip, a.hex_path, zek_test::Stop(0), 2000, {}).passed();
+        made[chip] = ok;
+        return ok;
+    };
+    ASSERT_TRUE(gpsim_runs("16f628"));
+    EXPECT_FALSE(gpsim_runs("16cr84"));
+    const std::set<std::string> model_chips = {"PIC16C52",  "PIC16C57",  "PIC16CR57", "PIC16C58",
+                                               "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
+    int stand_ins = 0;
+    for (const CDeviceInfo& device : g_device_table) {
+        if (device.family != FAMILY_PIC) continue;
+        SCOPED_TRACE(device.name);
+        const std::string chip = zek_test::chip_gpasm_name(device.name);
+        const std::string runs_on = zek_test::gpsim_chip_for(device.name);
+        // The 12-bit chips of four banks and the PIC16C52 run on the SX
+        // model; gpasm lacks the PIC16C641 and PIC16C661.
+        EXPECT_EQ(runs_on.empty(), model_chips.count(device.name) == 1) << runs_on;
+        if (runs_on.empty()) continue;
+        EXPECT_TRUE(gpsim_runs(runs_on)) << "gpsim does not run the " << runs_on;
+        if (runs_on == chip) continue;
+        ++stand_ins;
+        Header own, other;
+        ASSERT_TRUE(own.read(chip));
+        ASSERT_TRUE(other.read(runs_on)) << runs_on;
+        // Every register the program may name without declaring it, at the
+        // same address.
+        int count = 0;
+        const CChipRegister* registers = chip_registers(&device, &count);
+        for (int i = 0; i < count; ++i) {
+            const auto it = other.registers.find(registers[i].name);
+            EXPECT_TRUE(it != other.registers.end() && it->second == static_cast<unsigned>(registers[i].address))
+                << registers[i].name << " on " << runs_on;
+        }
+        // Every RAM cell the compiler may hand out is RAM on the other chip
+        // (a shared cell at its address in bank 0).
+        const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+        ASSERT_NE(map, nullptr);
+        for (int bank = 0; bank < map->bank_count(); ++bank)
+            for (int cell = 0; cell < map->bank_size(); ++cell) {
+                const bool shared_copy = bank > 0 && map->in_shared(cell);
+                if (map->cell_value(bank, cell) != 255 || shared_copy) continue;
+                const unsigned address = static_cast<unsigned>(bank * map->stride() + cell);
+                EXPECT_TRUE(own.is_ram(address)) << std::hex << address << " on " << chip;
+                EXPECT_TRUE(other.is_ram(address)) << std::hex << address << " on " << runs_on;
+            }
+    }
+    EXPECT_EQ(stand_ins, 48);
+}
+
+}  // namespace

@@ -37,6 +37,19 @@ void write_file(const std::string& path, const std::string& content) {
     out << content;
 }
 
+std::vector<std::string> error_file_entries(const std::string& path, const std::string& source) {
+    const std::string text = read_file(path);
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while ((pos = text.find("\r\n", pos)) != std::string::npos) {
+        pos += 2;
+        const std::size_t end = text.find("\r\n", pos);
+        out.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    }
+    if (!out.empty() && out.front() == source) out.erase(out.begin());
+    return out;
+}
+
 ReporterFixture::ReporterFixture() : m_context(std::make_unique<CCompileContext>()) {}
 
 ReporterFixture::~ReporterFixture() = default;

@@ -25,6 +25,10 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+// The entries of an error file (each begins with "\r\n"), without their
+// line ends, less a first entry that is the name `source` (the compiled
+// file's progress line).
+std::vector<std::string> error_file_entries(const std::string& path, const std::string& source);
 
 // Resets the reporters for a command-line compile into dir(), collects
 // message boxes, points XDG_CONFIG_HOME into dir() and makes dir() the current

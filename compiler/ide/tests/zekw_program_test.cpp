@@ -485,3 +485,87 @@ TEST(ZekwProgram, TheErrorFileIsReplacedWholeAndKeepsItsMode) {
     ASSERT_EQ(::stat((dir.path() + "/bad.err").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+// What a compile may not replace it keeps, and says so with the file's name
+// and exit code 1: an output its owner made read-only (also when root
+// compiles; a failed compile's clean-up does not delete it either), an SX
+// chip's listing or HEX file that cannot be written, an error file that
+// cannot be written, and an error file that a source includes. A private
+// HEX file stays private.
+TEST(ZekwProgram, OutputsItMayNotReplaceAreKeptAndFailTheCompile) {
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string args;
+        std::string kept;    // the file that must stay as it was
+        unsigned mode;       // its mode before and after
+        std::string reason;  // in the error file, or on standard error
+    };
+    const std::string include_err = "#include \"out.err\"\n" + std::string(GOOD_PROGRAM);
+    const std::vector<Case> cases = {
+        {"read-only assembly", GOOD_PROGRAM, "-PPIC16F84 -okeep.asm prog.c", "keep.asm", 0444,
+         "Can not create asm file 'keep.asm': Permission denied"},
+        {"read-only SX assembly", GOOD_PROGRAM, "-PSX28AC -okeep.scn prog.c", "keep.scn", 0444,
+         "Can not create asm file 'keep.scn': Permission denied"},
+        {"read-only SX HEX file", GOOD_PROGRAM, "-PSX28AC -okeep.scn prog.c", "keep.hex", 0444,
+         "assembler error: Can not write the HEX file 'keep.hex': Permission denied"},
+        {"read-only SX listing", GOOD_PROGRAM, "-PSX28AC -okeep.scn prog.c", "keep.lst", 0444,
+         "assembler error: Can not write the listing file 'keep.lst': Permission denied"},
+        {"read-only error file", GOOD_PROGRAM, "-PPIC16F84 -okeep.asm prog.c", "keep.err", 0444,
+         "Can not create error file 'keep.err': Permission denied"},
+        {"included error file", include_err, "-PPIC16F84 -oout.asm prog.c", "out.err", 0644,
+         "The error file 'out.err' is one of the input files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zek_test::TempFolder dir;
+        zek_test::write_file(dir.path() + "/prog.c", c.source);
+        const std::string kept = dir.path() + "/" + c.kept;
+        zek_test::write_file(kept, "");
+        ASSERT_EQ(::chmod(kept.c_str(), c.mode), 0);
+        const ZekwRun r = run_zekw(dir.path(), c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        const std::string err = c.kept == "keep.err" || c.kept == "out.err"
+                                    ? r.out
+                                    : zek_test::read_file(dir.path() + "/" + c.kept.substr(0, 4) + ".err");
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        ASSERT_TRUE(platform::file_exists(kept));
+        EXPECT_EQ(zek_test::read_file(kept), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+
+    // A private HEX file, listing and error file stay private.
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
+    for (const char* name : {"/prog.hex", "/prog.lst", "/prog.err", "/prog.scn"}) {
+        zek_test::write_file(dir.path() + name, "");
+        ASSERT_EQ(::chmod((dir.path() + name).c_str(), 0600), 0);
+    }
+    ASSERT_EQ(run_zekw(dir.path(), "-PSX28AC -oprog.scn prog.c").exit_code, 0);
+    for (const char* name : {"/prog.hex", "/prog.lst", "/prog.err", "/prog.scn"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir.path() + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+        EXPECT_NE(zek_test::read_file(dir.path() + name), "") << name;
+    }
+}
+
+// A single expression too long for any code is refused early: when the
+// parser meets its 65535th operator, or, for a longer one, when the
+// preprocessor has kept four times as many tokens since the last ';', '{' or
+// '}', before the rest of the file takes memory.
+TEST(ZekwProgram, AnOverlongExpressionIsRefusedEarly) {
+    for (const int terms : {40000, 70000}) {
+        SCOPED_TRACE(terms);
+        zek_test::TempFolder dir;
+        std::string program = "char x;\nvoid main(void)\n{\n    x = 1";
+        program.reserve(program.size() + 4 * static_cast<std::size_t>(terms) + 8);
+        for (int i = 0; i < terms; ++i) program += "+x+1";
+        zek_test::write_file(dir.path() + "/long.c", program + ";\n}\n");
+        const ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -olong.asm long.c");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(zek_test::read_file(dir.path() + "/long.err"), "\r\nlong.c\r\nline    4: Expression is too long");
+    }
+}

@@ -21,6 +21,14 @@
 
 namespace {
 
+// The one caption of the environment's own messages.
+const char MESSAGE_CAPTION[] = "Zek";
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool same_path_without_case(const std::string& a, const std::string& b) {
     return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
@@ -71,6 +79,7 @@ public:
         if (!listing) {
             listing = new CListingWindow(m_frame);
             m_frame.add_child(listing, listing_path);
+            m_frame.place_in(listing, CFrameWindow::BuildArea::Made);
             CFrameWindow::restore_child_placement(listing, "Listing");
         }
         listing->set_title(listing_path);
@@ -187,6 +196,59 @@ void CBuildController::restore_project(const std::string& previous_path) {
     auto previous = std::make_unique<CProject>(previous_path, chip_is_sx());
     previous->load_project();
     set_project(std::move(previous));
+    take_project_chip(false);
+}
+
+void CBuildController::take_project_chip(bool say) {
+    if (!m_project) return;
+    const CDeviceInfo* current = m_frame.state().current_chip;
+    const std::string& name = m_project->chip_name();
+    // A project made before projects kept their chip takes the target's.
+    if (name.empty()) {
+        if (current) m_project->set_chip_name(current->name);
+        return;
+    }
+    const CDeviceInfo* chip = find_device_by_name(name.c_str());
+    const std::string project = file_name_of(m_project->project_path());
+    if (!chip) {
+        if (say && current)
+            platform::message_box("The project '" + project + "' is for the chip '" + name +
+                                      "', which this compiler does not know: it is built for the " + current->name +
+                                      ", the current target (Project > Target...).",
+                                  MESSAGE_CAPTION, platform::MessageIcon::Warning);
+        return;
+    }
+    if (chip == current) return;
+    m_frame.set_target(chip);
+    if (say && current)
+        platform::message_box("The project '" + project + "' is built for the " + chip->name +
+                                  ": the target is now the " + chip->name + " (it was the " + current->name + ").",
+                              MESSAGE_CAPTION, platform::MessageIcon::Information);
+}
+
+bool CBuildController::settle_project_chip() {
+    const CDeviceInfo* current = m_frame.state().current_chip;
+    if (!m_project || !current || m_project->chip_name() == current->name) return true;
+    const CDeviceInfo* kept = find_device_by_name(m_project->chip_name().c_str());
+    if (kept) {
+        // The target was changed while the project was open: the user says
+        // which chip this build is for.
+        const int answer = platform::message_box(
+            "The project '" + file_name_of(m_project->project_path()) + "' is built for the " + kept->name +
+                ", and the target is now the " + current->name + ". Build it for the " + current->name +
+                "?\n\nYes: for the " + current->name + ", which the project keeps from now on.\nNo: for the " +
+                kept->name + ", which becomes the target again.",
+            MESSAGE_CAPTION, platform::MessageIcon::Question, platform::MessageButtons::YesNoCancel);
+        if (answer == platform::ANSWER_CANCEL) return false;
+        if (answer == platform::ANSWER_NO) {
+            m_frame.set_target(kept);
+            return true;
+        }
+    }
+    // The project keeps the chip it was last built for.
+    m_project->set_chip_name(current->name);
+    if (m_project->may_save()) m_project->save_project();
+    return true;
 }
 
 bool CBuildController::already_open(const std::string& path) const {
@@ -207,6 +269,8 @@ void CBuildController::new_project() {
         return;
     take_project().reset();
     set_project(std::make_unique<CProject>(path, chip_is_sx()));
+    // A new project is made for the target.
+    take_project_chip(false);
     if (!run_project_dialog(*m_project)) restore_project(previous);
 }
 
@@ -224,6 +288,7 @@ void CBuildController::open_project() {
     const bool existed = platform::file_exists(project_file_path(path));
     take_project().reset();
     set_project(open_project_file(path, chip_is_sx()));
+    take_project_chip(true);
     if (run_project_dialog(*m_project)) return;
     restore_project(previous);
     // A project file made for the dialog that was then cancelled does not stay behind.
@@ -234,6 +299,7 @@ void CBuildController::open_project() {
 void CBuildController::open_project_at(const std::string& path) {
     take_project().reset();
     set_project(open_project_file(path, chip_is_sx()));
+    take_project_chip(true);
 }
 
 void CBuildController::edit_project() {
@@ -311,6 +377,7 @@ void CBuildController::build_c_window(CChildWindow* window, bool assemble_after)
 }
 
 void CBuildController::build_project(bool assemble_after) {
+    if (!settle_project_chip()) return;
     const CDeviceInfo& chip = *m_frame.state().current_chip;
     CBuildJob job;
     job.kind = m_project->type_code() == PROJECT_LIBRARY ? BuildKind::LibraryProject : BuildKind::ProgramProject;
@@ -380,8 +447,14 @@ CChildWindow* CBuildController::show_asm_window(const std::string& path) {
             m_frame.activate(child);
             return child;
         }
+    // The first assembly window of a build: the source (the file built, or
+    // the one in front for a project) keeps the left, the assembly goes
+    // beside it, and neither covers the other.
+    CChildWindow* source = m_owner ? m_owner.data() : m_frame.last_source_window(true);
     auto* window = new CAsmSourceWindow(m_frame);
     m_frame.add_child(window, path);
+    m_frame.place_in(window, CFrameWindow::BuildArea::Made);
+    m_frame.place_in(source, CFrameWindow::BuildArea::Source);
     if (window->load_file(path)) return window;
     window->parentWidget()->close();
     return nullptr;
@@ -413,6 +486,17 @@ void CBuildController::assembler_ended(const platform::ProcessResult& result) {
 }
 
 void CBuildController::program(CChildWindow* asm_window) {
+    const CAssembleSetup setup = read_assemble_setup(*m_frame.state().current_chip);
+    if (setup.sx_family && setup.internal) {
+        // An SX program goes to the plug-in, as Build with Program does: the
+        // file as the window shows it.
+        if (auto* file = dynamic_cast<CFileWindow*>(asm_window); file && asm_window->modified())
+            file->save_file(asm_window->title());
+        CBuildReporter reporter(m_frame, asm_window, false, true);
+        CAsmCommands(asm_window->title(), setup, reporter, {assembler_timeout_ms, program_folder})
+            .program_with_plugin();
+        return;
+    }
     if (m_program_run) {
         platform::message_box("The programmer is still running", "Error", platform::MessageIcon::Stop);
         return;
@@ -426,8 +510,7 @@ void CBuildController::program(CChildWindow* asm_window) {
     }
     m_program_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, false, true);
     CAssembleOptions options{assembler_timeout_ms, program_folder};
-    m_program = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*m_frame.state().current_chip),
-                                               *m_program_reporter, options);
+    m_program = std::make_unique<CAsmCommands>(asm_window->title(), setup, *m_program_reporter, options);
     m_program_run =
         m_program->start_program(m_program_folder + "/report.txt", [this](const platform::ProcessResult& r) {
             m_calls.post([this, r] { program_ended(r); });

@@ -88,6 +88,13 @@ private:
     // The environment's chip (not the command-line compiler's) decides a new project's output name.
     bool chip_is_sx() const;
     bool run_project_dialog(CProject& project);
+    // The open project's chip becomes the target; say: a change of the target
+    // is told (a project opened by the user). A project without a chip takes the target.
+    void take_project_chip(bool say);
+    // Before a project build: the chip it is built for. A target changed since
+    // the project was opened is asked about (the project's chip, or the new
+    // one, which the project then keeps); false when the user cancels.
+    bool settle_project_chip();
     // After a cancelled dialog the project that was open before comes back from its file.
     void restore_project(const std::string& previous_path);
 

@@ -35,6 +35,8 @@ QDateTime file_time(const std::string& path) {
 
 }  // namespace
 
+QString caret_position_text(int line, int column) { return QString::asprintf("Ln %d, Col %d", line + 1, column + 1); }
+
 WindowKind source_kind_of(const std::string& path) {
     std::string lower = path;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -58,9 +60,18 @@ CChildWindow::CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& fo
 
 CChildWindow::~CChildWindow() = default;
 
-std::string CChildWindow::title() const { return windowTitle().toStdString(); }
+std::string CChildWindow::title() const { return m_title; }
 
-void CChildWindow::set_title(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+void CChildWindow::set_title(const std::string& title) {
+    m_title = title;
+    // The title bar marks unsaved changes after the name ("[*]" is where).
+    setWindowTitle(QString::fromStdString(title) + "[*]");
+}
+
+void CChildWindow::set_modified(bool modified) {
+    m_modified = modified;
+    setWindowModified(modified);
+}
 
 void CChildWindow::apply_font(const QFont& font) { m_edit->set_font(font); }
 
@@ -254,7 +265,7 @@ bool CFileWindow::query_close() {
 
 void CFileWindow::update_caret_line() {
     if (!edit().widget()->hasFocus() && m_frame.active_child() != this) return;
-    QString line = QString::asprintf("%4d", edit().caret_line() + 1);
+    QString line = caret_position_text(edit().caret_line(), edit().caret_column());
     if (m_frame.status_text(2) != line) m_frame.set_status_text(2, line);
 }
 

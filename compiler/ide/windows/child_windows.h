@@ -29,7 +29,8 @@ public:
     void set_title(const std::string& title);
     CEditControl& edit() { return *m_edit; }
     bool modified() const { return m_modified; }
-    void set_modified(bool modified) { m_modified = modified; }
+    // Marks the window's title ("*" after the name) while it has unsaved changes.
+    void set_modified(bool modified);
 
     // A command routed to the window by the frame, or chosen in its context
     // menu; true when it handled it. The build commands (Build, Compile,
@@ -49,7 +50,7 @@ public:
     virtual bool query_close() { return true; }
     // The text as its file holds it (what a build compiles).
     virtual std::string source_text() { return edit().text(); }
-    // Shows the line of the selection's start in the status bar (editors only).
+    // Shows the line and column of the selection's start in the status bar (editors only).
     virtual void update_caret_line() {}
     // Applies the colours and font of the environment's state.
     virtual void apply_colours() {}
@@ -61,6 +62,7 @@ protected:
 
 private:
     WindowKind m_kind;
+    std::string m_title;
     bool m_modified = false;
     int m_scroll_notices = 0;
     std::unique_ptr<CEditControl> m_edit;
@@ -123,6 +125,10 @@ public:
 protected:
     void after_load() override;
 };
+
+// The status bar's caret field: "Ln 12, Col 5" for line 11 and column 4
+// (both counted from 0).
+QString caret_position_text(int line, int column);
 
 // Which kind of source window a path opens in: assembly for a name ending in
 // "asm", ".scn" or ".src" (SX assembly) in any case, C for every other name.

@@ -218,6 +218,12 @@ int CEditControl::caret_line() const {
     return line < 0 ? 0 : static_cast<int>(line);
 }
 
+int CEditControl::caret_column() const {
+    const LRESULT start = m->selection().cpMin;
+    const LRESULT line_start = m->send(EM_LINEINDEX, static_cast<WPARAM>(caret_line()));
+    return start < 0 || line_start < 0 || start < line_start ? 0 : static_cast<int>(start - line_start);
+}
+
 void CEditControl::select_line(int n) {
     const LRESULT start = m->send(EM_LINEINDEX, static_cast<WPARAM>(n));
     if (start < 0) return;

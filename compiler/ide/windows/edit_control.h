@@ -44,6 +44,8 @@ public:
     int line_at(QPoint point) const;
     // The line that holds the start of the selection.
     int caret_line() const;
+    // The column of the selection's start in its line (from 0).
+    int caret_column() const;
     // Selects line n (counted from 0) and scrolls it into view.
     void select_line(int n);
 

@@ -26,6 +26,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/support/str.h"
+#include "compiler/ide/assemble/assemble.h"
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/ide_start.h"
 #include "compiler/ide/settings/plugin_discovery.h"
@@ -36,6 +37,7 @@
 #include "compiler/ide/windows/child_windows.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/ide/windows/find_replace.h"
+#include "compiler/ide/windows/ide_application.h"
 #include "compiler/ide/windows/wizard_dialogs.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
@@ -47,7 +49,7 @@
 
 namespace {
 
-const char* const FRAME_CAPTION = "Zek-plus IDE";
+const char* const FRAME_CAPTION = ENVIRONMENT_NAME;
 const QStringList OPEN_FILTERS = {"C Files(*.c)", "H Files(*.h)", "Asm Files(*.asm)", "Scn Files(*.scn)",
                                   "All Files(*)"};
 
@@ -249,7 +251,7 @@ void CFrameWindow::create_bars() {
     }
     statusBar()->addWidget(m_status[0], 1);
     statusBar()->addPermanentWidget(m_status[1]);
-    m_status[2]->setMinimumWidth(fontMetrics().horizontalAdvance(" 0000 "));
+    m_status[2]->setMinimumWidth(fontMetrics().horizontalAdvance(" Ln 0000, Col 000 "));
     statusBar()->addPermanentWidget(m_status[2]);
     if (m_state.current_chip) m_status[1]->setText(m_state.current_chip->name);
 }
@@ -301,6 +303,15 @@ std::vector<CChildWindow*> CFrameWindow::children() const {
 }
 
 CChildWindow* CFrameWindow::active_child() const { return child_of(m_mdi->activeSubWindow()); }
+
+CChildWindow* CFrameWindow::last_source_window(bool c_only) const {
+    const QList<QMdiSubWindow*> history = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto sub = history.rbegin(); sub != history.rend(); ++sub)
+        if (CChildWindow* child = child_of(*sub);
+            child && (c_only ? child->kind() == KIND_C : child->kind() != KIND_TEXT))
+            return child;
+    return nullptr;
+}
 
 CMessageTarget* CFrameWindow::active_source_edit() const {
     CChildWindow* child = active_child();
@@ -367,13 +378,17 @@ bool CFrameWindow::can_assemble() const {
     return (active && active->kind() == KIND_ASM) || count_of_kind(KIND_ASM) >= 1;
 }
 
-bool CFrameWindow::can_program() const { return can_assemble() && !tool_command("Programmer").empty(); }
+bool CFrameWindow::can_program() const {
+    if (!can_assemble() || !m_state.current_chip) return false;
+    // An SX chip assembled inside goes to its plug-in, which says when it has none.
+    if (m_state.current_chip->family == FAMILY_SX && read_setting_int("SXTools", "Internal", 0) != 0) return true;
+    return !tool_command("Programmer").empty();
+}
 
 bool CFrameWindow::can_simulate() const { return !tool_command("Simulator").empty(); }
 
 std::string CFrameWindow::tool_command(const char* key) const {
-    const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
-    return read_setting(pic ? "Tools" : "SXTools", key, "", 255);
+    return m_state.current_chip ? read_tool_setting(*m_state.current_chip, key) : std::string();
 }
 
 void CFrameWindow::update_command_states() {
@@ -677,6 +692,7 @@ COutputWindow* CFrameWindow::show_output_window(CChildWindow* owner) {
     m_output = new COutputWindow(*this, owner);
     m_sink->set_window(m_output);
     add_child(m_output, "Output");
+    place_in(m_output, BuildArea::Output);
     restore_child_placement(m_output, "Output");
     return m_output;
 }
@@ -690,6 +706,24 @@ COutputWindow* CFrameWindow::output_window_kept(CChildWindow* owner) {
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
 
 void CFrameWindow::flush_reports() { m_sink->flush(); }
+
+QRect CFrameWindow::build_area(BuildArea area) const {
+    const QSize size = m_mdi->viewport()->size();
+    const int w = size.width(), h = size.height();
+    const int top_height = h * 7 / 10, left_width = w * 11 / 20;
+    switch (area) {
+    case BuildArea::Source: return QRect(0, 0, left_width, top_height);
+    case BuildArea::Made: return QRect(left_width, 0, w - left_width, top_height);
+    case BuildArea::Output: break;
+    }
+    return QRect(0, top_height, w, h - top_height);
+}
+
+void CFrameWindow::place_in(CChildWindow* child, BuildArea area) {
+    QWidget* sub = child ? child->parentWidget() : nullptr;
+    if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+    sub->setGeometry(build_area(area));
+}
 
 void CFrameWindow::restore_child_placement(CChildWindow* child, const std::string& section) {
     const CWindowPlacement p = load_window_placement(section);
@@ -758,18 +792,20 @@ void CFrameWindow::cascade() {
 }
 
 void CFrameWindow::simulate() {
-    const bool pic = !m_state.current_chip || m_state.current_chip->family == FAMILY_PIC;
-    const std::string command = read_setting(pic ? "Tools" : "SXTools", "Simulator", "", 255);
+    const std::string command = tool_command("Simulator");
     if (command.empty()) return;
     std::string name;
     bool have_name = false;
     if (command.find(NAME_PLACEHOLDER) != std::string::npos) {
         if (CChildWindow* child = active_child()) {
-            if (child->kind() == KIND_TEXT) {
+            // From the Output or Listing window: the source window that was
+            // in front last, as Assemble and Program take it.
+            CChildWindow* source = child->kind() == KIND_TEXT ? last_source_window() : child;
+            if (!source) {
                 stop_message(format_whole("Can't start simulator from '%s' window", child->title()), "Error");
                 return;
             }
-            name = title_without_extension(child->title());
+            name = title_without_extension(source->title());
             have_name = true;
         }
     }
@@ -806,16 +842,25 @@ void CFrameWindow::simulate() {
 void CFrameWindow::target() {
     CTargetDialog dialog(m_state.current_chip, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    m_state.current_chip = dialog.chosen();
-    m_status[1]->setText(m_state.current_chip->name);
+    set_target(dialog.chosen());
+}
+
+void CFrameWindow::set_target(const CDeviceInfo* chip) {
+    if (!chip) return;
+    m_state.current_chip = chip;
+    m_status[1]->setText(chip->name);
 }
 
 void CFrameWindow::help() {
     const std::string page = help_page_path(read_setting("Zek", "Directory", "", 512), m_program_folder);
+    if (!platform::file_exists(page)) {
+        stop_message("Can't find help file \"" + page + "\"", "Help error");
+        return;
+    }
+    // The page is there but nothing could open it: the real cause.
     std::string problem;
-    if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
-    // The page is there but nothing could open it: say why.
-    stop_message("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"), "Help error");
+    if (!platform::open_with_desktop(page, problem))
+        stop_message("Can't show the help file \"" + page + "\": " + problem, "Help error");
 }
 
 void CFrameWindow::colors() {

@@ -58,6 +58,8 @@ public:
     std::vector<CChildWindow*> children() const;
     // The child window that commands go to first: the active one, or null.
     CChildWindow* active_child() const;
+    // The C or assembly window (with c_only the C window) that was in front last, or null.
+    CChildWindow* last_source_window(bool c_only = false) const;
     // The edit control of the active C or assembly window, or null.
     CMessageTarget* active_source_edit() const;
     void activate(CChildWindow* child);
@@ -65,6 +67,8 @@ public:
     void add_child(CChildWindow* child, const std::string& title);
 
     bool busy() const { return !m_state.commands_enabled; }
+    // Makes the chip the target, as the status bar shows it.
+    void set_target(const CDeviceInfo* chip);
     // Text of the status bar's field 0 (free), 1 (chip) or 2 (caret line).
     QString status_text(int part) const;
     void set_status_text(int part, const QString& text);
@@ -84,6 +88,13 @@ public:
     COutputSink* output_sink() const;
     // The reports other threads made so far are in the Output window now.
     void flush_reports();
+    // Where a build puts its windows while they have no place of their own,
+    // so that none hides another: the source on the left, what the build
+    // made of it (assembly, listing) on the right, the Output window along
+    // the bottom.
+    enum class BuildArea { Source, Made, Output };
+    QRect build_area(BuildArea area) const;
+    void place_in(CChildWindow* child, BuildArea area);
     // A child window comes back where it was when it was last closed, as the
     // section of the settings keeps it (a window never placed stays put).
     static void restore_child_placement(CChildWindow* child, const std::string& section);

@@ -15,6 +15,19 @@
 #include "platform/ui.h"
 #include "widgets/message_box.h"
 
+std::string environment_message_title(const std::string& caption) {
+    if (caption.empty() || caption == "Zek" || caption == "ZEKW Message" || caption == ENVIRONMENT_NAME)
+        return ENVIRONMENT_NAME;
+    return std::string(ENVIRONMENT_NAME) + " - " + caption;
+}
+
+platform::MessageBoxHandler titled_by_environment(platform::MessageBoxHandler show) {
+    return [show = std::move(show)](const std::string& text, const std::string& caption, platform::MessageIcon icon,
+                                    platform::MessageButtons buttons) {
+        return show(text, environment_message_title(caption), icon, buttons);
+    };
+}
+
 platform::MessageBoxHandler ask_on_windows_thread(CUiCallQueue& queue, platform::MessageBoxHandler show) {
     return [&queue, show = std::move(show)](const std::string& text, const std::string& caption,
                                             platform::MessageIcon icon, platform::MessageButtons buttons) {
@@ -30,7 +43,8 @@ int run_development_environment(int& argc, char** argv, const std::string& start
     // thread, between and around the builds.
     CSessionContext session;
     CUiCallQueue message_calls;
-    platform::set_message_box_handler(ask_on_windows_thread(message_calls, widgets::show_message_box));
+    platform::set_message_box_handler(
+        ask_on_windows_thread(message_calls, titled_by_environment(widgets::show_message_box)));
     // The handler goes with the queue it uses, on every way out.
     struct CHandlerReset {
         ~CHandlerReset() { platform::set_message_box_handler({}); }

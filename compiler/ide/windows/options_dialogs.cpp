@@ -348,13 +348,12 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
     : QDialog(parent), m_chip(chip), m_program_folder(std::move(program_folder)),
       m_choose_file(std::move(choose_file)) {
     setWindowTitle("Options");
-    const bool sx = chip.family == FAMILY_SX;
-    const char* tools = sx ? "SXTools" : "Tools";
     constexpr int FIELD = 254;
     m_assembler = field(this, read_setting(chip.name, "Assembler", default_assembler_command(chip.id), FIELD + 1),
                         "assembler", FIELD);
-    m_programmer = field(this, read_setting(tools, "Programmer", "", FIELD + 1), "programmer", FIELD);
-    m_simulator = field(this, read_setting(tools, "Simulator", "", FIELD + 1), "simulator", FIELD);
+    // A tool never chosen shows the one a build would use.
+    m_programmer = field(this, read_tool_setting(chip, "Programmer").substr(0, FIELD), "programmer", FIELD);
+    m_simulator = field(this, read_tool_setting(chip, "Simulator").substr(0, FIELD), "simulator", FIELD);
     m_alternative = check_box(this, "&Alternative", "alternative", is_setting_on("SXTools", "Internal", 0));
     m_plugin = field(this, read_setting("SXTools", "InternalDLL", "", FIELD + 1), "plugin", FIELD);
     auto* layout = new QVBoxLayout(this);
@@ -430,9 +429,10 @@ void COptionsDialog::choose_plugin() {
 
 void COptionsDialog::defaults() {
     m_assembler->setText(QString::fromStdString(default_assembler_command(m_chip.id)));
-    m_programmer->setText(DEFAULT_PROGRAMMER);
-    // The package has no simulator of the SX chips: none is started for them by default.
-    m_simulator->setText(m_chip.family == FAMILY_SX ? "" : DEFAULT_SIMULATOR);
+    // The package's programmer is for PIC chips and it has no SX simulator:
+    // an SX chip gets neither by default (the plug-in programs it).
+    m_programmer->setText(QString::fromStdString(default_tool(m_chip, "Programmer")));
+    m_simulator->setText(QString::fromStdString(default_tool(m_chip, "Simulator")));
     m_plugin->setText(DEFAULT_PLUGIN);
 }
 

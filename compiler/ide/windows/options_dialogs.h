@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/ide/assemble/assemble.h"
+
 struct CDeviceInfo;
 class QCheckBox;
 class QLabel;
@@ -18,11 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// The tools' defaults that the Options dialog's Default button puts in.
-inline constexpr const char* DEFAULT_PROGRAMMER = "velmo";
-// gpsim with its windows on the program's symbol file, which the assembler writes beside it.
-inline constexpr const char* DEFAULT_SIMULATOR = "gpsim -s %name%.COD";
-inline constexpr const char* DEFAULT_PLUGIN = "libzekquillet.so";
 
 // The help page's address for a control's help topic: our zek.htm (as the
 // Help command finds it) at the anchor "topic<N>".

@@ -67,10 +67,11 @@ COutputWindow::~COutputWindow() { m_frame.output_window_closing(this); }
 void COutputWindow::append_report(const std::string& line) { edit().append_line(utf8_to_single_bytes(line)); }
 
 void COutputWindow::append_reports(const std::vector<std::string>& lines) {
-    std::vector<std::string> shown;
-    shown.reserve(lines.size());
-    for (const std::string& line : lines) shown.push_back(utf8_to_single_bytes(line));
-    edit().append_lines(shown);
+    // Each line as append_report holds it, whether it came alone or in a batch.
+    std::vector<std::string> held;
+    held.reserve(lines.size());
+    for (const std::string& line : lines) held.push_back(utf8_to_single_bytes(line));
+    edit().append_lines(held);
 }
 
 void COutputWindow::clear() { edit().clear(); }

@@ -215,5 +215,5 @@ std::optional<WizardChip> wizard_chip(const std::string& chip_name) {
 std::string wizard_unknown_chip_text(const std::string& chip_name) {
     return "The code wizard writes programs for the PIC16F83, PIC16F84, PIC16F876 and PIC16F877 chips and their kin "
            "only, not for " +
-           chip_name + ". Choose one of those with Options > Target first.";
+           chip_name + ". Choose one of those with Project > Target first.";
 }

@@ -5,6 +5,7 @@
 
 #include "compiler/passes/calltree/function_code.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/function.h"
@@ -16,8 +17,6 @@ namespace {
 
 // The constant-table dispatcher is called like a function but is none.
 const char CONST_DISPATCHER[] = "const_param__code";
-
-bool is_blank_or_control(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
 // Renames the first "code" + rest of the line into "intr" + rest; true when
 // it did.
@@ -35,22 +34,6 @@ bool contains_either(const std::string& line, const char* ending) {
 }
 
 }  // namespace
-
-bool find_call_callee(const char* line, std::string* callee) {
-    if (!line) return false;
-    const char* at = std::strstr(line, "call");
-    if (!at || at == line) return false;
-    if (!is_blank_or_control(at[-1]) || !is_blank_or_control(at[4])) return false;
-    for (const char* p = line; p <= at; ++p)
-        if (*p == ';') return false;
-    const char* p = at + 5;
-    while (is_blank_or_control(*p)) ++p;
-    const char* end = p;
-    while (*end != '\0' && static_cast<unsigned char>(*end) > ' ' && *end != ';') ++end;
-    if (end == p) return false;
-    if (callee) callee->assign(p, end);
-    return true;
-}
 
 CCallTree::CCallTree(CCompiler& compiler, CFunctionCodeList* records, bool memoise)
     : m_compiler(compiler), m_records(records), m_memoise(memoise) {}
@@ -84,7 +67,10 @@ void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
             continue;
         }
         if (name[0] != '_') continue;
+        // A constant's routine: a global's by its name, a function's local
+        // constant (moved to the program's scope) by its assembly name.
         const CVariable* v = m_compiler.find_symbol_any_scope(name.c_str() + 1, 0);
+        if (!v) v = find_global_symbol(m_compiler, name.c_str() + 1, 1);
         if (v && v->is_array()) continue;
         report_assembler_error(message_ring().format_str("Function code '%s' not found", name.c_str() + 1));
     }
@@ -105,6 +91,13 @@ std::string chain_text(const std::vector<std::string>& chain) {
         text += chain[i];
     }
     return text;
+}
+
+// An error at the source line when it is known (0 or more), else a plain
+// line without one; either marks the compile failed.
+void report_error_at(int line, const char* text) {
+    report_state().had_errors = 1;
+    report_error(line >= 0 ? line : -1, text);
 }
 
 }  // namespace
@@ -129,10 +122,13 @@ int CCallTree::walk_call_tree(int base, const char* name, int level, int context
             std::vector<std::string> cycle;
             for (auto it = on_path; it != m_path.end(); ++it) cycle.push_back(it->name);
             cycle.push_back(f->plain_name());
-            report_error(-2, (std::string("Recursive call: ") + chain_text(cycle) +
-                              ". A function's variables have fixed addresses, so no function may call itself, "
-                              "directly or through other functions")
-                                 .c_str());
+            // At the call that closes the circle.
+            const CFunction* caller = m_compiler.find_function(m_path.back().name.c_str());
+            report_error_at(caller ? caller->call_line(name, m_compiler.source_unit()) : -1,
+                            (std::string("Recursive call: ") + chain_text(cycle) +
+                             ". A function's variables have fixed addresses, so no function may call itself, "
+                             "directly or through other functions")
+                                .c_str());
             m_recursion = true;
             return 0;
         }
@@ -172,8 +168,21 @@ void CCallTree::note_call(const std::string& callee, int context) {
     if (levels <= use.levels) return;
     use.levels = levels;
     use.chain.clear();
+    use.calls.clear();
     for (const PathEntry& e : m_path) use.chain.push_back(e.name);
     use.chain.push_back(callee_label(callee));
+    for (std::size_t i = 1; i < m_path.size(); ++i) use.calls.emplace_back(m_path[i - 1].name, "_" + m_path[i].name);
+    if (!m_path.empty()) use.calls.emplace_back(m_path.back().name, callee);
+}
+
+int CCallTree::line_of_call(const StackUse& use, int k) const {
+    for (int i = std::min(k, static_cast<int>(use.calls.size())); i >= 1; --i) {
+        const auto& [caller, callee] = use.calls[static_cast<std::size_t>(i - 1)];
+        const CFunction* f = m_compiler.find_function(caller.c_str());
+        const int line = f ? f->call_line(callee, m_compiler.source_unit()) : -1;
+        if (line >= 0) return line;
+    }
+    return -1;
 }
 
 bool CCallTree::check_stack_depth(int stack_levels, const char* chip, bool with_interrupt) const {
@@ -191,7 +200,14 @@ bool CCallTree::check_stack_depth(int stack_levels, const char* chip, bool with_
                 (interrupt_levels == 1 ? " level" : " levels") + " for its entry";
         if (!interrupt_use.chain.empty()) text += " and " + chain_text(interrupt_use.chain);
     }
-    report_error(-2, text.c_str());
+    // The report stands at the call that goes too deep: in the interrupt's
+    // chain when that alone, with its entry, is deeper than the stack (its
+    // call number stack_levels is one too many), else in main's, at the call
+    // that leaves the interrupt too little room.
+    const int line = interrupt_levels > stack_levels
+                         ? line_of_call(interrupt_use, std::max(1, stack_levels))
+                         : line_of_call(main_use, std::max(1, stack_levels - interrupt_levels + 1));
+    report_error_at(line, text.c_str());
     return false;
 }
 

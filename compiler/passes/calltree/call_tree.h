@@ -26,14 +26,6 @@ class CFunctionCodeList;
 inline constexpr int MAX_COUNT_DEPTH = 256;
 inline constexpr int MAX_CALL_LEVEL = 256;
 
-// The callee of a call instruction in the line: the first occurrence of the
-// word "call" that stands after at least one character, with a blank or
-// control character before it and after it and no ';' at or before it. The
-// name follows after blanks and control characters and ends at the first
-// blank, control character or ';'. False when the line holds no such call or
-// the name is empty.
-bool find_call_callee(const char* line, std::string* callee);
-
 class CCallTree {
 public:
     // records may be null for a tree that only counts calls. With memoise
@@ -86,6 +78,9 @@ public:
     struct StackUse {
         int levels = 0;
         std::vector<std::string> chain;
+        // Each call of the chain in order: the caller as the program names
+        // it, the callee by its assembly name.
+        std::vector<std::pair<std::string, std::string>> calls;
     };
     // context: CALL_CONTEXT_MAIN or CALL_CONTEXT_INTERRUPT.
     const StackUse& deepest(int context) const;
@@ -112,6 +107,10 @@ private:
     // Raises the context's deepest stack use with a call of the callee from
     // the end of the current path.
     void note_call(const std::string& callee, int context);
+    // The source line of call number k (from 1) of the chain, or of the
+    // nearest call before it whose line is known (a routine the compiler
+    // writes has none); -1 when none is.
+    int line_of_call(const StackUse& use, int k) const;
 
     void raise_totals(CFunctionCode* record, int live, int context);
     // Counts a change of anything a walk reads or writes.

@@ -96,7 +96,8 @@ class BackEndLayout : public BackEndFixture {};
 
 TEST_F(BackEndLayout, OnePageChipWithInterrupt) {
     use_chip("PIC16F84");
-    const std::string expected = BANNER + "\tinclude \"p16F84.inc\"\r\n" + VARIABLES_HEADER +
+    const std::string expected = BANNER + "\tinclude \"p16F84.inc\"\r\n" +
+                                 "\t__CONFIG _XT_OSC & _WDT_OFF & _PWRTE_ON & _CP_OFF\r\n" + VARIABLES_HEADER +
                                  // Temporaries of interrupt code, then of main code; then the
                                  // reserved context saves; then the other variables by size class.
                                  equ("_intr_tmp_0000", 0x0c) + equ("_code_tmp_0000", 0x0d) +
@@ -141,37 +142,38 @@ TEST_F(BackEndLayout, OnePageChipWithInterrupt) {
 
 TEST_F(BackEndLayout, PagedChipWithoutInterrupt) {
     use_chip("PIC16F877");
-    const std::string expected = BANNER + "\tinclude \"p16F877.inc\"\r\n" + VARIABLES_HEADER +
-                                 // The shared region at 0x70 comes first, then bank 0 from 0x20.
-                                 equ("_code_tmp_0000", 0x70) + equ("_code_tmp_0001", 0x71) + equ("_g", 0x72) +
-                                 equ("_l_h", 0x73) +
-                                 "\tORG 0\r\n"
-                                 "\tclrf PCLATH\r\n"
-                                 "\tgoto start__code\r\n" +
-                                 DEFAULT_INTERRUPT +
-                                 // Entry stubs in page 0 for every function but main.
-                                 "_f\r\n"
-                                 "\tgoto _f__code\r\n"
-                                 "_h\r\n"
-                                 "\tgoto _h__code\r\n"
-                                 "start__code\r\n"
-                                 "_main__code\r\n"
-                                 "\tcall _f\r\n"
-                                 "_main__end\r\n"
-                                 // The entry label itself becomes the "__code" label.
-                                 "_f__code\r\n"
-                                 "\tmovwf _code_tmp_0000 \r\n"
-                                 "\tcall _h\r\n"
-                                 "\tmovf _code_tmp_0000 , W\r\n"
-                                 "\treturn\r\n"
-                                 "_f__end\r\n"
-                                 // h runs while f keeps one temporary: its own is the next one.
-                                 "_h__code\r\n"
-                                 "\tmovwf _code_tmp_0001 \r\n"
-                                 "\tmovf _code_tmp_0001 , W\r\n"
-                                 "\treturn\r\n"
-                                 "_h__end\r\n"
-                                 "\tEND\r\n";
+    const std::string expected =
+        BANNER + "\tinclude \"p16F877.inc\"\r\n" +
+        "\t__CONFIG _XT_OSC & _WDT_OFF & _PWRTE_ON & _CP_OFF & _LVP_OFF & _BODEN_OFF\r\n" + VARIABLES_HEADER +
+        // The shared region at 0x70 comes first, then bank 0 from 0x20.
+        equ("_code_tmp_0000", 0x70) + equ("_code_tmp_0001", 0x71) + equ("_g", 0x72) + equ("_l_h", 0x73) +
+        "\tORG 0\r\n"
+        "\tclrf PCLATH\r\n"
+        "\tgoto start__code\r\n" +
+        DEFAULT_INTERRUPT +
+        // Entry stubs in page 0 for every function but main.
+        "_f\r\n"
+        "\tgoto _f__code\r\n"
+        "_h\r\n"
+        "\tgoto _h__code\r\n"
+        "start__code\r\n"
+        "_main__code\r\n"
+        "\tcall _f\r\n"
+        "_main__end\r\n"
+        // The entry label itself becomes the "__code" label.
+        "_f__code\r\n"
+        "\tmovwf _code_tmp_0000 \r\n"
+        "\tcall _h\r\n"
+        "\tmovf _code_tmp_0000 , W\r\n"
+        "\treturn\r\n"
+        "_f__end\r\n"
+        // h runs while f keeps one temporary: its own is the next one.
+        "_h__code\r\n"
+        "\tmovwf _code_tmp_0001 \r\n"
+        "\tmovf _code_tmp_0001 , W\r\n"
+        "\treturn\r\n"
+        "_h__end\r\n"
+        "\tEND\r\n";
     EXPECT_EQ(build(PROGRAM_WITHOUT_INTERRUPT), expected);
     EXPECT_EQ(error_file(), "\r\nOptimized 0 instruction\r\n");
 }

@@ -108,14 +108,16 @@ TEST_F(BackEndSteps, BankLines) {
         {"PIC16F877", "\tbank _g\r\n", true},
         {"PIC16F877", "\tbank\t_g+1\r\n", true},
         {"PIC16F84", "\tbank _g\r\n", true},
+        // All RAM in bank 0, but registers in bank 1 too.
+        {"PIC16CE624", "\tbank _g\r\n", true},
         // A chip with a single bank needs none.
-        {"PIC16CE624", "\tbank _g\r\n", false},
-        {"PIC16CE624", "\tbank g\r\n", false},
+        {"PIC16C54", "\tbank _g\r\n", false},
+        {"PIC16C54", "\tbank g\r\n", false},
         // Lines that name nothing known stay as they are.
-        {"PIC16CE624", "\tbank _unknown\r\n", true},
-        {"PIC16CE624", "\tbank\r\n", true},
-        {"PIC16CE624", "\tbank 1\r\n", true},
-        {"PIC16CE624", "\tbankisel _g\r\n", true},
+        {"PIC16C54", "\tbank _unknown\r\n", true},
+        {"PIC16C54", "\tbank\r\n", true},
+        {"PIC16C54", "\tbank 1\r\n", true},
+        {"PIC16C54", "\tbankisel _g\r\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.line);

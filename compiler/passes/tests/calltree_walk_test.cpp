@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend_test_support.h"
+#include "compiler/codegen/lines/call_line.h"
 #include "compiler/passes/calltree/call_tree.h"
 #include "compiler/passes/calltree/function_code.h"
 
@@ -154,6 +155,16 @@ TEST_F(CallTree, CallsThatAreNoFunctionCalls) {
     }
 }
 
+// A function's local constant lives in the program's scope under its
+// assembly name (_k_main); its routine's call is no call of a function.
+TEST_F(CallTree, ALocalConstantIsCalledByItsAssemblyName) {
+    compile("char r;\nvoid main(void)\n{\n const char k = 4;\n r = k;\n}\n");
+    ASSERT_EQ(report_state().had_errors, 0) << error_file();
+    walk();
+    EXPECT_EQ(report_state().had_errors, 0) << error_file();
+    EXPECT_EQ(reports(), std::vector<std::string>{});
+}
+
 TEST_F(CallTree, AConstantTableIsCalledButNotWalked) {
     compile("void main(void)\n{\n asm call _arr000\n}\n");
     auto* table = new CInitVariable(8, "arr000");
@@ -206,25 +217,27 @@ TEST_F(CallTree, RecursionIsAnErrorNamingTheCycle) {
     const char* const kWhy =
         ". A function's variables have fixed addresses, so no function may call itself, directly or through other "
         "functions";
+    // The report stands at the call that closes the circle.
     struct Case {
         const char* program;
         const char* cycle;
+        const char* line;
     };
     const std::vector<Case> cases = {
         {"void r(void)\n{\n asm movwf _code_tmp_T++++\n asm call _r\n asm movf _code_tmp_T----, W\n}\n"
          "void main(void)\n{\n asm call _r\n}\n",
-         "r -> r"},
+         "r -> r", "line    4"},
         {"void b(void);\nvoid a(void)\n{\n asm call _b\n}\nvoid b(void)\n{\n asm call _c\n}\n"
          "void c(void)\n{\n asm call _a\n}\nvoid main(void)\n{\n asm call _a\n}\n",
-         "a -> b -> c -> a"},
+         "a -> b -> c -> a", "line   12"},
         // The cycle is named from where the walk entered it.
         {"void a(void);\nvoid b(void)\n{\n asm call _a\n}\nvoid a(void)\n{\n asm call _b\n}\n"
          "void main(void)\n{\n asm call _b\n}\n",
-         "b -> a -> b"},
-        {"void main(void)\n{\n asm call _main\n}\n", "main -> main"},
+         "b -> a -> b", "line    8"},
+        {"void main(void)\n{\n asm call _main\n}\n", "main -> main", "line    3"},
         {"void h(void)\n{\n asm call _h\n}\nvoid interrupt(void)\n{\n asm call _h\n}\n"
          "void main(void)\n{\n}\n",
-         "h -> h"},
+         "h -> h", "line    3"},
     };
     for (const Case& c : cases) {
         for (bool memoise : {true, false}) {
@@ -237,7 +250,7 @@ TEST_F(CallTree, RecursionIsAnErrorNamingTheCycle) {
             walk(memoise);
             EXPECT_EQ(report_state().had_errors, 1);
             // One report: the walks end at the first recursion.
-            EXPECT_EQ(reports(), std::vector<std::string>{std::string("line ???: Recursive call: ") + c.cycle + kWhy});
+            EXPECT_EQ(reports(), std::vector<std::string>{std::string(c.line) + ": Recursive call: " + c.cycle + kWhy});
         }
     }
 }
@@ -313,10 +326,12 @@ TEST_F(CallTree, EveryCallLineTakesAStackLevel) {
         EXPECT_EQ(report_state().had_errors, 1);
         EXPECT_EQ(reports(),
                   (std::vector<std::string>{
-                      "line ???: Calls nest 6 levels deep, more than the 5-level hardware stack of the PIC16F877: "
+                      // Both stand at deep's table read, the call that goes
+                      // too deep.
+                      "line    5: Calls nest 6 levels deep, more than the 5-level hardware stack of the PIC16F877: "
                       "main -> top -> mid -> deep -> arr000 (constant table read) (4 levels), and an interrupt on top "
                       "of it takes 2 levels for its entry and interrupt -> isr_low",
-                      "line ???: Calls nest 4 levels deep, more than the 3-level hardware stack of the PIC16F84: "
+                      "line    5: Calls nest 4 levels deep, more than the 3-level hardware stack of the PIC16F84: "
                       "main -> top -> mid -> deep -> arr000 (constant table read)"}));
         report_state().had_errors = 0;
     }
@@ -359,7 +374,8 @@ TEST_F(CallTree, ALongChainIsNamedByItsEnds) {
     zek_test::write_file("test.err", "");
     EXPECT_FALSE(m_tree->check_stack_depth(8, "PIC16F84", false));
     EXPECT_EQ(reports(), std::vector<std::string>{
-                             "line ???: Calls nest 14 levels deep, more than the 8-level hardware stack of the "
+                             // At f8's call of f9, the ninth level.
+                             "line   26: Calls nest 14 levels deep, more than the 8-level hardware stack of the "
                              "PIC16F84: main -> f1 -> f2 -> f3 -> f4 -> ... -> f10 -> f11 -> f12 -> f13 -> f14"});
 }
 

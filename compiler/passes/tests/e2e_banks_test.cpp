@@ -256,3 +256,97 @@ TEST(RegistersInBankOne, WrittenFromCReachTheirBank) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PIC16C62x chips whose RAM lies all in bank 0 still keep OPTION_REG,
+// TRISA and TRISB in bank 1. gpsim models none of them: they run on the
+// PIC16F628, which has their core, registers and RAM (0x20-0x7F, 0x70-0x7F
+// mapped into every bank) at the same addresses; the PIC16C620 and PIC16C621,
+// which lack 0x70-0x7F, use none of it.
+struct BankZeroChip {
+    const char* name;
+    bool shared;  // 0x70-0x7F is RAM, mapped into bank 1: interrupts can save W there
+};
+
+void PrintTo(const BankZeroChip& chip, std::ostream* out) { *out << chip.name; }
+
+const BankZeroChip kBankZeroRamChips[] = {
+    {"PIC16C620", false}, {"PIC16C621", false}, {"PIC16C620A", true}, {"PIC16CR620A", true},
+    {"PIC16C621A", true}, {"PIC16CE623", true}, {"PIC16CE624", true},
+};
+
+constexpr const char* kStandIn = "PIC16F628";
+
+class BankOneRegisters : public ::testing::TestWithParam<BankZeroChip> {};
+
+zek_test::RunOptions stand_in_run(std::uint64_t max_cycles) {
+    zek_test::RunOptions options;
+    options.stop = e2e::kStop;
+    options.max_cycles = max_cycles;
+    options.simulated_chip = kStandIn;
+    return options;
+}
+
+// TMR0 counts the instruction clock only once OPTION_REG = 0x88 reaches bank
+// 1: written into bank 0 it lands on TMR0 and the timer never overflows.
+TEST_P(BankOneRegisters, TimerZeroOverflowsAfterOptionRegIsSet) {
+    ZEK_REQUIRE_GPUTILS();
+    const BankZeroChip& chip = GetParam();
+    const std::string source = std::string("char ticks;\nchar seen;\nvoid main(void)\n{\n") +
+                               " TRISB = 0x0F;\n OPTION_REG = 0x88;\n TMR0 = 0;\n INTCON = 0;\n"
+                               " while (ticks != 5) {\n  if (INTCON & 4) {\n   INTCON = 0;\n   ticks++;\n  }\n }\n"
+                               " seen = OPTION_REG;\n" +
+                               e2e::stop_loop() + "}\n";
+    for (const char* level : {"-O0", "-O2"}) {
+        SCOPED_TRACE(level);
+        const zek_test::RunResult r =
+            zek_test::compile_and_run(chip.name, source, {level}, {"_ticks", "_seen"}, stand_in_run(20000));
+        ASSERT_TRUE(r.ok()) << e2e::why(r);
+        EXPECT_EQ(r["_ticks"], 5u);
+        EXPECT_EQ(r["_seen"], 0x88u);
+        EXPECT_EQ(r.sim.ram[0x81], 0x88);  // OPTION_REG
+        EXPECT_EQ(r.sim.ram[0x86], 0x0F);  // TRISB
+    }
+}
+
+// Five timer-0 interrupts, counted by the interrupt function; its saves of W
+// and STATUS lie in the RAM both banks map.
+TEST_P(BankOneRegisters, FiveTimerInterruptsAreCounted) {
+    ZEK_REQUIRE_GPUTILS();
+    const BankZeroChip& chip = GetParam();
+    const std::string source =
+        std::string("char ticks;\nvoid interrupt(void)\n{\n clear_bit(INTCON, 2);\n ticks++;\n}\n") +
+        "void main(void)\n{\n OPTION_REG = 0x88;\n TMR0 = 0;\n INTCON = 0xA0;\n"
+        " while (ticks != 5) ;\n INTCON = 0;\n" +
+        e2e::stop_loop() + "}\n";
+    if (!chip.shared) {
+        // No cell is reached from both banks: W cannot be saved.
+        const e2e::Compile c = e2e::compile_only(chip.name, source);
+        EXPECT_EQ(c.exit_code, 1) << c.err;
+        EXPECT_NE(c.err.find("The interrupt's context can not be saved on " + std::string(chip.name) +
+                             ": no RAM is shared by all its banks"),
+                  std::string::npos)
+            << c.err;
+        return;
+    }
+    for (const char* level : {"-O0", "-O2"}) {
+        SCOPED_TRACE(level);
+        const zek_test::RunResult r =
+            zek_test::compile_and_run(chip.name, source, {level}, {"_ticks"}, stand_in_run(20000));
+        ASSERT_TRUE(r.ok()) << e2e::why(r);
+        EXPECT_EQ(r["_ticks"], 5u);
+        for (const char* save : {"__int_save_cont_W", "__int_save_cont_STATUS"}) {
+            ASSERT_EQ(r.assembly.symbols.count(save), 1u) << save;
+            EXPECT_GE(r.assembly.symbols.at(save), 0x70u) << save;
+            EXPECT_LE(r.assembly.symbols.at(save), 0x7Fu) << save;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipsWithAllRamInBankZero, BankOneRegisters, ::testing::ValuesIn(kBankZeroRamChips),
+                         [](const ::testing::TestParamInfo<BankZeroChip>& chip) {
+                             return std::string(chip.param.name);
+                         });
+
+}  // namespace

@@ -12,6 +12,7 @@
 
 #include "compiler/passes/tests/e2e_support.h"
 #include "compiler/ide/tests/pic_harness.h"
+#include "compiler/ide/tests/test_support.h"
 
 namespace {
 
@@ -55,42 +56,47 @@ struct Refused {
 std::vector<Refused> refused_programs() {
     const std::string globals = "char count;\nchar ticks;\nchar k;\nconst char t[4] = {3, 5, 7, 9};\n";
     const std::string count_up = " count = count + 1;\n";
-    const std::string depth = "line ???: Calls nest ";
+    // Each report stands at the call that goes too deep (that closes the
+    // circle).
+    auto depth = [](int line) {
+        const std::string number = std::to_string(line);
+        return "line " + std::string(4 - number.size(), ' ') + number + ": Calls nest ";
+    };
     const std::string stack = " levels deep, more than the 8-level hardware stack of the PIC16F877: ";
     const std::string entry = ", and an interrupt on top of it takes 1 level for its entry";
     return {
         {"factorial",
          "int fact(char n)\n{\n if (n == 0) return 1;\n return n * fact(n - 1);\n}\n"
          "int r;\nvoid main(void)\n{\n r = fact(5);\n}\n",
-         std::string("line ???: Recursive call: fact -> fact") + kRecursionWhy},
+         std::string("line    4: Recursive call: fact -> fact") + kRecursionWhy},
         {"main calls itself", "char n;\nvoid main(void)\n{\n n = n + 1;\n main();\n}\n",
-         std::string("line ???: Recursive call: main -> main") + kRecursionWhy},
+         std::string("line    5: Recursive call: main -> main") + kRecursionWhy},
         {"through another function",
          "char n;\nvoid pong(void);\nvoid ping(void)\n{\n n = n + 1;\n if (n < 10) pong();\n}\n"
          "void pong(void)\n{\n ping();\n}\nvoid main(void)\n{\n ping();\n}\n",
-         std::string("line ???: Recursive call: ping -> pong -> ping") + kRecursionWhy},
+         std::string("line   10: Recursive call: ping -> pong -> ping") + kRecursionWhy},
         {"in interrupt code",
          "char n;\nvoid again(void)\n{\n n = n - 1;\n if (n) again();\n}\n"
          "void interrupt(void)\n{\n again();\n}\nvoid main(void)\n{\n}\n",
-         std::string("line ???: Recursive call: again -> again") + kRecursionWhy},
+         std::string("line    5: Recursive call: again -> again") + kRecursionWhy},
         {"eight nested calls and an interrupt", globals + chain(8, count_up) + kCounterInterrupt + counting_main("200"),
-         depth + "9" + stack + chain_names(8) + " (8 levels)" + entry},
+         depth(11) + "9" + stack + chain_names(8) + " (8 levels)" + entry},
         {"nine nested calls", globals + chain(9, count_up) + counting_main("200"),
-         depth + "9" + stack + chain_names(9)},
+         depth(11) + "9" + stack + chain_names(9)},
         {"ten nested calls", globals + chain(10, count_up) + counting_main("200"),
-         depth + "10" + stack + chain_names(10)},
+         depth(15) + "10" + stack + chain_names(10)},
         {"seven nested calls and an interrupt that calls",
          globals + chain(7, count_up) + "void isr_work(void)\n{\n ticks = ticks + 1;\n}\n" +
              "void interrupt(void)\n{\n asm bcf INTCON, T0IF\n isr_work();\n}\n" + counting_main("200"),
-         depth + "9" + stack + chain_names(7) +
+         depth(11) + "9" + stack + chain_names(7) +
              " (7 levels), and an interrupt on top of it takes 2 levels for its entry and interrupt -> isr_work"},
         {"a constant table read at the eighth level and an interrupt",
          globals + chain(7, " count = count + t[k];\n") + kCounterInterrupt + counting_main("200"),
-         depth + "9" + stack + chain_names(7) + " -> arr000 (constant table read) (8 levels)" + entry},
+         depth(7) + "9" + stack + chain_names(7) + " -> arr000 (constant table read) (8 levels)" + entry},
         {"a constant pointer read at the eighth level and an interrupt",
          globals + "void take(const char* p)\n{\n count = count + p[1];\n}\n" + chain(6, " take(\"AB\");\n") +
              kCounterInterrupt + counting_main("200"),
-         depth + "9" + stack + chain_names(6) + " -> take -> const_param__code (constant pointer read) (8 levels)" +
+         depth(7) + "9" + stack + chain_names(6) + " -> take -> const_param__code (constant pointer read) (8 levels)" +
              entry},
     };
 }
@@ -115,6 +121,24 @@ TEST(CallDepth, RefusedProgramsNameTheCycleOrTheChain) {
         EXPECT_EQ(c.err.find("was not called"), std::string::npos) << c.err;
         EXPECT_EQ(c.err.find("Too many nested calls"), std::string::npos) << c.err;
     }
+}
+
+// The lines of a report are those of the last file compiled: when the call
+// that goes too deep is in an earlier file, the report stands at the call of
+// the chain nearest to it in the last file (main's call of f1 in test.c),
+// never at a line that would point into the wrong file.
+TEST(CallDepth, AChainInAnEarlierFileIsReportedAtItsCallInTheLastOne) {
+    const e2e::Compile c = e2e::compile_only(
+        "PIC16F877", "extern char count;\n" + counting_main("200"), {"chain.c"}, [](const std::string& folder) {
+            zek_test::write_file(folder + "/chain.c", "char count;\n" + chain(9, " count = count + 1;\n"));
+        });
+    EXPECT_EQ(c.exit_code, 1) << c.err;
+    EXPECT_TRUE(has_report_line(c.err,
+                                "line    8: Calls nest 9 levels deep, more than the 8-level hardware stack "
+                                "of the PIC16F877: " +
+                                    chain_names(9)))
+        << c.err;
+    EXPECT_EQ(c.asm_path, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // below them. Compiled by zekw, assembled by gpasm and run in gpsim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -144,5 +149,97 @@ TEST(ContextSaveRefused, OnAChipWithBanksAndNoSharedRam) {
         << c.err;
     EXPECT_TRUE(c.asm_path.empty());
 }
+
+}  // namespace
+
+namespace {
+
+// The README's "What it does not do yet" names the 14-bit chips on which an
+// interrupt function is refused for want of RAM all banks share: the very
+// chips the compiler refuses it on.
+TEST(ContextSaveRefused, TheReadmeNamesEveryChipThatRefusesIt) {
+    const std::string program = "char t;\nvoid interrupt(void)\n{\n    t = t + 1;\n}\nvoid main(void)\n{\n}\n";
+    std::set<std::string> refused;
+    for (const CDeviceInfo& chip : g_device_table) {
+        if (!e2e::is_fourteen_bit(chip)) continue;
+        // Only whether it is refused: the output is not assembled.
+        const e2e::Compile c = e2e::compile_only(chip.name, program, {}, {}, false);
+        if (c.err.find("no RAM is shared by all its banks") != std::string::npos) refused.insert(chip.name);
+    }
+    EXPECT_GE(refused.size(), 30u);
+
+    std::ifstream in(std::string(ZEK_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const std::size_t section = readme.find("\n## What it does not do yet\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t item = readme.find("\n- Interrupt functions are refused", section);
+    ASSERT_NE(item, std::string::npos) << "no item on refused interrupt functions";
+    const std::size_t end = std::min(readme.find("\n- ", item + 1), readme.find("\n#", item + 1));
+    const std::string list = readme.substr(item, end - item);
+    std::set<std::string> named;
+    static const std::regex chip_name(R"(PIC1[26][A-Z]*[0-9]+[A-Z]?)");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), chip_name); it != std::sregex_iterator(); ++it)
+        named.insert(it->str());
+    EXPECT_EQ(named, refused);
+}
+
+}  // namespace
+
+namespace {
+
+// On the chips whose RAM lies all in bank 0 and whose 0x70-0x7F is mapped
+// into bank 1, a timer interrupt that computes a 16-bit product comes again
+// and again while main loops writing and reading TRISB in bank 1: the saves
+// of W and STATUS lie in the mapped cells, so an interrupt that lands with
+// bank 1 selected hands main back its W and its bank. gpsim runs them on the
+// PIC16F628, which has their registers and RAM at the same addresses.
+class ContextSaveInBankOne : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ContextSaveInBankOne, MainKeepsWAndItsBankAcrossInterrupts) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "int a, b, t;\nchar ticks, n, r, sum;\n"
+        "void interrupt(void)\n{\n"
+        "    INTCON = INTCON & 0xFB;\n"
+        "    t = a * b;\n"
+        "    ticks = ticks + 1;\n"
+        "}\n"
+        "void main(void)\n{\n"
+        "    a = 300; b = 7;\n"
+        "    OPTION_REG = 0xC0;\n"
+        "    TMR0 = 0;\n"
+        "    INTCON = 0xA0;\n"
+        "    for (r = 0; r < 8; r++) {\n"
+        "        for (n = 0; n < 200; n++) {\n"
+        "            TRISB = n;\n"
+        "            sum = sum + TRISB;\n"
+        "        }\n"
+        "    }\n"
+        "    INTCON = 0;\n" +
+        e2e::stop_loop() + "}\n";
+    for (const char* level : {"-O0", "-O2"}) {
+        SCOPED_TRACE(level);
+        zek_test::RunOptions options;
+        options.stop = e2e::kStop;
+        options.max_cycles = 2000000;
+        if (std::string(GetParam()) != "PIC16F628") options.simulated_chip = "PIC16F628";
+        const zek_test::RunResult run =
+            zek_test::compile_and_run(GetParam(), source, {level}, {"_sum", "_ticks", zek_test::word("_t")}, options);
+        ASSERT_TRUE(run.ok()) << e2e::why(run);
+        unsigned sum = 0;
+        for (unsigned n = 0; n < 200; ++n) sum += n;
+        EXPECT_EQ(run["_sum"], (sum * 8) & 0xFFu);
+        EXPECT_GE(run["_ticks"], 20u) << "too few interrupts came to show anything";
+        EXPECT_EQ(run["_t"], 2100u);
+        EXPECT_EQ(run.sim.ram[0x86], 199);  // TRISB
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ContextSaveInBankOne,
+                         ::testing::Values("PIC16C620A", "PIC16CR620A", "PIC16C621A", "PIC16CE623", "PIC16CE624",
+                                           "PIC16F628"),
+                         [](const ::testing::TestParamInfo<const char*>& chip) { return std::string(chip.param); });
 
 }  // namespace

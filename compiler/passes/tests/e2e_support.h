@@ -86,10 +86,12 @@ struct Compile {
 // there (settings kept in the folder: XDG_CONFIG_HOME is the folder, so
 // zekw.ini is <folder>/Halvorco/zekw.ini), at most 60 seconds; prepare, when
 // given, is called with the folder before zekw runs. An output of a compile
-// that ends with exit code 0 is assembled once, and gpasm must take it.
+// that ends with exit code 0 is assembled once, and gpasm must take it; not
+// with assemble false (an SX chip's output, which gpasm takes only in its
+// own spelling).
 inline Compile compile_only(const std::string& chip, const std::string& source,
                             const std::vector<std::string>& switches = {},
-                            const std::function<void(const std::string& folder)>& prepare = {}) {
+                            const std::function<void(const std::string& folder)>& prepare = {}, bool assemble = true) {
     Compile c;
     c.folder = std::make_shared<zek_test::RunFolder>();
     const std::string dir = c.folder->path();
@@ -113,7 +115,7 @@ inline Compile compile_only(const std::string& chip, const std::string& source,
     std::erase(c.err, '\r');
     std::ifstream probe(dir + "/test.asm");
     if (probe) c.asm_path = dir + "/test.asm";
-    if (c.exit_code == 0 && !c.asm_path.empty() && zek_test::tool_available("gpasm"))
+    if (assemble && c.exit_code == 0 && !c.asm_path.empty() && zek_test::tool_available("gpasm"))
         c.assembly = zek_test::assemble_zekw_output(chip, c.asm_path);
     return c;
 }

@@ -10,9 +10,11 @@
 #include "compiler/codegen/muldiv/helper_routines.h"
 #include "compiler/passes/optimise/pattern_script.h"
 #include "compiler/passes/optimise/peephole.h"
+#include "compiler/passes/writer/configuration_word.h"
 #include "compiler/passes/writer/interrupt_work_cells.h"
 #include "compiler/passes/placement/placement.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/frontend/builtins/delay.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/function.h"
@@ -251,6 +253,14 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
     // The pattern scripts, then the target's final pass over the file.
     apply_pattern_scripts(file, family);
     target->post_proceed(file, options);
+
+    // The configuration word the program needs goes with it to the chip and
+    // the simulator (a file without main has no frame to run in).
+    std::uint32_t clock = 0;
+    const std::string& clock_pragma = compiler.clock_pragma();
+    if (main_function && family == FAMILY_PIC &&
+        clock_freq_of_pragma(clock_pragma.empty() ? nullptr : clock_pragma.c_str(), &clock))
+        add_configuration_word(file, current_chip(), options.m_include_file, clock);
 
     // A C label is an assembly label: it must not take a name the file
     // defines for something else.

@@ -12,6 +12,7 @@
 // is left at the output path.
 //
 // Written file, in order (every line ends with "\r\n"): banner, include line,
+// with a main and on a PIC chip the configuration line (configuration_word.h),
 // variables header; the equ lines of interrupt temporaries, temporaries,
 // fixed-address variables, reserved variables and all other variables; the
 // reset vector, with an interrupt function "\tORG 4" and its code, or the

@@ -117,8 +117,8 @@ private:
     // given) after it; the last node written.
     CListNode* write_bits(CListNode* node, const char* first, const char* second);
     std::int16_t bank_of(std::uint16_t address) const { return m_map ? m_map->bank_of(address) : 0; }
-    // The chip has more than two RAM banks: the second bank bit is managed.
-    bool manages_second_bank_bit() const { return m_map && m_map->bank_count() > 2; }
+    // The chip has more than two banks: the second bank bit is managed.
+    bool manages_second_bank_bit() const { return register_bank_count(m_device) > 2; }
     static CProgramVariable symbol_any_scope(const char* name) { return current_compile().find_variable(name, true); }
 
     CAsmFileLines& m_file;
@@ -378,11 +378,12 @@ void CPostPass::run() {
     split_labels();
     remove_redundant_sublw();
     drop_nop_markers();
-    // Chips whose variables all lie in the shared RAM still keep registers in
-    // bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs whenever the chip
-    // has more than one bank, not only where its variables are banked.
-    const bool several_banks = m_map && m_map->bank_count() > 1;
-    if (!is_sx_chip(m_device) && (m_device->banked || several_banks)) insert_bank_lines(m_file, m_analyser);
+    // Chips whose variables all lie in shared RAM or in bank 0 still keep
+    // registers in bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs
+    // whenever the chip has more than one bank, not only where its variables
+    // are banked.
+    if (!is_sx_chip(m_device) && (m_device->banked || register_bank_count(m_device) > 1))
+        insert_bank_lines(m_file, m_analyser);
     if (!bank_lines_to_bits()) return;
     remove_lines_beginning_with(m_file, REMOVE_MARK);
     if (!irp_lines_to_bits()) return;

@@ -12,11 +12,13 @@ struct CCompileOptions;
 // - a "sublw 0" between a load of a variable into W and a zero test is
 //   removed (one optimised instruction);
 // - "\tnop ;_remove_if_next_bank_" loses its marker;
-// - on a chip with banked RAM (no SX chip) the bank-select pass runs;
+// - on a chip with several banks (no SX chip) the bank-select pass runs,
+//   also where all RAM lies in one bank or is shared and only registers lie
+//   in another;
 // - bank lines become bank-bit instructions (RP0/RP1 of STATUS, on the
 //   12-bit chips bits 5 and 6 of FSR); a bank already selected as far as the
 //   pass can see is not selected again (above optimisation level 0); the
-//   second bank bit is managed on every chip with more than two RAM banks;
+//   second bank bit is managed on every chip with more than two banks;
 // - lines marked for removal go;
 // - "irp" lines become the IRP bit (deleted on the 12-bit chips);
 // - a line the chip's assembler does not take ends the pass;

@@ -14,19 +14,41 @@ public:
     enum class Mode {
         Read,       // existing file, read only
         ReadWrite,  // existing file, read and write, nothing truncated
-        // Write only, saving a new file under the name: the data go to a
-        // temporary in the same folder that replaces the file when close()
-        // succeeds; after a failed write or open, the old file stays whole.
+        // Write only, saving the user's own file (a document, a settings
+        // file): the data go to a temporary in the same folder that replaces
+        // the file when close() succeeds; after a failed write or open, the
+        // old file stays whole. A file its owner made read-only is refused.
+        // A name that is a link the user made (one of his own, or of the
+        // folder's owner) to an ordinary file saves that file, as editors do;
+        // any other link is replaced by the saved file, never followed.
+        // Temporaries that killed saves left in the folder go at the next
+        // save there.
         Create,
         // As Create, for a file the programs make again from their inputs (an
-        // assembly, a listing, a HEX or error file): the same temporary and
-        // rename, so no half-written file is ever under the name, without
-        // waiting for the disk, which a compile run for every file of a make
-        // file would pay many times over.
+        // assembly, a listing, a HEX or error file, a file made beside an
+        // input): the same temporary and rename, so no half-written file is
+        // ever under the name, without waiting for the disk, which a compile
+        // run for every file of a make file would pay many times over. A link
+        // at the name is replaced, never followed (one of the user's to a
+        // device or a pipe, such as /dev/stdout, is written through).
         CreateOutput,
         Append,  // create when missing, every write goes to the end
     };
     enum class Whence { Begin, Current, End };
+
+    // What a save in progress holds: where it writes and what the file
+    // becomes once written (kept by the savers of this file).
+    struct Saving {
+        std::string temporary;  // empty: written in place
+        std::string target;
+        std::string folder;
+        bool durable = true;       // flushed to the disk before the rename
+        bool replaces = false;     // a file had the target's name when the save began
+        unsigned mode = 0;         // the saved file's permissions, given once it is written
+        bool keeps_owner = false;  // the saved file takes the owner and group of the one it replaces
+        unsigned owner = 0;
+        unsigned group = 0;
+    };
 
     File() = default;
     ~File();
@@ -55,18 +77,8 @@ public:
 private:
     friend std::string create_save_temporary(const std::string& path);
     friend bool replace_with_temporary(const std::string& temporary, const std::string& path);
-    struct Saving {
-        std::string temporary;  // empty: written in place
-        std::string target;
-        std::string folder;
-        bool durable = true;       // flushed to the disk before the rename
-        bool replaces = false;     // a file had the target's name when the save began
-        unsigned mode = 0;         // the saved file's permissions, given once it is written
-        bool keeps_owner = false;  // the saved file takes the owner and group of the one it replaces
-        unsigned owner = 0;
-        unsigned group = 0;
-    };
-    static int open_save(const std::string& path, Saving& saving);
+    friend void discard_save_temporary(const std::string& temporary);
+    static int open_save(const std::string& path, Saving& saving, bool follow_users_link);
     static bool finish_save(int fd, const Saving& saving, bool ok);
 
     int m_fd = -1;
@@ -84,8 +96,8 @@ bool folder_exists(const std::string& path);
 // Exists and is an ordinary file (through links): no folder, device or pipe.
 bool regular_file_exists(const std::string& path);
 // Removes an ordinary file; true when nothing of that name is left. Anything
-// else of that name (a device, a pipe, a folder, a link) is never removed:
-// false.
+// else of that name (a device, a pipe, a folder, a link) is never removed,
+// nor a file its owner made read-only: false.
 bool remove_file(const std::string& path);
 // True when both paths exist and name the same file (links included).
 bool same_file(const std::string& a, const std::string& b);
@@ -138,19 +150,25 @@ bool write_output_file(const std::string& path, const std::string& data);
 // The same save for a file that another library writes by its name (a PDF
 // printer, for one): a new, empty file beside path, created as a save's
 // temporary is ("" when none can be made), which, once written,
-// replace_with_temporary flushes to the disk and renames over path. A failed
-// replacement removes the temporary and leaves path as it was.
+// replace_with_temporary flushes to the disk and renames over path (the
+// file the user's link at path leads to, as Create saves it). A failed
+// replacement removes the temporary and leaves path as it was; one given up
+// goes with discard_save_temporary.
 std::string create_save_temporary(const std::string& path);
 bool replace_with_temporary(const std::string& temporary, const std::string& path);
+void discard_save_temporary(const std::string& temporary);
 // The permissions a new file gets: 0666 less the process's umask.
 unsigned default_file_mode();
 // Holds an advisory lock (flock) on a file that is read, changed and written
 // back, so that two processes saving one settings file one after the other
-// each see what the other wrote. The file is made (empty) when missing; a
-// file replaced under the lock by a save is locked anew under its name. The
-// wait is bounded: held() is false and problem() says why when the lock
-// could not be had in time. A file that cannot be opened at all is not
-// locked (held() true): its save then fails and reports for itself.
+// each see what the other wrote. The file locked is the one a save (Create)
+// rewrites: through a link the user made, else the name itself. It is made
+// (empty) when missing, never through a link; a file replaced under the lock
+// by a save is locked anew under its name. The wait is bounded: held() is
+// false and problem() says why when the lock could not be had in time. A
+// file that cannot be opened at all, or a link that a save would replace, is
+// not locked (held() true): its save then fails, or replaces the link, and
+// reports for itself.
 class UpdateLock {
 public:
     explicit UpdateLock(const std::string& path);
@@ -168,7 +186,8 @@ private:
 void set_update_lock_wait(int milliseconds);
 // A write past the process's file size limit (ulimit -f) then fails like
 // any other failed write, so that the save removes its temporary and says so,
-// instead of the process being killed by SIGXFSZ in the middle of it.
+// instead of the process being killed by SIGXFSZ in the middle of it. Every
+// File opened to write does this for itself.
 void fail_writes_past_size_limit();
 // Lets only the file's owner read and write it (mode 0600); false when that fails.
 bool restrict_to_owner(const std::string& path);

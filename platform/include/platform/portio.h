@@ -21,6 +21,13 @@ public:
     virtual void write(std::uint16_t address, std::uint8_t value) = 0;
     // 0 when all is well; otherwise non-zero, with the text of the problem.
     virtual int error_state(std::string& text) const = 0;
+    // Puts what has been written where it lasts (the simulated chip into its
+    // file), so that a run is reported done only once it is; false, with the
+    // reason, when that failed. A real port has nothing to put away.
+    virtual bool settle(std::string& problem) {
+        problem.clear();
+        return true;
+    }
     // A free-running millisecond clock (wraps at 2^32). A simulated device
     // answers with its own virtual time, so that timed runs against it cost no
     // wall time.
@@ -47,7 +54,8 @@ std::unique_ptr<PortIo> failed_port(const std::string& text);
 
 // The port the programmer works with: with VELMO_SIMULATED_CHIP set in the
 // environment the simulated chip kept in the file it names (loaded now, saved
-// when the port is destroyed); else direct access when allowed; else ppdev.
+// by settle() and when the port is destroyed); else direct access when
+// allowed; else ppdev.
 std::unique_ptr<PortIo> open_programmer_port(std::uint16_t base);
 
 }  // namespace platform

@@ -34,7 +34,8 @@ public:
 
     std::optional<RegistryValue> value(const std::string& name) const;
     // Write the value into the root's file at once; false when the file cannot
-    // be written. A new value goes after the key's others.
+    // be written, or cannot hold the text (a line break). A new value goes
+    // after the key's others; a value set to what it holds writes nothing.
     bool set_dword(const std::string& name, std::uint32_t value);
     bool set_string(const std::string& name, const std::string& value);
     // The key's values in their order.
@@ -82,8 +83,9 @@ public:
     // Removes the key with every key below it.
     void delete_tree(const std::string& key);
     // Applies the changes in their order and saves the root once; false (and
-    // why in problem) when the file could not be locked or written, which
-    // leaves the file as it was.
+    // why in problem) when the file could not be locked or written, or cannot
+    // hold a text (a line break), which leaves the file as it was. Changes
+    // that leave the root as it was write nothing.
     bool commit(std::string* problem = nullptr);
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/simulated_pic.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
@@ -507,6 +508,83 @@ TEST_F(ToolRunTest, TheInstalledDefaultsCompileAndAssembleWithTheRealTools) {
     EXPECT_EQ(read_file(hex), earlier_hex);
 }
 
+// The configurable programmer (velmo) is told the device the flowchart was
+// compiled for, before the HEX file; another programmer gets the HEX file alone.
+TEST_F(ToolRunTest, TheConfigurableProgrammerIsToldTheDevice) {
+    fake("zekw", GOOD_COMPILER);
+    fake("mpasmwin.exe", GOOD_ASSEMBLER);
+    fake("velmo", "exit 0");
+    fake("prog", "exit 0");
+    const std::string hex = base() + ".HEX";
+    struct Case {
+        std::string programmer;
+        const char* tool;
+        Words arguments;
+    };
+    const Case cases[] = {
+        {"'" + m_program + "/velmo'", "velmo", {"-dev", "16F877", hex}},
+        {"'" + m_program + "/velmo' -cs 2", "velmo", {"-cs", "2", "-dev", "16F877", hex}},
+        {"prog", "prog", {hex}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programmer);
+        platform::remove_file(log_path());
+        ToolRunRequest r = request(Goal::Pic);
+        r.device = "16F877";
+        r.settings.programmer = c.programmer;
+        const Outcome o = run_to_end(r);
+        EXPECT_EQ(o.end, End::Done) << (o.messages.empty() ? "" : o.messages[0]);
+        EXPECT_EQ(arguments_of(c.tool), c.arguments);
+    }
+}
+
+// "Compile to PIC" of a PIC16F877 flowchart at 20 MHz, the whole road with
+// the installed tools into velmo's simulated chip: the chip holds the
+// program and the configuration word for a 20 MHz crystal (HS, watchdog
+// off, code protection and low-voltage programming off: 0x3F32). With
+// another device chosen in velmo, the run is refused before the chip is
+// touched and Tessarin says why in velmo's words.
+TEST_F(ToolRunTest, CompileToPicProgramsTheFlowchartsChipWithTheWordForItsClock) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const std::string chart = m_work + "/fast.tsf";
+    {
+        RecordingRequests requests;
+        requests.target_answers.push_back(std::string("16F877"));
+        CKelvarDoc document(ZEK_BIN_DIR);
+        ASSERT_TRUE(document.OnNewDocument());
+        document.set_clock(20000000);
+        ASSERT_TRUE(document.OnSaveDocument(chart));
+    }
+    const std::string chip_file = m_root.path() + "/chip.txt";
+    platform::ProcessOptions options;
+    options.folder = m_work;
+    options.output_file = m_root.path() + "/compile.txt";
+    options.timeout_ms = 120000;
+    options.environment = {{"VELMO_SIMULATED_CHIP", chip_file}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    ProcessResult r = platform::run_process({ZEK_BIN_DIR "/tessarin_compile", "--pic", chart}, options, "");
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    ASSERT_EQ(r.exit_code, 0) << read_file(options.output_file);
+    platform::SimulatedPic pic;
+    const std::string programmed = read_file(chip_file);
+    ASSERT_TRUE(pic.load(programmed));
+    EXPECT_EQ(pic.config_word(), 0x3F32) << std::hex << pic.config_word();
+    EXPECT_NE(pic.program()[0], platform::SimulatedPic::ERASED);
+
+    ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser,
+                                              "Software\\Halvorco\\VELMO\\Configuration", "PICtype", "[16F84]"));
+    r = platform::run_process({ZEK_BIN_DIR "/tessarin_compile", "--pic", chart}, options, "");
+    ASSERT_EQ(r.outcome, ProcessResult::Outcome::Exited) << r.problem;
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string said = read_file(options.output_file);
+    EXPECT_NE(said.find(TRANSFER_FAILED), std::string::npos) << said;
+    EXPECT_NE(said.find("The program is for the [16F877], but velmo is set to the [16F84]: nothing has been sent."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(chip_file), programmed) << "the chip was touched";
+}
+
 // The command-line road of the main job: the bundled flowchart file to its C
 // file, assembly and HEX file; a damaged file or a wrong command line ends
 // with a message and exit code 1.
@@ -599,6 +677,28 @@ TEST_F(ToolRunTest, TheCompileProgramNeverReplacesTheFlowchart) {
     const ProcessResult r = platform::run_process({program, chart}, options, "");
     EXPECT_EQ(r.exit_code, 1) << read_file(options.output_file);
     EXPECT_EQ(read_file(chart), bytes);
+}
+
+// A flowchart whose name begins with '-' reaches every tool as "./-name":
+// none of them takes it for a switch, and the run goes through.
+TEST_F(ToolRunTest, ANameThatBeginsWithADashIsNoSwitchToAnyTool) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    EXPECT_EQ(tessarin::tool_run_files("-ols.c").c_source, "./-ols.c");
+    EXPECT_EQ(tessarin::tool_run_files("-ols.c").hex, "./-ols.hex");
+    EXPECT_EQ(tessarin::tool_run_files("dir/-ols.c").c_source, "dir/-ols.c");
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    for (const char* name : {"-dash", "-ols"}) {
+        SCOPED_TRACE(name);
+        write_file(m_root.path() + "/" + name + ".tsf", read_file(ZEK_SOURCE_DIR "/examples/flash.tsf"));
+        platform::ProcessOptions options;
+        options.folder = m_root.path();
+        options.output_file = m_root.path() + "/compile.txt";
+        const ProcessResult r =
+            platform::run_process({ZEK_BIN_DIR "/tessarin_compile", "--", std::string(name) + ".tsf"}, options, "");
+        EXPECT_EQ(r.exit_code, 0) << read_file(options.output_file);
+        EXPECT_TRUE(platform::file_exists(m_root.path() + "/" + name + ".HEX"));
+    }
 }
 
 // Ended by a signal, the compile program ends the tool it is running (and

@@ -1,12 +1,14 @@
 #include "tessarin/document/tool_settings.h"
 
 #include "compiler/ide/tests/test_support.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +81,49 @@ TEST_F(ToolSettingsTest, TheInstalledDefaultsNameTheToolsOfTheProgramFolder) {
     ::setenv("ZEK_REGISTRY_MACHINE", "/dev/null/hklm.txt", 1);
     EXPECT_FALSE(tessarin::write_tool_defaults(d, problem));
     EXPECT_NE(problem.find("/dev/null/hklm.txt"), std::string::npos) << problem;
+}
+
+// The installation step refuses a program folder whose name the settings
+// cannot hold and read back as written (a line break would split the value,
+// "%p" would become the chip's name, a command line over 255 characters
+// would read as the built-in default): it says why and changes nothing. Run
+// again on a folder it wrote, it writes nothing.
+TEST_F(ToolSettingsTest, TheInstallationStepRefusesAFolderTheSettingsCannotHold) {
+    const auto setup = [&](const std::string& folder) {
+        platform::ProcessOptions options;
+        options.output_file = m_dir.path() + "/said.txt";
+        options.environment = {{"ZEK_REGISTRY_MACHINE", m_dir.path() + "/hklm.txt"}};
+        const platform::ProcessResult r =
+            platform::run_process({ZEK_BIN_DIR "/tessarin_setup", folder}, options, std::string());
+        return std::make_pair(r.exit_code, zek_test::read_file(options.output_file));
+    };
+    const struct {
+        std::string folder;
+        std::string reason;
+    } cases[] = {
+        {m_dir.path() + "/line\nbreak", "its name holds a line break or another control character"},
+        {m_dir.path() + "/tools%p", "\"%p\" in its name would be replaced by the chip's name"},
+        {m_dir.path() + "/" + std::string(240, 'd'), "the command line naming its zekw would be 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_NE(tessarin::installed_tool_defaults_problem(c.folder), "");
+        std::filesystem::create_directories(c.folder);
+        for (const char* tool : {"zekw", "mpasmwin", "velmo"})
+            std::filesystem::create_symlink(std::string(ZEK_BIN_DIR) + "/" + tool, c.folder + "/" + tool);
+        const auto [exit_code, said] = setup(c.folder);
+        EXPECT_EQ(exit_code, 1);
+        EXPECT_NE(said.find("cannot be written into the tool settings: " + c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
+        EXPECT_FALSE(platform::file_exists(m_dir.path() + "/hklm.txt"));
+    }
+    EXPECT_EQ(tessarin::installed_tool_defaults_problem(m_dir.path() + "/my tools"), "");
+
+    ASSERT_EQ(setup(ZEK_BIN_DIR).first, 0);
+    const platform::FileIdentity written = platform::file_identity(m_dir.path() + "/hklm.txt");
+    ASSERT_TRUE(written.exists);
+    ASSERT_EQ(setup(ZEK_BIN_DIR).first, 0);
+    EXPECT_EQ(platform::file_identity(m_dir.path() + "/hklm.txt"), written) << "nothing changed, nothing written";
 }
 
 TEST_F(ToolSettingsTest, TheUsersCompilerSettingsStartFromTheToolDefaults) {

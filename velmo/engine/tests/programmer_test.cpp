@@ -169,6 +169,18 @@ TEST_F(ProgrammerTest, AFullPic16f877FromTheAssemblersHexIsProgrammedAndVerified
     EXPECT_EQ(programmer.listing().find('<'), std::string::npos);
 }
 
+// A Send from the window without "Verify PIC contents" says that the
+// program was sent and that it was not read back; nothing is passed off as
+// checked.
+TEST_F(ProgrammerTest, ASendThatReadsNothingBackSaysSo) {
+    settings.Verify = false;
+    programmer.Send(file("p.hex", SMALL_HEX));
+    EXPECT_EQ(view.messages.back(),
+              "Program has been sent; it was not read back (\"Verify PIC contents\" is off in File > "
+              "Configuration).\n\n4 out of 1024 words used");
+    EXPECT_EQ(view.all_messages().find("sent correctly"), std::string::npos);
+}
+
 TEST_F(ProgrammerTest, IgnoreHexFuseWritesTheSettingsWord) {
     settings.IgnoreHEXFuse = true;
     settings.configWord = 0x3FF9;
@@ -182,7 +194,7 @@ TEST_F(ProgrammerTest, RawFileGetsAJumpPrefixAndCountsItsWords) {
     EXPECT_EQ(settings.runResult, 0) << view.all_messages();
     // The odd last byte becomes a word whose low byte is 0.
     EXPECT_EQ(chip_words(7), (std::vector<std::uint16_t>{0x2805, 0x3FFF, 0x3FFF, 0x3FFF, 0x0183, 0x3000, 0x3FFF}));
-    EXPECT_EQ(programmer.listing().substr(0, 6), "0528  ");
+    EXPECT_EQ(programmer.listing().substr(0, 6), "2805  ");
     // The four words of the prefix and the file's two.
     EXPECT_NE(view.all_messages().find("6 out of 1024 words used"), std::string::npos) << view.all_messages();
     EXPECT_EQ(view.all_messages().find("-1 out of"), std::string::npos);
@@ -402,7 +414,7 @@ TEST_F(ProgrammerTest, FailedWordIsRetriedWithSlowerTimingAndMarked) {
     programmer.Send(file("p.hex", SMALL_HEX));
     EXPECT_TRUE(settings.wordFailed);
     // Words 0 and 1 passed; word 2 took three attempts.
-    EXPECT_EQ(programmer.listing(), "0528  8301  8A30. ");
+    EXPECT_EQ(programmer.listing(), "2805  0183  308A. ");
     EXPECT_EQ(settings.callsPerMs, 1000);
     EXPECT_EQ(settings.callsPerUs, 1);
     // The configuration word is still written after the failure.
@@ -416,7 +428,7 @@ TEST_F(ProgrammerTest, VerifyListsWordsAndMarksDifferences) {
     std::copy(std::begin(words), std::end(words), image.begin());
     programmer.clear_listing();
     EXPECT_FALSE(programmer.VerifyProgram(4, image, true));
-    EXPECT_EQ(programmer.listing(), "\r\n       -----------------------------------       0528  8301  <8401>  ");
+    EXPECT_EQ(programmer.listing(), "\r\n       -----------------------------------       2805  0183  <0184>  ");
 }
 
 TEST_F(ProgrammerTest, CancelDuringProgrammingStillWritesTheConfigurationWord) {
@@ -440,7 +452,7 @@ TEST_F(ProgrammerTest, CancelDuringVerificationEndsWithMinusOne) {
     EXPECT_NE(view.all_messages().find("Verifying cancelled"), std::string::npos) << view.all_messages();
     EXPECT_EQ(view.all_messages().find("sent correctly"), std::string::npos);
     EXPECT_EQ(settings.runResult, -1);
-    EXPECT_EQ(programmer.listing().substr(programmer.listing().size() - 12), "0528  8301  ");
+    EXPECT_EQ(programmer.listing().substr(programmer.listing().size() - 12), "2805  0183  ");
 }
 
 TEST_F(ProgrammerTest, CableReportInDebugMode) {

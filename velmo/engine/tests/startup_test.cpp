@@ -1,4 +1,5 @@
 // The programmer's start: registry sets and their fallbacks, and the command line.
+#include "velmo/engine/config_word.h"
 #include "velmo/engine/startup.h"
 
 #include "platform/file.h"
@@ -84,6 +85,40 @@ TEST_F(StartupTest, ValueOfTheWrongTypeStopsTheStartAndAMissingOneIsItsDefault) 
     EXPECT_EQ(s.configSet, 4);
 }
 
+// A number beyond what its field holds is refused as a value of the wrong
+// type is: "50 out of 2147483647 words used" was the summary of a memory
+// size no chip has. Values at the limits are taken; a flag is any number.
+TEST_F(StartupTest, ANumberBeyondItsFieldStopsTheStart) {
+    const struct {
+        const char* name;
+        std::uint32_t highest;
+    } fields[] = {{"cfg", 3}, {"portVal", 0xFFFF}, {"configWord", 0x3FFF}, {"maxPICmemory", 8192}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        write_set(0, 888, "[16F84]");
+        platform::RegistryKey key;
+        ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+        ASSERT_TRUE(key.set_dword(field.name, field.highest));
+        velmo::Settings s;
+        EXPECT_EQ(velmo::ReadINIValues(s), "");
+        for (const std::uint32_t beyond : {field.highest + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            ASSERT_TRUE(key.set_dword(field.name, beyond));
+            EXPECT_EQ(velmo::ReadINIValues(s), std::string("Value out of range for '") + field.name + "' (" +
+                                                   std::to_string(beyond) + "; at most " +
+                                                   std::to_string(field.highest) + ")");
+        }
+    }
+    write_set(0, 888, "[16F84]");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+    ASSERT_TRUE(key.set_dword("Verify", 0xFFFFFFFFu));
+    ASSERT_TRUE(key.set_dword("spinVal", 0xFFFFFFFFu));
+    velmo::Settings s;
+    EXPECT_EQ(velmo::ReadINIValues(s), "");
+    EXPECT_TRUE(s.Verify);
+    EXPECT_EQ(s.spinVal, -1) << "a negative delay, as the dialog takes one";
+}
+
 TEST_F(StartupTest, RegistryWriteOrder) {
     write_set(2, 888, "[16F84]");
     platform::RegistryKey key;
@@ -141,6 +176,11 @@ TEST_F(StartupTest, CommandLines) {
         {{"-lpt", "abc"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-cfg"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-spin", "fast"}, "", false, true, [](const velmo::Settings&) {}},
+        // An option velmo does not know is refused, never passed over.
+        {{"-bogus", "prog.hex"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"prog.hex", "-p"}, "prog.hex", false, true, [](const velmo::Settings&) {}},
+        {{"-dev"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-dev", "16F877", "prog.hex"}, "prog.hex", false, false, [](const velmo::Settings&) {}},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -153,6 +193,51 @@ TEST_F(StartupTest, CommandLines) {
         EXPECT_EQ(!result.error.empty(), c.error) << result.error;
         c.check(s);
     }
+}
+
+// The chip a program was compiled for (-dev): taken, with its memory size and
+// end command from the device list, while no device is chosen ("[default]");
+// kept when it is the chosen one; otherwise refused with both names and where
+// the device is chosen. A device the list lacks is refused too.
+TEST_F(StartupTest, TheProgramsDeviceIsTakenOrRefusedByTheChosenOne) {
+    const std::vector<std::string> list = {
+        "[default]",  "-",        "cfg0=FOSC0", "cfg1=FOSC1", "cfg2=WDTE",    "cfg3=PWRTE",
+        "cfg4=CP",    "cfg5=CP",  "cfg6=CP",    "cfg7=CP",    "cfg8=CP",      "cfg9=CP",
+        "cfg10=CP",   "cfg11=CP", "cfg12=CP",   "cfg13=CP",   "NOT_PWRTE=0",  "MEMSIZE=1024",
+        "STOPREQD=0", "",         "[16F84]",    "-",          "MEMSIZE=1024", "",
+        "[16F877]",   "-",        "cfg6=BODEN", "cfg7=LVP",   "MEMSIZE=8192", "STOPREQD=1"};
+    ASSERT_EQ(velmo::check_device_list(list), "");
+    struct Case {
+        const char* chosen;
+        const char* program;
+        bool refused;
+        const char* device_after;
+        int memory_after;
+    };
+    const Case cases[] = {
+        {"[default]", "PIC16F877", false, "[16F877]", 8192}, {"[DEFAULT]", "16f877", false, "[16F877]", 8192},
+        {"", "[16F877]", false, "[16F877]", 8192},           {"[16F877]", "PIC16F877", false, "[16F877]", 2000},
+        {"[16F84]", "PIC16F877", true, "[16F84]", 2000},     {"[default]", "PIC16C54", true, "[default]", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " / " + c.program);
+        velmo::Settings s;
+        s.PICtype = c.chosen;
+        s.maxPICmemory = 2000;
+        const std::string refusal = velmo::take_program_device(s, c.program, list);
+        EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
+        EXPECT_EQ(s.PICtype, c.device_after);
+        EXPECT_EQ(s.maxPICmemory, c.memory_after);
+        if (!c.refused && std::string(c.chosen) != "[16F877]") {
+            EXPECT_TRUE(s.acceptStopProgramming);
+        }
+    }
+    velmo::Settings s;
+    s.PICtype = "[16F84]";
+    EXPECT_EQ(velmo::take_program_device(s, "PIC16F877", list),
+              "The program is for the [16F877], but velmo is set to the [16F84]: nothing has been sent. Choose the "
+              "device in velmo's File > Configuration (\"Select PIC device\"), or choose [default] there to program "
+              "each program's own chip.");
 }
 
 }  // namespace

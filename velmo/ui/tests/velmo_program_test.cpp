@@ -91,13 +91,11 @@ TEST_F(VelmoProgramTest, BundledExampleIsProgrammedAndVerified) {
     ASSERT_TRUE(platform::read_whole_file(ZEK_SOURCE_DIR "/examples/buttons.c", source));
     ASSERT_TRUE(platform::write_whole_file(dir + "/buttons.c", source));
     ASSERT_EQ(run("'" ZEK_BIN_DIR "/zekw' -PPIC16F84 -obuttons.asm buttons.c").exit_code, 0);
-    // The configuration word comes with the assembly, as Tessarin hands it to other programmers.
+    // The configuration word comes with the assembly: the compiler writes the
+    // one the program needs (XT for its 4 MHz, no watchdog: 0x3FF1).
     std::string assembly;
     ASSERT_TRUE(platform::read_whole_file(dir + "/buttons.asm", assembly));
-    const auto include = assembly.find("include \"p16F84.inc\"");
-    ASSERT_NE(include, std::string::npos);
-    assembly.insert(assembly.find('\n', include) + 1, "\t__CONFIG 0x3FF1\r\n");
-    ASSERT_TRUE(platform::write_whole_file(dir + "/buttons.asm", assembly));
+    ASSERT_NE(assembly.find("\t__CONFIG _XT_OSC & _WDT_OFF & _PWRTE_ON & _CP_OFF\r\n"), std::string::npos);
     const ProcessRun assembled = run("gpasm -a inhx8m -p p16f84 buttons.asm");
     ASSERT_EQ(assembled.exit_code, 0) << assembled.output;
     std::string hex;
@@ -174,8 +172,14 @@ TEST_F(VelmoProgramTest, ExitCodes) {
          "Programming failed"},
         {"verify mismatch", "prog.hex", [](platform::SimulatedPic& p) { p.faults.fading_address = 0; }, plain, 255,
          "The program has NOT been sent correctly."},
-        {"lpt abc", "-lpt abc prog.hex", none, plain, 255, "-lpt needs a decimal number, not 'abc'"},
+        // A command line velmo cannot read starts nothing: exit code 1.
+        {"lpt abc", "-lpt abc prog.hex", none, plain, 1, "-lpt needs a decimal number, not 'abc'"},
+        {"unknown option", "-bogus prog.hex", none, plain, 1, "velmo: unknown option -bogus"},
         {"no port", "-lpt 0 prog.hex", none, plain, 255, "Port address is in the wrong format"},
+        // The program's chip: taken while none is chosen, with its memory size.
+        {"the program's chip", "-dev 16F877 prog.hex", none, plain, 0, "3 out of 8192 words used"},
+        {"another chip chosen", "-dev PIC16F877 prog.hex", none, [](velmo::Settings& s) { s.PICtype = "[16F84]"; }, 255,
+         "The program is for the [16F877], but velmo is set to the [16F84]: nothing has been sent."},
     };
     ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", good));
     ASSERT_TRUE(platform::write_whole_file(dir + "/bad.hex", ":06000000052883018A3080\n:00000001FF\n"));
@@ -338,7 +342,8 @@ TEST_F(VelmoProgramTest, WithoutADisplayWindowsAreRefused) {
     };
     const Case cases[] = {
         {"", false, "velmo: the main window needs a display"},
-        {"-?", false, "velmo: the main window needs a display"},
+        // An option velmo does not know starts nothing, and is told with the command line's form.
+        {"-?", false, "velmo: unknown option -? usage: velmo [-lpt address]"},
         {"-config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex -config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex", true, "needs a display (DISPLAY and WAYLAND_DISPLAY are not set): nothing has been sent."},

@@ -3,6 +3,7 @@
 // settings of the build come from zekw.ini.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,23 @@ TEST_F(BuildJob, RefusesAProgramWithoutMain) {
     EXPECT_EQ(sink.lines,
               (std::vector<std::string>{dir() + "/nomain.c", "The program has no function 'main'", "Build failed"}));
     EXPECT_FALSE(platform::file_exists(dir() + "/nomain.ASM"));
+}
+
+// A project says "Linking..." before its files are linked, and only when
+// they compiled: a failed compile is reported as such, not followed by a link.
+TEST_F(BuildJob, LinksAProjectOnlyWhenItsFilesCompiled) {
+    for (const bool compiles : {true, false}) {
+        SCOPED_TRACE(compiles);
+        CBuildJob job = file_job(
+            dir() + "/p.c", compiles ? "char g;\nvoid main(void) { g = 1; }\n" : "void main(void) { nothing = 1; }\n",
+            "PIC16F84");
+        job.kind = BuildKind::ProgramProject;
+        CRecordingSink sink;
+        EXPECT_EQ(run_build(job, &sink).succeeded, compiles);
+        const bool linked = std::find(sink.lines.begin(), sink.lines.end(), "Linking...") != sink.lines.end();
+        EXPECT_EQ(linked, compiles);
+        EXPECT_EQ(sink.lines.back(), compiles ? "No errors" : "Build failed");
+    }
 }
 
 TEST_F(BuildJob, TwoBuildsOnTwoThreadsNeverMeet) {

@@ -207,12 +207,13 @@ TEST_F(ProjectTest, NewerVersionIsRefused) {
     EXPECT_EQ(zek_test::read_file(path("v2.Zek")), bytes);
 }
 
-std::string text_record(const std::string& text) {
+std::string text_record(const std::string& text, char kind = 3) {
     const std::string data = text + '\0';
     unsigned sum = 0;
     for (char c : data) sum = (sum + static_cast<unsigned char>(c)) & 0xFF;
     const unsigned checksum = sum >= 128 ? 256 - sum : sum;
-    std::string r("\x03\0\0\0", 4);
+    std::string r(1, kind);
+    r += std::string(3, '\0');
     r += static_cast<char>(data.size());
     r += std::string(3, '\0');
     r += static_cast<char>(checksum);
@@ -311,6 +312,59 @@ TEST_F(ProjectTest, UnknownRecordsAreSkipped) {
     CProject project(path("odd.Zek"), false);
     EXPECT_TRUE(project.load_project());
     EXPECT_EQ(project.sources(), std::vector<std::string>{"kept.c"});
+}
+
+}  // namespace
+
+namespace {
+
+// The chip goes into a record of its own after the type record; a reader that
+// knows only the records of sources, output and type passes over it (as it
+// passes over any other kind) and reads the same project. A file without it
+// (made before projects kept their chip), or with a name too long for a chip,
+// leaves the project without a chip.
+TEST_F(ProjectTest, TheChipIsARecordThatOtherReadersPassOver) {
+    {
+        CProject project(path("chip"), false);
+        EXPECT_TRUE(project.add_project_file("main.c"));
+        EXPECT_TRUE(project.set_chip_name("PIC16F877"));
+        EXPECT_FALSE(project.set_chip_name(std::string(PROJECT_CHIP_NAME_MAX + 1, 'P')));
+        project.confirm();
+    }
+    const std::string bytes = zek_test::read_file(path("chip.Zek"));
+    std::string problem;
+    const std::vector<RawRecord> records = read_records(bytes, problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[4].kind, PROJECT_CHIP_RECORD);
+    EXPECT_EQ(records[4].data, std::string("PIC16F877", 10));
+    // What a reader of sources, output and type alone sees: the records it
+    // knows, each as it was, and nothing it would refuse.
+    std::vector<std::uint32_t> kinds;
+    for (const RawRecord& r : records) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{2, 3, 4, 5, PROJECT_CHIP_RECORD}));
+
+    CProject back(path("chip.Zek"), false);
+    ASSERT_TRUE(back.load_project());
+    EXPECT_EQ(back.chip_name(), "PIC16F877");
+    EXPECT_EQ(back.sources(), std::vector<std::string>{"main.c"});
+
+    struct Case {
+        const char* what;
+        std::string records;
+        std::string chip;
+    };
+    const Case cases[] = {
+        {"no chip record", text_record("old.c"), ""},
+        {"a name too long for a chip", text_record(std::string(PROJECT_CHIP_NAME_MAX + 1, 'P'), 7), ""},
+        {"a chip record", text_record("SX28AC", 7), "SX28AC"},
+    };
+    for (const Case& c : cases) {
+        zek_test::write_file(path("other.Zek"), std::string("Zek", 3) + c.records + std::string("\x01\0\0\0", 4));
+        CProject other(path("other.Zek"), false);
+        EXPECT_TRUE(other.load_project()) << c.what;
+        EXPECT_EQ(other.chip_name(), c.chip) << c.what;
+    }
 }
 
 }  // namespace

@@ -83,24 +83,34 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs zekw without any display in dir, standard error and output together.
-// An empty variable names no display, just as an unset one.
-ProgramRun run_zekw_without_display(const std::string& dir, const std::string& args) {
+// Runs zekw with the display given (none when empty) in dir, standard error
+// and output together. An empty variable names no display, just as an unset one.
+ProgramRun run_zekw_without_display(const std::string& dir, const std::string& args, const std::string& display = "") {
     std::vector<std::string> argv = {ZEK_BIN_DIR "/zekw"};
     const std::optional<std::vector<std::string>> words = platform::split_command_line(args);
     if (words) argv.insert(argv.end(), words->begin(), words->end());
     const zek_test::ToolRun run = zek_test::run_tool(
-        argv, dir, std::chrono::minutes(1), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+        argv, dir, std::chrono::minutes(1), {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     return {run.exit_code, run.output};
 }
 
 TEST_F(StartChoice, WithoutADisplayTheEnvironmentSaysSoAndFails) {
     zek_test::write_file(dir() + "/main.c", "void main() {}\n");
+    const std::string switches = "; \"zekw -?\" lists the command-line compiler's switches\n";
     for (const char* args : {"", "main.c"}) {
         ProgramRun run = run_zekw_without_display(dir(), args);
         EXPECT_EQ(run.exit_code, 1) << args;
-        EXPECT_EQ(run.output, std::string(NO_DISPLAY_MESSAGE) + "\n") << args;
+        EXPECT_EQ(run.output,
+                  "zekw: the development environment needs a display (DISPLAY and WAYLAND_DISPLAY are "
+                  "not set)" +
+                      switches)
+            << args;
     }
+    // A display that is named but does not answer is named in the message.
+    ProgramRun unreachable = run_zekw_without_display(dir(), "", ":7931");
+    EXPECT_EQ(unreachable.exit_code, 1);
+    EXPECT_EQ(unreachable.output,
+              "zekw: the development environment needs a display (DISPLAY \":7931\" cannot be reached)" + switches);
     // The command-line compiler needs no display.
     ProgramRun compiled = run_zekw_without_display(dir(), "-PPIC16F84 main.c");
     EXPECT_EQ(compiled.output.find("no display"), std::string::npos) << compiled.output;

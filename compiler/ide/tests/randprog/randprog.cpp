@@ -4,16 +4,87 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
+#include "compiler/devices/program_memory.h"
+#include "compiler/devices/rammap.h"
 
 namespace zek_randprog {
 
+namespace {
+
+// The RAM bytes the compiler hands out on the chip: a run of one byte after
+// another until its RAM map has none left.
+unsigned ram_handed_out(const CDeviceInfo& device) {
+    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+    unsigned bytes = 0;
+    while (map) {
+        const std::uint16_t address = map->find_free_run(1, 1);
+        if (address == 0 || map->mark_cells(address, 1, 1) != 1) break;
+        ++bytes;
+    }
+    return bytes;
+}
+
+const char* layout_name(std::uint32_t id) {
+    switch (ram_layout_of(id)) {
+    case RamLayout::SX28: return "SX28";
+    case RamLayout::SX52: return "SX52";
+    case RamLayout::PIC12C508: return "PIC12C508";
+    case RamLayout::PIC12C509: return "PIC12C509";
+    case RamLayout::PIC16C54: return "PIC16C54";
+    case RamLayout::PIC16C57: return "PIC16C57";
+    case RamLayout::PIC16C58: return "PIC16C58";
+    case RamLayout::PIC16C84: return "PIC16C84";
+    case RamLayout::PIC16F84: return "PIC16F84";
+    case RamLayout::PIC16C72: return "PIC16C72";
+    case RamLayout::PIC16C73: return "PIC16C73";
+    case RamLayout::PIC16C77: return "PIC16C77";
+    case RamLayout::PIC16F874: return "PIC16F874";
+    case RamLayout::PIC16C924: return "PIC16C924";
+    case RamLayout::PIC16C642: return "PIC16C642";
+    case RamLayout::PIC16C774: return "PIC16C774";
+    case RamLayout::PIC16CE624: return "PIC16CE624";
+    case RamLayout::PIC16C621: return "PIC16C621";
+    case RamLayout::PIC16C622A: return "PIC16C622A";
+    case RamLayout::PIC16F628: return "PIC16F628";
+    }
+    return "";
+}
+
+Chip chip_of(const CDeviceInfo& device) {
+    Chip chip{};
+    chip.name = device.name;
+    const bool twelve_bit = is_pic16c5x_device(&device) || is_pic12c5xx_device(&device);
+    chip.core = device.family == FAMILY_SX ? Core::Sx : twelve_bit ? Core::Pic12 : Core::Pic14;
+    chip.ram = ram_handed_out(device);
+    chip.stack = static_cast<unsigned>(hardware_stack_levels(&device));
+    chip.words = program_memory_words(&device);
+    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+    // The 12-bit chips have no interrupts; a 14-bit chip whose banks share no
+    // RAM refuses an interrupt function, for want of a cell that takes W's
+    // save from any bank.
+    // (The SX chips save W, STATUS and FSR themselves.)
+    chip.interrupts = chip.core == Core::Sx ||
+                      (chip.core == Core::Pic14 && map && (map->shared_size() != 0 || map->bank_count() < 2));
+    chip.port_b = chip.core == Core::Sx || is_pic12c5xx_device(&device) || chip_has_port(&device, 'B') != 0;
+    chip.layout = layout_name(device.id);
+    return chip;
+}
+
+}  // namespace
+
 const std::vector<Chip>& chips() {
-    static const std::vector<Chip> table = {
-        {"PIC16F84", Core::Pic14, 68, 8, 1024},  {"PIC16F877", Core::Pic14, 368, 8, 8192},
-        {"PIC12C509", Core::Pic12, 41, 2, 1024}, {"PIC16C57", Core::Pic12, 72, 2, 2048},
-        {"SX28AC", Core::Sx, 136, 8, 2048},      {"SX52BD", Core::Sx, 134, 8, 4096},
-    };
+    static const std::vector<Chip> table = [] {
+        std::vector<Chip> out;
+        for (const CDeviceInfo& device : g_device_table)
+            if (std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661")
+                out.push_back(chip_of(device));
+        return out;
+    }();
     return table;
 }
 
@@ -21,6 +92,20 @@ const Chip* find_chip(std::string_view name) {
     for (const Chip& c : chips())
         if (name == c.name) return &c;
     return nullptr;
+}
+
+std::vector<std::vector<const Chip*>> chips_by_layout() {
+    std::vector<std::vector<const Chip*>> out;
+    for (const Chip& c : chips()) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const std::vector<const Chip*>& group) {
+            return std::string_view(group.front()->layout) == c.layout;
+        });
+        if (same == out.end())
+            out.push_back({&c});
+        else
+            same->push_back(&c);
+    }
+    return out;
 }
 
 const std::vector<Shape>& shapes() {
@@ -129,7 +214,14 @@ enum class Flow { Normal, Break, Continue, Return };
 
 class Generator {
 public:
-    Generator(const Chip& chip, const Shape& shape, std::uint64_t seed) : m_chip(chip), m_shape(shape), m_rng(seed) {}
+    Generator(const Chip& chip, const Shape& shape, std::uint64_t seed)
+        : m_chip(chip), m_shape(fitted(chip, shape)),
+          // The interrupt the chip can take: none where it has none or
+          // refuses an interrupt function; the timer's where it has no port B.
+          m_irq(!chip.interrupts                         ? Irq::None
+                : shape.irq == Irq::Port && !chip.port_b ? Irq::Timer
+                                                         : shape.irq),
+          m_rng(seed) {}
 
     Program make();
 
@@ -234,8 +326,20 @@ private:
     void print(const StmtP& st, int indent, std::string& out) const;
     std::string declaration(const Variable& v) const;
 
+    // The shape as the chip can hold it: on the chips with less than 32
+    // bytes of RAM (PIC12C508, PIC16C54, ...), one function besides main and
+    // expressions two deep, whose work cells fit beside the globals.
+    static Shape fitted(const Chip& chip, Shape shape) {
+        if (chip.ram < 32) {
+            shape.functions = std::min(shape.functions, 1);
+            shape.depth = std::min(shape.depth, 2);
+        }
+        return shape;
+    }
+
     const Chip& m_chip;
-    const Shape& m_shape;
+    const Shape m_shape;
+    const Irq m_irq;  // the interrupt the program takes
     std::mt19937_64 m_rng;
     std::vector<Variable> m_vars;
     std::vector<int> m_main_scalars, m_main_arrays, m_fillers, m_handler_scalars, m_handler_arrays;
@@ -259,9 +363,9 @@ void Generator::make_globals() {
     const unsigned target = m_chip.ram * static_cast<unsigned>(m_shape.fill_percent) / 100;
     // The functions' parameters, locals and counters, and the work cells.
     unsigned used = static_cast<unsigned>(m_shape.functions) * 6 + 8;
-    const bool irq = m_shape.irq != Irq::None && m_chip.core != Core::Pic12;
+    const bool irq = m_irq != Irq::None;
     // The scalars and arrays the code uses.
-    const unsigned scalars = std::min(24u, 6u + m_chip.ram / 16);
+    const unsigned scalars = m_chip.ram < 32 ? 4u : std::min(24u, 6u + m_chip.ram / 16);
     std::vector<int> order;
     for (unsigned i = 0; i < scalars; ++i) {
         Variable v;
@@ -449,7 +553,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
             return e;
         }
     }
-    if (what == 5 && s.function == -2 && m_shape.irq == Irq::Port && !wide) {
+    if (what == 5 && s.function == -2 && m_irq == Irq::Port && !wide) {
         auto e = std::make_shared<Expr>();
         e->kind = Expr::Port;
         return e;
@@ -1001,7 +1105,7 @@ Program Generator::make() {
     std::vector<int> main_stores = m_main_arrays;
     for (int f : m_fillers) main_stores.push_back(f);
 
-    const bool twelve = m_chip.core == Core::Pic12;
+    const bool twelve = m_chip.stack <= 2;
     for (int f = count - 1; f >= 0; --f) {
         Function& fn = m_functions[f];
         Scope s;
@@ -1080,7 +1184,7 @@ Program Generator::make() {
         Scope s = code_scope(-2, m_handler_scalars, m_handler_arrays, m_handler_arrays, 1 << 30);
         s.budget = 5;
         m_handler = gen_body(s, 5, 1);
-        if (m_shape.irq == Irq::Port) {
+        if (m_irq == Irq::Port) {
             // Every interrupt takes the port's level into h0.
             auto read = std::make_shared<Stmt>();
             read->kind = Stmt::Assign;
@@ -1097,7 +1201,7 @@ Program Generator::make() {
         }
         m_interrupts = 3 + pick(5);
         // On a PIC, pin RB0 raises the interrupt: it reads high in the handler.
-        const unsigned rb0 = m_chip.core == Core::Pic14 && m_shape.irq == Irq::Port ? 1 : 0;
+        const unsigned rb0 = m_chip.core == Core::Pic14 && m_irq == Irq::Port ? 1 : 0;
         for (unsigned i = 0; i < m_interrupts; ++i) m_levels.push_back(static_cast<std::uint8_t>(pick(256) | rb0));
         auto wait = std::make_shared<Stmt>();
         wait->kind = Stmt::Wait;
@@ -1149,7 +1253,7 @@ Program Generator::make() {
 
     // Print.
     Program p;
-    p.irq = irq ? m_shape.irq : Irq::None;
+    p.irq = m_irq;
     p.interrupts = m_interrupts;
     p.port_levels = m_levels;
     std::string& out = p.source;
@@ -1172,7 +1276,7 @@ Program Generator::make() {
     if (irq) {
         out += "void interrupt(void)\n{\n";
         if (m_chip.core == Core::Pic14)
-            out += m_shape.irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
+            out += m_irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
         out += "    if (hcount != " + std::to_string(m_interrupts) + ") {\n";
         print(m_handler, 2, out);
         out += "        hcount++;\n    }\n}\n";
@@ -1480,7 +1584,7 @@ void Generator::print(const StmtP& st, int indent, std::string& out) const {
     case Stmt::Wait:
         if (st->count == 0) {  // the interrupts begin
             // The PICs: TMR0 from the instruction clock, or a rising edge on RB0.
-            if (m_chip.core == Core::Pic14 && m_shape.irq == Irq::Port)
+            if (m_chip.core == Core::Pic14 && m_irq == Irq::Port)
                 out += pad + "OPTION_REG = 0xC8;\n" + pad + "INTCON = 0x90;\n";
             else if (m_chip.core == Core::Pic14)
                 out += pad + "OPTION_REG = 0x88;\n" + pad + "INTCON = 0xA0;\n";

@@ -32,18 +32,27 @@
 
 namespace zek_randprog {
 
-// The chips the random programs run on.
+// The chips the random programs run on, with their facts as the compiler's
+// chip catalogue gives them.
 enum class Core { Pic14, Pic12, Sx };
 struct Chip {
     const char* name;  // as zekw's -P names it
     Core core;
-    unsigned ram;    // general-purpose RAM bytes the compiler hands out
-    unsigned stack;  // hardware return-stack levels
-    unsigned words;  // program memory words
+    unsigned ram;        // general-purpose RAM bytes the compiler hands out (its RAM map's)
+    unsigned stack;      // hardware return-stack levels
+    unsigned words;      // program memory words
+    bool interrupts;     // an interrupt function compiles: a 14-bit PIC with RAM all its banks share, or an SX
+    bool port_b;         // port B (on the 8-pin 12-bit chips GPIO under that name), which a handler may read
+    const char* layout;  // the name of its RAM layout, which chips that share it have in common
 };
-// PIC16F84, PIC16F877, PIC12C509, PIC16C57, SX28AC, SX52BD; null for another name.
+// Every chip of the catalogue but the PIC16C641 and PIC16C661, for which the
+// assembler has no processor (so no run can judge a program of theirs), in
+// the catalogue's order; null for another name.
 const Chip* find_chip(std::string_view name);
 const std::vector<Chip>& chips();
+// The chips that share a RAM layout, one list per layout, in the order of
+// their first chip in the catalogue.
+std::vector<std::vector<const Chip*>> chips_by_layout();
 
 // How an interrupt handler is driven: none; a timer (TMR0 on the PICs; on the
 // SX model every so many instructions); a port, which the handler reads (on

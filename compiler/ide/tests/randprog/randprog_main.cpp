@@ -4,10 +4,14 @@
 //            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
 //            [--zekw path] [--every N]
 //
-// makes count programs for each family (a chip name, or "all" for every
-// chip), from seed, seed + 1, ..., cycling through the shapes, runs each at
-// every option set and prints, per chip and option set, how many were right,
-// refused by name and wrong. A wrong program is written into the output
+// makes count programs for each family (a chip name, a comma-separated list
+// of them, or "all" for every chip of the catalogue), from seed, seed + 1,
+// ..., cycling through the shapes, runs each at every option set and prints,
+// per chip and option set, how many were right, refused by name and wrong,
+// and the totals. With --family any, count programs in all, each on one
+// chip drawn from the whole catalogue: the RAM layouts in turn (every
+// family's), and among the chips of the layout one picked by the program's
+// seed. A wrong program is written into the output
 // folder as <chip>_<shape>_<seed><switches>.c with the switches and the fault at its
 // top. The exit code is 1 when any program was wrong. --refusals 1 prints
 // each refusal's message, --print 1 prints the programs and runs none; the
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,10 +51,11 @@ std::vector<std::string> split(const std::string& text, char by) {
 }
 
 int usage() {
-    std::cerr << "usage: randprog --family <chip|all> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-                 " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\n"
-                 "       randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]"
-                 " (runs programs written by hand, judged by their \"// expect NAME = VALUE\" lines)\nchips:";
+    std::cerr
+        << "usage: randprog --family <chip|all|any> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
+           " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\n"
+           "       randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]"
+           " (runs programs written by hand, judged by their \"// expect NAME = VALUE\" lines)\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
     std::cerr << "\nshapes:";
     for (const zek_randprog::Shape& s : zek_randprog::shapes()) std::cerr << " " << s.name;
@@ -145,7 +151,8 @@ int main(int argc, char** argv) {
     if (!sources.empty() && family.empty()) family = "all";
     if (family.empty() || (count < 0 && sources.empty())) return usage();
     std::vector<const zek_randprog::Chip*> chips;
-    for (const std::string& f : split(family, ','))
+    const bool draw = family == "any";
+    for (const std::string& f : split(draw ? "all" : family, ','))
         if (f == "all")
             for (const zek_randprog::Chip& c : zek_randprog::chips()) chips.push_back(&c);
         else if (const zek_randprog::Chip* c = zek_randprog::find_chip(f))
@@ -162,7 +169,16 @@ int main(int argc, char** argv) {
             return usage();
     const std::vector<std::string> option_sets = split(options_text, ';');
     if (!sources.empty()) return run_sources(sources, chips, option_sets);
-    std::cout << "randprog: seed " << seed << ", " << count << " programs per family" << std::endl;
+    std::cout << "randprog: seed " << seed << ", " << count
+              << (draw ? " programs, each on a chip drawn from the catalogue" : " programs per family") << std::endl;
+    const std::vector<std::vector<const zek_randprog::Chip*>> layouts = zek_randprog::chips_by_layout();
+    // The chips program n runs on.
+    auto chips_of = [&](long long n) {
+        if (!draw) return chips;
+        const std::vector<const zek_randprog::Chip*>& layout = layouts[static_cast<std::size_t>(n) % layouts.size()];
+        std::mt19937_64 pick(seed + static_cast<unsigned long long>(n));
+        return std::vector<const zek_randprog::Chip*>{layout[pick() % layout.size()]};
+    };
 
     struct Tally {
         long right = 0, refused = 0, wrong = 0;
@@ -171,7 +187,7 @@ int main(int argc, char** argv) {
     std::map<std::string, int> shown;
     bool any_wrong = false;
     for (long long n = 0; n < count; ++n) {
-        for (const zek_randprog::Chip* chip : chips) {
+        for (const zek_randprog::Chip* chip : chips_of(n)) {
             const zek_randprog::Shape& shape = *shapes[static_cast<std::size_t>(n) % shapes.size()];
             const zek_randprog::Program p =
                 zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
@@ -210,11 +226,18 @@ int main(int argc, char** argv) {
             }
         }
         if ((n + 1) % every == 0 || n + 1 == count) {
-            std::cout << "after " << (n + 1) << " programs per family:\n";
-            for (const auto& [k, t] : tally)
+            std::cout << "after " << (n + 1) << (draw ? " programs:\n" : " programs per family:\n");
+            Tally total;
+            for (const auto& [k, t] : tally) {
                 std::cout << "  " << k << ": right " << t.right << ", refused by name " << t.refused << ", wrong "
                           << t.wrong << "\n";
-            std::cout << std::flush;
+                total.right += t.right;
+                total.refused += t.refused;
+                total.wrong += t.wrong;
+            }
+            std::cout << "  all runs: right " << total.right << ", refused by name " << total.refused << ", wrong "
+                      << total.wrong << "\n"
+                      << std::flush;
         }
     }
     return any_wrong ? 1 : 0;

@@ -32,6 +32,7 @@ const char* const kLimitMessages[] = {
     "Too much const data",
     "where a computed jump of this chip can reach it",
     "has no port",
+    "no RAM is shared by all its banks",
 };
 
 // Compares what was read with what the program must end with; read(address)
@@ -121,6 +122,14 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     options.max_cycles = kMaxCycles;
     options.time_limit = kTimeLimit;
     options.zekw = zekw_path();
+    // A chip gpsim lacks runs on one that has its registers and RAM.
+    const std::string simulated = zek_test::gpsim_chip_for(chip.name);
+    if (simulated.empty()) {
+        Outcome o;
+        o.detail = std::string("gpsim runs no chip like the ") + chip.name;
+        return o;
+    }
+    if (simulated != zek_test::chip_gpasm_name(chip.name)) options.simulated_chip = simulated;
     if (p.irq == Irq::Port) {
         // Pins RB1-RB7 take the level of interrupt i before RB0 rises for it
         // (and RB0 falls halfway to the next).
@@ -153,8 +162,10 @@ Outcome run_gpsim(const Program& p, const Chip& chip, const std::vector<std::str
     });
 }
 
-// The PIC16C57, which gpsim lacks, on the SX model (the same core).
-Outcome run_16c57(const Program& p, const Chip& chip, const std::vector<std::string>& switches) {
+// A 12-bit PIC that gpsim lacks (the PIC16C57, ...) on the SX model, the
+// same core. The model's memory is a power of two: a chip with less (the
+// PIC16C52's 384 words) has its reset word copied to the model's last word.
+Outcome run_twelve_bit_on_model(const Program& p, const Chip& chip, const std::vector<std::string>& switches) {
     const Compile c = compile(p, chip, switches, "test.asm");
     if (!c.ok) return refusal(c.failure, c.messages);
     const zek_test::Assembly assembly = zek_test::assemble_zekw_output(chip.name, c.folder->path() + "/test.asm");
@@ -163,9 +174,21 @@ Outcome run_16c57(const Program& p, const Chip& chip, const std::vector<std::str
         o.detail = "gpasm refuses the output: " + assembly.error;
         return o;
     }
-    zek_test::SxModel model("SX28AC", 2048);
+    unsigned memory = 512;
+    while (memory < chip.words) memory *= 2;
+    zek_test::SxModel model("SX28AC", memory);
+    std::vector<std::uint16_t> words;
     std::string error;
-    if (!zek_test::load_twelve_bit_words(model, assembly, &error)) {
+    if (!zek_test::read_hex_words(zek_test::read_file(assembly.hex_path), words, &error)) {
+        o.detail = error;
+        return o;
+    }
+    words.resize(memory, 0xFFF);
+    if (chip.words < memory) {
+        words[memory - 1] = words[chip.words - 1];
+        std::fill(words.begin() + chip.words, words.end() - 1, 0xFFF);
+    }
+    if (!model.load_words(words, &error)) {
         o.detail = error;
         return o;
     }
@@ -276,7 +299,7 @@ Outcome run(const Program& program, const Chip& chip, const std::vector<std::str
     switch (chip.core) {
     case Core::Sx: return run_sx(program, chip, switches);
     case Core::Pic12:
-        if (std::string(chip.name) == "PIC16C57") return run_16c57(program, chip, switches);
+        if (zek_test::gpsim_chip_for(chip.name).empty()) return run_twelve_bit_on_model(program, chip, switches);
         return run_gpsim(program, chip, switches);
     case Core::Pic14: break;
     }

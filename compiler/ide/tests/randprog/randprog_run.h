@@ -1,10 +1,12 @@
 // Runs a random program on its chip and judges what it ends with.
 //
-// zekw compiles it with the switches; the 14-bit PICs and the PIC12C509 run
-// in gpsim, the PIC16C57 and the SX chips on the word-level SX model (the SX
-// with its interrupt driven every so many instructions, and port B's level
-// changed before each one when the program reads the port). Every run is
-// bounded by cycles and by wall-clock time.
+// zekw compiles it with the switches. A PIC runs in gpsim, on the chip itself
+// or, where gpsim lacks it, on one with its core, registers and RAM at the
+// same addresses (zek_test::gpsim_chip_for); the 12-bit PICs without such a
+// chip (the PIC16C57, ...) and the SX chips run on the word-level SX model
+// (the SX with its interrupt driven every so many instructions, and port B's
+// level changed before each one when the program reads the port). Every run
+// is bounded by cycles and by wall-clock time.
 //
 // A program either compiles and ends with every global right, or is refused
 // by zekw with a message that names what the chip lacks (RAM, stack levels,

@@ -4,6 +4,7 @@
 // runs use the randprog program beside these tests.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -114,6 +115,81 @@ TEST_P(ShortRun, EveryProgramEndsRightOrIsRefusedByName) {
     }
     // Most programs fit their chip: a run that refuses them all checks nothing.
     EXPECT_GT(right, static_cast<int>(run.programs * options.size() / 2));
+}
+
+// Every chip of the catalogue, one program each: the shapes and option sets
+// in turn, from seed 65000 on (the chip's place in the list added). A chip
+// gpsim lacks runs on one with its registers and RAM, or on the SX model.
+class CatalogueRun : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CatalogueRun, EveryChipEndsRightOrIsRefusedByName) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::size_t i = GetParam();
+    const zek_randprog::Chip& chip = zek_randprog::chips()[i];
+    const zek_randprog::Shape& shape = zek_randprog::shapes()[i % zek_randprog::shapes().size()];
+    const char* const option_sets[] = {"-O0", "-O2", "-O2 -md"};
+    const std::string options = option_sets[i % 3];
+    const zek_randprog::Program p = zek_randprog::generate(chip, shape, 65000 + i);
+    std::cout << "random program for the " << chip.name << ": shape " << shape.name << ", seed " << p.seed << ", "
+              << options << std::endl;
+    const zek_randprog::Outcome outcome = zek_randprog::run(p, chip, zek_randprog::split_switches(options));
+    EXPECT_NE(outcome.verdict, Verdict::Wrong) << chip.name << " " << options << ", shape " << shape.name << ", seed "
+                                               << p.seed << ": " << outcome.detail << "\n"
+                                               << p.source;
+}
+
+std::vector<std::size_t> chip_indexes() {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < zek_randprog::chips().size(); ++i) out.push_back(i);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRun, ::testing::ValuesIn(chip_indexes()),
+                         [](const ::testing::TestParamInfo<std::size_t>& i) {
+                             std::string name = zek_randprog::chips()[i.param].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// The chips' facts come from the compiler's catalogue: the whole of it, but
+// the two the assembler lacks.
+TEST(RandomPrograms, TheChipsAreTheCataloguesWithItsFacts) {
+    EXPECT_EQ(zek_randprog::chips().size(), 90u);
+    struct Case {
+        const char* chip;
+        zek_randprog::Core core;
+        unsigned ram, stack, words;
+        bool interrupts, port_b;
+    };
+    const Case cases[] = {
+        {"PIC16F84", zek_randprog::Core::Pic14, 68, 8, 1024, true, true},
+        {"PIC16F877", zek_randprog::Core::Pic14, 368, 8, 8192, true, true},
+        {"PIC12C509", zek_randprog::Core::Pic12, 41, 2, 1024, false, true},
+        {"PIC16C57", zek_randprog::Core::Pic12, 72, 2, 2048, false, true},
+        {"SX28AC", zek_randprog::Core::Sx, 136, 8, 2048, true, true},
+        {"SX52BD", zek_randprog::Core::Sx, 134, 8, 4096, true, true},
+        // All RAM in bank 0: 0x70-0x7F shared on the one, nothing on the other.
+        {"PIC16C620A", zek_randprog::Core::Pic14, 96, 8, 512, true, true},
+        {"PIC16C621", zek_randprog::Core::Pic14, 80, 8, 1024, false, true},
+        {"PIC16F874", zek_randprog::Core::Pic14, 192, 8, 4096, false, true},
+        {"PIC12C671", zek_randprog::Core::Pic14, 128, 8, 1024, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        const zek_randprog::Chip* chip = zek_randprog::find_chip(c.chip);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->core, c.core);
+        EXPECT_EQ(chip->ram, c.ram);
+        EXPECT_EQ(chip->stack, c.stack);
+        EXPECT_EQ(chip->words, c.words);
+        EXPECT_EQ(chip->interrupts, c.interrupts);
+        EXPECT_EQ(chip->port_b, c.port_b);
+    }
+    EXPECT_EQ(zek_randprog::find_chip("PIC16C641"), nullptr);
+    std::size_t grouped = 0;
+    for (const auto& layout : zek_randprog::chips_by_layout()) grouped += layout.size();
+    EXPECT_EQ(grouped, zek_randprog::chips().size());
 }
 
 // A program with more globals than the chip has RAM is refused with a

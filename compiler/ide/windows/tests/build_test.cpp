@@ -3,6 +3,7 @@
 // closes of the windows the build uses wait for its end; the assembler runs
 // without blocking the frame and is stopped at its time limit.
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/editor/text_encoding.h"
@@ -34,6 +36,8 @@
 #include "frame_fixture.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/simulated_pic.h"
 #include "sx_model.h"
 
 namespace {
@@ -1274,6 +1278,399 @@ TEST_F(ProjectBuild, ACancelledNewProjectFromOpenLeavesNoFileBehind) {
         EXPECT_EQ(entry.path().extension().string().find(".Zek"), std::string::npos) << entry.path();
     EXPECT_EQ(zek_test::read_file(victim), GOOD_C);
     EXPECT_EQ(frame->builds().project(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The first data record of an Intel HEX text as its data bytes.
+std::string first_record_bytes(const std::string& hex) {
+    const std::size_t start = hex.find(':');
+    if (start == std::string::npos || start + 9 > hex.size()) return {};
+    const unsigned count = static_cast<unsigned>(std::stoul(hex.substr(start + 1, 2), nullptr, 16));
+    std::string bytes;
+    for (unsigned i = 0; i < count; ++i)
+        bytes += static_cast<char>(std::stoul(hex.substr(start + 9 + 2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The assembly window of a build, made in front.
+CChildWindow* front_assembly_window(CFrameWindow& frame) {
+    for (CChildWindow* child : frame.children())
+        if (child->kind() == KIND_ASM) {
+            frame.activate(child);
+            return child;
+        }
+    ADD_FAILURE() << "no assembly window";
+    return nullptr;
+}
+
+// A project made for the PIC16F877 and built for it keeps that chip: the
+// target changed (through the Target dialog) for other work and the
+// environment closed, `zekw counter.zek` reopens it on the PIC16F877, says
+// that the target changed, shows the chip in the status bar, and builds for
+// it. A target changed while the project is open is asked about at the next
+// build: the project's chip (No) or the new one, which the project then keeps.
+TEST_F(ProjectBuild, AProjectBuildsForTheChipItWasMadeAndLastBuiltFor) {
+    for (const char* chip : {"PIC16F877", "PIC16F84"}) write_setting(chip, "Assembler", "");
+    const std::string main_c = make_file("counter/main.c", GOOD_C);
+    const std::string project_path = dir() + "/counter/counter.zek";
+    const std::string assembly = dir() + "/counter/counter.ASM";
+    auto built_for = [&](const char* include) {
+        return zek_test::read_file(assembly).find(std::string("\tinclude \"") + include + "\"") != std::string::npos;
+    };
+    frame->set_target(find_device_by_name("PIC16F877"));
+    choose(project_path);
+    frame->builds().project_dialog = [&](CProject& project) {
+        project.add_project_file(main_c);
+        project.confirm();
+        return true;
+    };
+    frame->command(CMD_NEW_PROJECT);
+    ASSERT_NE(frame->builds().project(), nullptr);
+    build_project();
+    EXPECT_TRUE(built_for("p16F877.inc")) << output_text();
+
+    when_modal([](QDialog& d) {
+        auto* chips = d.findChild<QComboBox*>("target");
+        chips->setCurrentIndex(chips->findText("PIC16F84"));
+        d.accept();
+    });
+    frame->command(CMD_TARGET);
+    ASSERT_STREQ(state.current_chip->name, "PIC16F84");
+    ASSERT_TRUE(frame->close());
+    frame.reset();
+    state.save_to_settings();
+
+    // The next run of the environment, on its last chip, with the project named.
+    state.load_from_settings();
+    ASSERT_STREQ(state.current_chip->name, "PIC16F84");
+    state.start_file = project_path;
+    asked.clear();
+    frame = std::make_unique<CFrameWindow>(state);
+    frame->builds().program_folder = ZEK_BIN_DIR;
+    frame->start(dir() + "/bin");
+    settle();
+    ASSERT_NE(frame->builds().project(), nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text,
+              "The project 'counter.zek' is built for the PIC16F877: the target is now the PIC16F877 (it was the "
+              "PIC16F84).");
+    EXPECT_EQ(frame->status_text(1).toStdString(), "PIC16F877");
+    platform::remove_file(assembly);
+    build_project();
+    EXPECT_TRUE(built_for("p16F877.inc")) << output_text();
+    EXPECT_EQ(asked.size(), 1u) << "a build for the project's own chip asks nothing";
+
+    struct Case {
+        int answer;
+        const char* include;
+        const char* target_after;
+    };
+    for (const Case& c : {Case{platform::ANSWER_NO, "p16F877.inc", "PIC16F877"},
+                          Case{platform::ANSWER_YES, "p16F84.inc", "PIC16F84"}}) {
+        SCOPED_TRACE(c.include);
+        frame->set_target(find_device_by_name("PIC16F84"));
+        asked.clear();
+        answer(c.answer);
+        platform::remove_file(assembly);
+        // From the Output window: Build goes to the project (the assembly window would assemble).
+        frame->activate(output_window());
+        build_project();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].text.find("is built for the PIC16F877, and the target is now the PIC16F84. Build it for "
+                                     "the PIC16F84?"),
+                  std::string::npos)
+            << asked[0].text;
+        EXPECT_TRUE(built_for(c.include)) << output_text();
+        EXPECT_STREQ(state.current_chip->name, c.target_after);
+        EXPECT_EQ(frame->status_text(1).toStdString(), c.target_after);
+    }
+    CProject reread(project_path, false);
+    ASSERT_TRUE(reread.load_project());
+    EXPECT_EQ(reread.chip_name(), "PIC16F84");
+}
+
+// Compile > Program of an SX program goes to the programmer plug-in, as
+// Build with Program does, and never to the programmer of the PICs: the
+// plug-in gets the file's image; a failure of the plug-in, a missing plug-in
+// and velmo named as the SX programmer are told in the Output window or a box,
+// and nothing else is started.
+TEST_F(Build, ProgramOnAnSxChipGoesToThePlugInNeverToThePicProgrammer) {
+    frame->set_target(find_device_by_name("SX28AC"));
+    write_setting("SX28AC", "Include", "");
+    write_setting("SXTools", "Internal", "1");
+    write_setting("SXTools", "InternalDLL", "libfake_sxprg_full.so");
+    const std::string record = dir() + "/programmer_ran.txt";
+    write_setting("SXTools", "Programmer", make_script("pic_programmer.sh", "echo \"$@\" >> '" + record + "'\n"));
+    frame->builds().program_folder = FAKE_SXPRG_DIR;
+    const std::string dump = dir() + "/image.bin";
+    ::setenv("FAKE_SXPRG_DUMP", dump.c_str(), 1);
+    CChildWindow* c_window = open_c("sx28.c", GOOD_C);
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_TRUE(platform::file_exists(dir() + "/sx28.HEX")) << output_text();
+    ASSERT_NE(front_assembly_window(*frame), nullptr);
+    frame->update_command_states();
+    EXPECT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+    frame->action(CMD_PROGRAM)->trigger();
+    settle();
+    EXPECT_TRUE(asked.empty()) << asked.front().text;
+    const std::vector<std::string> lines = output_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"Programming " + dir() + "/sx28.HEX through the plug-in libfake_sxprg_full.so",
+                                        "The plug-in libfake_sxprg_full.so has programmed the chip"}))
+        << output_text();
+    // The image the plug-in got: its program words are the HEX file's (word
+    // 19 on, low byte first).
+    const std::string image = zek_test::read_file(dump);
+    ASSERT_EQ(image.size(), 4115u * 2);
+    const std::string words = first_record_bytes(zek_test::read_file(dir() + "/sx28.HEX"));
+    ASSERT_EQ(words.size(), 32u);
+    EXPECT_EQ(image.substr(19 * 2, 32), words);
+
+    ::setenv("FAKE_SXPRG_RESULT", "6", 1);
+    front_assembly_window(*frame);
+    frame->command(CMD_PROGRAM);
+    settle();
+    ::unsetenv("FAKE_SXPRG_RESULT");
+    EXPECT_EQ(output_lines().back(), "Programming failed: Can't open or init port") << output_text();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Programming error");
+    asked.clear();
+
+    write_setting("SXTools", "InternalDLL", "_");
+    front_assembly_window(*frame);
+    frame->command(CMD_PROGRAM);
+    settle();
+    EXPECT_EQ(
+        output_lines().back().rfind("No programmer plug-in is set for the SX chips: nothing has been programmed", 0),
+        0u)
+        << output_text();
+
+    // Assembled outside, with the PIC programmer named for the SX chips: refused.
+    write_setting("SXTools", "Internal", "0");
+    write_setting("SXTools", "Programmer", "velmo");
+    front_assembly_window(*frame);
+    frame->command(CMD_PROGRAM);
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text.rfind("The programmer 'velmo' programs PIC chips, not the SX28AC: nothing has been "
+                                  "programmed.",
+                                  0),
+              0u)
+        << asked[0].text;
+    EXPECT_FALSE(frame->builds().programming());
+    EXPECT_FALSE(platform::file_exists(record)) << "the PIC programmer was started";
+    ::unsetenv("FAKE_SXPRG_DUMP");
+}
+
+// The whole road from the environment to the chip with velmo: a fresh
+// settings folder (the Programmer setting never written), a PIC16F877
+// program at 20 MHz built and programmed into the simulated chip, which is
+// left with the program's words and the configuration word for its crystal
+// (HS, watchdog off: 0x3F32); velmo works with the PIC16F877's memory. With
+// another device chosen in velmo on purpose, the run is refused before the
+// chip is touched, and the refusal names both devices and where to change
+// the device.
+TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
+    ZEK_REQUIRE_GPUTILS();
+    frame->set_target(find_device_by_name("PIC16F877"));
+    write_setting("PIC16F877", "Assembler", default_assembler_command(state.current_chip->id));
+    const std::string chip_file = dir() + "/chip.txt";
+    ::setenv("VELMO_SIMULATED_CHIP", chip_file.c_str(), 1);
+    CChildWindow* c_window = open_c("counter.c", std::string("#pragma CLOCK_FREQ 20000000\n") + GOOD_C);
+    frame->activate(c_window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_NE(front_assembly_window(*frame), nullptr);
+    auto program = [&] {
+        front_assembly_window(*frame);
+        frame->update_command_states();
+        ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+        frame->action(CMD_PROGRAM)->trigger();
+        ASSERT_TRUE(
+            zek_test::turn_events_until([&] { return !frame->builds().programming(); }, std::chrono::seconds(60)));
+        settle();
+    };
+    program();
+    EXPECT_TRUE(output_has("Program has been sent correctly.")) << output_text();
+    EXPECT_TRUE(output_has("out of 8192 words used")) << output_text();
+    EXPECT_EQ(output_lines().back(), "The programmer 'velmo' has ended without error") << output_text();
+    platform::SimulatedPic pic;
+    const std::string programmed = zek_test::read_file(chip_file);
+    ASSERT_TRUE(pic.load(programmed));
+    EXPECT_EQ(pic.config_word(), 0x3F32) << std::hex << pic.config_word();
+    const std::string first = first_record_bytes(zek_test::read_file(dir() + "/counter.HEX"));
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(pic.program()[0], static_cast<unsigned char>(first[0]) | static_cast<unsigned char>(first[1]) << 8);
+
+    // The PIC16F84 chosen in velmo's own configuration.
+    ASSERT_TRUE(platform::registry_set_string(platform::RegistryRoot::CurrentUser,
+                                              "Software\\Halvorco\\VELMO\\Configuration", "PICtype", "[16F84]"));
+    program();
+    EXPECT_TRUE(
+        output_has("VELMO: The program is for the [16F877], but velmo is set to the [16F84]: nothing has "
+                   "been sent. Choose the device in velmo's File > Configuration"))
+        << output_text();
+    EXPECT_EQ(output_lines().back(), "Programming failed: the programmer 'velmo' ended with exit code 255")
+        << output_text();
+    EXPECT_EQ(zek_test::read_file(chip_file), programmed) << "the chip was touched";
+    ::unsetenv("VELMO_SIMULATED_CHIP");
+}
+
+// An error in an included file is reported under that file's name, in the
+// Output window and in the command line's error file; the next error of the
+// source names the source again; a double click opens the included file at
+// the error's line.
+TEST_F(Build, AnErrorInAnIncludedFileIsReportedAndOpenedInThatFile) {
+    const std::string header = make_file("hdr.h", "char a;\nchar b;\nvoid f(void) { y = 1; }\n");
+    const std::string source = make_file("inc.c", "#include \"hdr.h\"\nvoid main(void) { x = 1; f(); }\n");
+    CChildWindow* window = frame->open_file(source);
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    const std::vector<std::string> lines = output_lines();
+    const auto named = std::find(lines.begin(), lines.end(), header);
+    ASSERT_NE(named, lines.end()) << output_text();
+    ASSERT_NE(named + 1, lines.end());
+    EXPECT_EQ(*(named + 1), "line    3: Undefined identifier 'y'") << output_text();
+    const auto source_again = std::find(named, lines.end(), source);
+    ASSERT_NE(source_again, lines.end()) << output_text();
+    EXPECT_EQ(*(source_again + 1), "line    2: Undefined identifier 'x'") << output_text();
+
+    COutputWindow* out = output_window();
+    int report = -1;
+    for (int i = 0; i < out->edit().line_count(); ++i)
+        if (out->edit().line(i) == *(named + 1)) report = i;
+    ASSERT_GE(report, 0);
+    ASSERT_TRUE(out->goto_error_line(report));
+    CChildWindow* shown = frame->active_child();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), header);
+    EXPECT_EQ(shown->edit().caret_line(), 2);
+
+    // The command line's error file, as Tessarin and other callers read it.
+    platform::ProcessOptions options;
+    options.folder = dir();
+    options.output_file = dir() + "/cli.txt";
+    options.environment = {{"XDG_CONFIG_HOME", dir()}};
+    const platform::ProcessResult cli =
+        platform::run_process({ZEK_BIN_DIR "/zekw", "-PPIC16F84", "-oinc.asm", "inc.c"}, options, std::string());
+    ASSERT_EQ(cli.outcome, platform::ProcessResult::Outcome::Exited) << cli.problem;
+    EXPECT_EQ(cli.exit_code, 1);
+    const std::string err = zek_test::read_file(dir() + "/inc.err");
+    const std::size_t at = err.find("\r\n" + header + "\r\nline    3: Undefined identifier 'y'");
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_NE(err.find("\r\ninc.c\r\nline    2: Undefined identifier 'x'", at), std::string::npos) << err;
+}
+
+// A file name that is not ASCII is shown as its text in the Output window
+// whether its report line comes alone or in a batch with others (reports of
+// another thread that arrive together).
+TEST_F(Build, ANonAsciiNameIsShownAsItsTextAloneAndInABatch) {
+    const std::string path = make_file("h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c", GOOD_C);
+    CChildWindow* window = frame->open_file(path);
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_FALSE(output_lines().empty());
+    EXPECT_EQ(output_lines().front(), utf8_to_single_bytes(path));
+
+    COutputWindow* out = frame->show_output_window(nullptr);
+    // Two reports of another thread before this one runs its events: one batch.
+    std::thread reporter([&] {
+        frame->output_sink()->append_report_line(path);
+        frame->output_sink()->append_report_line("line    1: caf\xC3\xA9");
+    });
+    reporter.join();
+    settle();
+    ASSERT_EQ(out->edit().line_count(), 2);
+    EXPECT_EQ(out->edit().line(0), utf8_to_single_bytes(path));
+    EXPECT_EQ(out->edit().line(1), "line    1: caf\xE9");
+}
+
+// A fresh settings folder: Program and Simulate work at once, with the tools
+// that the Options dialog's Default gives (velmo and gpsim for the PICs, the
+// plug-in for the SX chips, which have no simulator), and the dialog shows them.
+TEST_F(Build, AFreshStartCanProgramAndSimulateWithTheDefaults) {
+    CChildWindow* window = frame->open_file(make_file("p.asm", "\tnop\n\tend\n"));
+    frame->activate(window);
+    frame->update_command_states();
+    EXPECT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+    EXPECT_TRUE(frame->action(CMD_SIMULATE)->isEnabled());
+    when_modal([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("programmer")->text().toStdString(), DEFAULT_PROGRAMMER);
+        EXPECT_EQ(d.findChild<QLineEdit*>("simulator")->text().toStdString(), DEFAULT_SIMULATOR);
+        d.reject();
+    });
+    frame->command(CMD_OPTIONS);
+    EXPECT_EQ(read_setting("Tools", "Programmer", "unset"), "unset") << "nothing is written for it";
+
+    // An SX chip with the plug-in that discovery found.
+    frame->set_target(find_device_by_name("SX28AC"));
+    write_setting("SXTools", "Internal", "1");
+    write_setting("SXTools", "InternalDLL", DEFAULT_PLUGIN);
+    frame->activate(window);
+    frame->update_command_states();
+    EXPECT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+    EXPECT_FALSE(frame->action(CMD_SIMULATE)->isEnabled());
+    // A tool the user emptied stays empty.
+    frame->set_target(find_device_by_name("PIC16F84"));
+    write_setting("Tools", "Programmer", "");
+    frame->update_command_states();
+    EXPECT_FALSE(frame->action(CMD_PROGRAM)->isEnabled());
+}
+
+// Simulate with the Output window in front takes the source window that was
+// in front last, as Assemble and Program do.
+TEST_F(Build, SimulateFromTheOutputWindowTakesTheLastSourceWindow) {
+    const std::string record = dir() + "/simulated.txt";
+    write_setting(
+        "Tools", "Simulator",
+        make_script("sim.sh", "echo \"$@\" > '" + record + ".part'; mv '" + record + ".part' '" + record + "'\n") +
+            " %name%.COD");
+    CChildWindow* window = open_c("blink.c", GOOD_C);
+    make_file("blink.COD", "");  // as the assembler leaves it
+    frame->activate(window);
+    COutputWindow* out = frame->show_output_window(nullptr);
+    frame->activate(out);
+    ASSERT_EQ(frame->active_child(), out);
+    frame->command(CMD_SIMULATE);
+    settle();
+    EXPECT_TRUE(asked.empty()) << asked.front().text;
+    ASSERT_TRUE(zek_test::turn_events_until([&] { return std::filesystem::exists(record); }));
+    EXPECT_EQ(zek_test::read_file(record), dir() + "/blink.COD\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A build puts the windows it makes beside the source, not over it: the
+// assembly and listing windows to its right, the Output window below; the
+// source keeps its text in view.
+TEST_F(Build, ABuildPlacesItsWindowsSoTheSourceStaysInView) {
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n: > \"$b.ERR\"\n"));
+    CChildWindow* source = open_c("placed.c", GOOD_C);
+    frame->activate(source);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_EQ(frame->children().size(), 4u) << "source, assembly, listing and Output";
+    const QRect source_place = source->parentWidget()->geometry();
+    const QRect area(QPoint(0, 0), frame->mdi_area()->viewport()->size());
+    for (CChildWindow* child : frame->children()) {
+        const QRect place = child->parentWidget()->geometry();
+        EXPECT_TRUE(area.contains(place)) << child->title();
+        if (child == source) continue;
+        EXPECT_FALSE(place.intersects(source_place)) << child->title() << " covers the source";
+    }
+    EXPECT_GE(source_place.width(), area.width() / 2);
+    save_screenshot(*frame, "build_windows_beside_the_source");
 }
 
 }  // namespace

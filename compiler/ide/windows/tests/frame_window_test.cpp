@@ -36,6 +36,7 @@
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/colour_edit_view.h"
 #include "compiler/ide/windows/frame_commands.h"
+#include "compiler/ide/windows/ide_application.h"
 #include "platform/profile.h"
 #include "frame_fixture.h"
 
@@ -84,7 +85,7 @@ protected:
 };
 
 TEST_F(Frame, ShowsItsMenusToolbarAndStatusBar) {
-    EXPECT_EQ(frame->windowTitle(), "Zek-plus IDE");
+    EXPECT_EQ(frame->windowTitle(), "Zek IDE");
     for (int id :
          {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_EXIT, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_SIMULATE, CMD_COLORS,
           CMD_FONT, CMD_HELP, CMD_TILE, CMD_CASCADE, CMD_OPTIMIZATIONS, CMD_DEFAULT_LIBRARIES, CMD_ABOUT})
@@ -411,15 +412,59 @@ TEST_F(Frame, BusyStateShowsOnlyTheBusyMenuAndIgnoresCommands) {
     EXPECT_EQ(frame->children().size(), 1u);
 }
 
-TEST_F(Frame, StatusBarShowsTheCaretLine) {
-    CChildWindow* child = open(make_file("lines.c", "a\nb\nc\nd\n"));
+// The status bar shows the caret's line and column as the keys move it, and
+// the window's title marks unsaved changes until they are saved.
+TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
+    const std::string path = make_file("lines.c", "a\nbcd\nc\nd\n");
+    CChildWindow* child = open(path);
     ASSERT_NE(child, nullptr);
     child->edit().select_line(2);
     child->update_caret_line();
-    EXPECT_EQ(frame->status_text(2), "   3");
+    EXPECT_EQ(frame->status_text(2), "Ln 3, Col 1");
     child->edit().select_line(0);
     child->update_caret_line();
-    EXPECT_EQ(frame->status_text(2), "   1");
+    EXPECT_EQ(frame->status_text(2), "Ln 1, Col 1");
+    QWidget* edit = child->edit().widget();
+    frame->activate(child);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(frame->status_text(2), "Ln 2, Col 3");
+
+    QWidget* sub = child->parentWidget();
+    EXPECT_FALSE(sub->isWindowModified());
+    QTest::keyClick(edit, Qt::Key_X);
+    settle();
+    EXPECT_TRUE(child->modified());
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_EQ(child->title(), path) << "the mark is no part of the file's name";
+    frame->command(CMD_SAVE);
+    EXPECT_FALSE(sub->isWindowModified());
+    save_screenshot(*frame, "caret_line_and_column");
+}
+
+// Every message box of the environment is titled by its one name, which the
+// frame's title carries with or without a project.
+TEST_F(Frame, MessageBoxesAndTheFrameCarryOneName) {
+    const std::pair<const char*, const char*> titles[] = {
+        {"", "Zek IDE"},
+        {"Zek", "Zek IDE"},
+        {"ZEKW Message", "Zek IDE"},
+        {"Error", "Zek IDE - Error"},
+        {"Help error", "Zek IDE - Help error"},
+    };
+    for (const auto& [caption, title] : titles) EXPECT_EQ(environment_message_title(caption), title) << caption;
+    std::string shown;
+    const platform::MessageBoxHandler handler = titled_by_environment(
+        [&shown](const std::string&, const std::string& caption, platform::MessageIcon, platform::MessageButtons) {
+            shown = caption;
+            return platform::ANSWER_OK;
+        });
+    handler("text", "ZEKW Message", platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+    EXPECT_EQ(shown, "Zek IDE");
+    EXPECT_EQ(frame->windowTitle().toStdString().rfind(ENVIRONMENT_NAME, 0), 0u);
+    EXPECT_EQ(project_frame_title("/w/counter.zek").rfind(ENVIRONMENT_NAME, 0), 0u);
 }
 
 TEST_F(Frame, LineEndsOfTheFileAreKeptByteForByte) {
@@ -586,7 +631,8 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     const std::string script = recording_script("fake sim.sh", record);
     write_setting("Tools", "Simulator", "'" + script + "' -s %name%.cod -q");
     const std::string source = make_file("my files;x/prog.c", "int x;\n");
-    frame->activate(open(source));
+    CChildWindow* source_window = open(source);
+    frame->activate(source_window);
     // Without the file the simulator is to open it is not started.
     frame->command(CMD_SIMULATE);
     ASSERT_EQ(asked.size(), 1u);
@@ -599,8 +645,16 @@ TEST_F(Frame, SimulateRunsTheCommandWithTheFocusedFileAsOneWord) {
     EXPECT_EQ(wait_for_file(record), "-s\n" + dir() + "/my files;x/prog.cod\n-q\n");
     EXPECT_TRUE(asked.empty());
 
-    // From the Output window it refuses, naming the window.
+    // From the Output window it takes the source window that was in front
+    // last, as Assemble and Program do; with no source window it refuses,
+    // naming the window.
+    std::filesystem::remove(record);
     frame->show_output_window(nullptr);
+    frame->command(CMD_SIMULATE);
+    EXPECT_EQ(wait_for_file(record), "-s\n" + dir() + "/my files;x/prog.cod\n-q\n");
+    EXPECT_TRUE(asked.empty());
+    source_window->parentWidget()->close();
+    settle();
     frame->command(CMD_SIMULATE);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Can't start simulator from 'Output' window");
@@ -650,10 +704,21 @@ TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
 
     write_setting("Zek", "Directory", dir() + "/nowhere");
     frame->command(CMD_HELP);
-    ::setenv("PATH", old_path.c_str(), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Help error");
     EXPECT_EQ(asked[0].text, "Can't find help file \"" + dir() + "/nowhere/zek.htm\"");
+
+    // The page is there and no opener is installed: that is what the message names.
+    std::filesystem::create_directories(dir() + "/no opener");
+    ::setenv("PATH", (dir() + "/no opener").c_str(), 1);
+    write_setting("Zek", "Directory", dir() + "/install dir");
+    frame->command(CMD_HELP);
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, "Help error");
+    EXPECT_EQ(asked[1].text, "Can't show the help file \"" + page +
+                                 "\": no desktop opener (xdg-open) is installed to open it: the package xdg-utils "
+                                 "provides one");
 }
 
 TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
@@ -994,7 +1059,8 @@ TEST_F(Frame, AUtf8FileIsShownEditedAndSavedInUtf8UnderItsWholeName) {
     CChildWindow* child = open(path);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->title(), path);
-    EXPECT_EQ(child->parentWidget()->windowTitle().toStdString(), path);
+    // The window's title bar: the whole name (and the mark of unsaved changes after it).
+    EXPECT_EQ(child->parentWidget()->windowTitle().toStdString().rfind(path, 0), 0u);
     EXPECT_EQ(child->edit().line(0), "// caf\xE9");  // one character, shown as such
     frame->activate(child);
     child->edit().select_line(2);

@@ -309,6 +309,8 @@ TEST(WizardProgram, EveryChipItOffersGetsAFileThatCompiles) {
     for (const char* name : {"SX28AC", "SX52BD", "PIC16F628", "PIC16C54", "PIC12C508", "PIC16F873"}) {
         EXPECT_FALSE(wizard_chip(name).has_value()) << name;
         EXPECT_NE(wizard_unknown_chip_text(name).find(std::string("not for ") + name + "."), std::string::npos);
+        // The Target dialog is under the Project menu.
+        EXPECT_NE(wizard_unknown_chip_text(name).find("with Project > Target first."), std::string::npos);
     }
 }
 

@@ -324,16 +324,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageBits, ::testing::ValuesIn(PAGE_CASES));
 TEST_F(PostPass, TheBankPassRunsForEveryPicChipWithSeveralBanks) {
     const Lines code = {"\tORG 0", "\tnop", "\tmovwf _b"};
     EXPECT_EQ(run(code), (Lines{"\tORG 0", "\tnop", "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tmovwf _b"}));
-    // The variables of a PIC16F84 all lie in its shared RAM, but TRISB and
-    // OPTION_REG lie in bank 1: they are reached with bank 1 selected.
-    chip("PIC16F84");
-    global("TRISB", 0x86);
-    global("PORTB", 0x06);
-    global("x", 0x0C);
-    EXPECT_EQ(run({"\tORG 0", "\tmovlw 1", "\tmovwf TRISB", "\tmovwf _x", "\tmovwf PORTB"}),
-              (Lines{"\tORG 0", "\tmovlw 1", "\tbsf STATUS, RP0", "\tmovwf TRISB", "\tmovwf _x", "\tbcf STATUS, RP0",
-                     "\tmovwf PORTB"}));
-    chip("PIC16CE624");  // one bank
+    // The variables of a PIC16F84 all lie in its shared RAM, those of a
+    // PIC16CE624 all in bank 0, but TRISB and OPTION_REG lie in bank 1 on
+    // both: they are reached with bank 1 selected, x and PORTB with bank 0.
+    const struct {
+        const char* chip;
+        int x;
+        Lines out;
+    } registers[] = {
+        {"PIC16F84",
+         0x0C,
+         {"\tORG 0", "\tmovlw 1", "\tbsf STATUS, RP0", "\tmovwf TRISB", "\tmovwf _x", "\tbcf STATUS, RP0",
+          "\tmovwf PORTB"}},
+        {"PIC16CE624",
+         0x20,
+         {"\tORG 0", "\tmovlw 1", "\tbsf STATUS, RP0", "\tmovwf TRISB", "\tbcf STATUS, RP0", "\tmovwf _x",
+          "\tmovwf PORTB"}},
+    };
+    for (const auto& r : registers) {
+        SCOPED_TRACE(r.chip);
+        chip(r.chip);
+        global("TRISB", 0x86);
+        global("PORTB", 0x06);
+        global("x", r.x);
+        EXPECT_EQ(run({"\tORG 0", "\tmovlw 1", "\tmovwf TRISB", "\tmovwf _x", "\tmovwf PORTB"}), r.out);
+    }
+    chip("PIC16C54");  // one bank
     EXPECT_EQ(run(code), code);
     chip("SX28AC");
     EXPECT_EQ(run(code), code);

@@ -1,0 +1,25 @@
+#include "compiler/codegen/lines/call_line.h"
+
+#include <cstring>
+
+namespace {
+
+bool is_blank_or_control(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
+bool find_call_callee(const char* line, std::string* callee) {
+    if (!line) return false;
+    const char* at = std::strstr(line, "call");
+    if (!at || at == line) return false;
+    if (!is_blank_or_control(at[-1]) || !is_blank_or_control(at[4])) return false;
+    for (const char* p = line; p <= at; ++p)
+        if (*p == ';') return false;
+    const char* p = at + 5;
+    while (is_blank_or_control(*p)) ++p;
+    const char* end = p;
+    while (*end != '\0' && static_cast<unsigned char>(*end) > ' ' && *end != ';') ++end;
+    if (end == p) return false;
+    if (callee) callee->assign(p, end);
+    return true;
+}

@@ -1,0 +1,207 @@
+// Each refusal of a construct the language does not have keeps its message
+// and names, after a colon, the construct and the way the language writes
+// it; a statement whose ';' is missing is reported on its own line when the
+// next one starts a new line. The whole error file of each program after
+// the source's name, so that nothing else changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/driver/driver.h"
+#include "compiler/support/diagnostics.h"
+#include "test_support.h"
+
+namespace {
+
+// The statements stand in main from line 7 on.
+std::string in_main(const std::string& statements) {
+    return "char a, b, r;\nint w;\nchar *p;\nchar buf[4];\nvoid main(void)\n{\n" + statements + "\nwhile (1);\n}\n";
+}
+
+struct Refusal {
+    const char* chip;
+    std::string source;
+    std::vector<std::string> reports;  // the error file's entries after the source's name
+};
+
+class RefusalMessages : public zek_test::ReporterFixture {
+protected:
+    void TearDown() override {
+        device_state().current_device = find_device_by_name("SX52BD");
+        ReporterFixture::TearDown();
+    }
+    static std::vector<std::string> compile(const Refusal& r, int* status) {
+        zek_test::write_file("prog.c", r.source);
+        std::remove("prog.err");
+        *status = compile_command_line(("-P" + std::string(r.chip) + " -oprog.out prog.c").c_str());
+        return zek_test::error_file_entries("prog.err", "prog.c");
+    }
+};
+
+const std::string L7 = "line    7: ";
+
+const std::string kUnaryMinus = "General error: unary minus is not part of the language; write 0 - x";
+const std::string kComma = "the comma operator is not part of the language; write one statement for each expression";
+const std::string kAssignment =
+    "Unexpected type: an assignment inside an expression is not part of the language; write it as a statement of "
+    "its own (b = 3; a = b;)";
+const std::string kPointer =
+    "General error: a pointer is read with '*' only at the start of a condition or statement, as in if (*p == 3); "
+    "*p is the cell p itself: write p";
+const std::string kMissing = ": ';' is missing at the end of the line";
+
+TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
+    const std::vector<Refusal> cases = {
+        // Operators.
+        {"PIC16F84", in_main("r = -5;"), {L7 + kUnaryMinus}},
+        {"PIC16F84", in_main("r = a + -b;"), {L7 + kUnaryMinus}},
+        {"PIC16F84", in_main("if (-a) r = 1;"), {L7 + kUnaryMinus}},
+        {"PIC16F84",
+         in_main("r = +a;"),
+         {L7 + "General error: unary plus is not part of the language; write the operand alone"}},
+        {"PIC16F84", in_main("a += 1;"), {L7 + "General error: '+=' is not an operator; write x = x + ..."}},
+        {"PIC16F84", in_main("a -= 1;"), {L7 + "General error: '-=' is not an operator; write x = x - ..."}},
+        {"PIC16F84", in_main("a *= 2;"), {L7 + "General error: '*=' is not an operator; write x = x * ..."}},
+        {"PIC16F84", in_main("a /= 2;"), {L7 + "General error: '/=' is not an operator; write x = x / ..."}},
+        {"PIC16F84", in_main("a %= 2;"), {L7 + "General error: '%=' is not an operator; write x = x % ..."}},
+        {"PIC16F84", in_main("r = a += 1;"), {L7 + "General error: '+=' is not an operator; write x = x + ..."}},
+        {"PIC16F84",
+         in_main("r = (char)w;"),
+         {L7 + "General error: a cast is not part of the language; store the value into a variable of that type"}},
+        {"PIC16F84",
+         in_main("r = &a;"),
+         {L7 + "General error: '&' (the address of a variable) is not part of the language; give the variable a "
+               "fixed address with @ (char x @ 0x20;)"}},
+        {"PIC16F84", in_main("r = (a, b);"), {L7 + "General error: " + kComma}},
+        {"PIC16F84", in_main("r = a, b;"), {L7 + "Invalid last token: " + kComma}},
+        {"PIC16F84", in_main("for (a = 0, b = 0; a < 3; a++) { }"), {L7 + "Invalid last token: " + kComma}},
+        {"PIC16F84",
+         in_main("r = a ? b : 1;"),
+         {L7 + "Unknown symbol '?': the conditional operator ?: is not part of the language; write if (c) x = a; "
+               "else x = b;",
+          L7 + "Unexpected end of file"}},
+        {"PIC16F84", in_main("a = b = 3;"), {L7 + kAssignment}},
+        {"PIC16F84", in_main("if (a = 3) r = 1;"), {L7 + kAssignment}},
+        // A '=' after no name is no assignment.
+        {"PIC16F84", in_main("buf[1 = 2;"), {L7 + "Unexpected type"}},
+        {"PIC16F84",
+         in_main("r = a << b;"),
+         {L7 + "The second operand in shift expression must be a number",
+          L7 + "General error: a shift by a variable is not part of the language; shift by 1 in a loop (x = x << "
+               "1;)"}},
+        {"PIC16F84", in_main("r = *p;"), {L7 + kPointer}},
+        {"PIC16F84", in_main("if (3 == *p) r = 1;"), {L7 + kPointer}},
+        {"PIC16F84",
+         in_main("r = buf[a]++;"),
+         {L7 + "Unexpected type: a postfix '++' or '--' stands only after a variable; for an array element write "
+               "++a[i];"}},
+        {"PIC16F84", in_main("r = a +;"), {L7 + "General error: an operand is missing before ';'"}},
+        {"PIC16F84", in_main("r = (a + b;"), {L7 + "General error: ')' is missing before ';'"}},
+        // Words of C that the language does not have.
+        {"PIC16F84",
+         in_main("r = sizeof(a);"),
+         {L7 + "Undefined identifier 'sizeof': sizeof is not part of the language; write the size as a number"}},
+        {"PIC16F84",
+         in_main("do { a++; } while (a);"),
+         {L7 + "Undefined identifier 'do': do ... while is not part of the language; write while (1) { ...; if "
+               "(!(c)) break; }"}},
+        {"PIC16F84",
+         in_main("struct s x;"),
+         {L7 + "Undefined identifier 'struct': 'struct' is not part of the language; write a variable for each "
+               "member"}},
+        {"PIC16F84",
+         in_main("typedef char u8;"),
+         {L7 + "Undefined identifier 'typedef': 'typedef' is not part of the language; write #define for a type "
+               "name (#define u8 char)"}},
+        {"PIC16F84",
+         in_main("volatile char v;"),
+         {L7 + "Undefined identifier 'volatile': 'volatile' is not part of the language; leave it out"}},
+        {"PIC16F84",
+         "#define TWICE(x) ((x)+(x))\n" + in_main("r = 1;"),
+         {"line    1: General error: macros take no parameters; write a function, or a macro of one value "
+          "(#define N 8)"}},
+        // Registers and ports the chip has but the language does not predefine.
+        {"PIC16F877",
+         in_main("PORTD = 1;"),
+         {L7 + "Undefined identifier 'PORTD': PORTD is not predefined; declare it at the PIC16F877's address: char "
+               "PORTD @ 0x08;"}},
+        {"PIC16F877",
+         in_main("r = TRISD;"),
+         {L7 + "Undefined identifier 'TRISD': TRISD is not predefined; declare it at the PIC16F877's address: char "
+               "TRISD @ 0x88;"}},
+        {"PIC16F877",
+         in_main("set_bit(PIR1, 2);"),
+         {L7 + "Variable expected: PIR1 is not predefined; declare it at the PIC16F877's address: char PIR1 @ "
+               "0x0C;"}},
+        {"PIC12C671",
+         in_main("TRISIO = 0;"),
+         {L7 + "Undefined identifier 'TRISIO': TRISIO is not predefined; declare it at the PIC12C671's address: "
+               "char TRISIO @ 0x85;"}},
+        // A name the chip's file does not have stays as it was.
+        {"PIC16F84", in_main("PORTC = 1;"), {L7 + "Undefined identifier 'PORTC'"}},
+        {"PIC16F877",
+         in_main("output_port_d(1);"),
+         {L7 + "Unexpected identifier 'output_port_d': the built-ins reach ports A, B and C only; declare the "
+               "register (char PORTD @ 0x08;) and write PORTD = e;"}},
+        {"PIC16F877",
+         in_main("set_tris_e(0);"),
+         {L7 + "Unexpected identifier 'set_tris_e': the built-ins reach ports A, B and C only; declare the "
+               "register (char TRISE @ 0x89;) and write TRISE = e;"}},
+        {"PIC16F877",
+         in_main("r = input_pin_port_d(2);"),
+         {L7 + "Undefined identifier 'input_pin_port_d': the built-ins reach ports A, B and C only; declare the "
+               "register (char PORTD @ 0x08;) and write x = (PORTD >> n) & 1;"}},
+        {"PIC16F84",
+         in_main("output_high_port_d(1);"),
+         {L7 + "Unexpected identifier 'output_high_port_d': the built-ins reach ports A, B and C only, and the "
+               "PIC16F84 has no port D"}},
+        {"SX28AC",
+         in_main("output_low_port_e(1);"),
+         {L7 + "Unexpected identifier 'output_low_port_e': the built-ins reach ports A, B and C only"}},
+        {"PIC12C508",
+         "void interrupt(void)\n{\n}\n" + in_main(""),
+         {"line    1: Unexpected identifier 'interrupt': the 12-bit PIC chips have no interrupts"}},
+    };
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(std::string(r.chip) + "\n" + r.source);
+        int status = 0;
+        EXPECT_EQ(compile(r, &status), r.reports);
+        EXPECT_EQ(status, 1);
+    }
+}
+
+TEST_F(RefusalMessages, AMissingSemicolonIsReportedOnTheLineItEnds) {
+    const std::vector<Refusal> cases = {
+        {"PIC16F84", in_main("r = 3\nr = 4;"), {L7 + "Unexpected type" + kMissing}},
+        {"PIC16F84", in_main("r = a + b\nif (r) r = 0;"), {L7 + "Unexpected type" + kMissing}},
+        {"PIC16F84", in_main("r++\nr = 4;"), {L7 + "Invalid last token" + kMissing}},
+        {"PIC16F84", in_main("output_port_b(1)\nr = 4;"), {L7 + "Invalid last token" + kMissing}},
+        {"PIC16F84",
+         "char r;\nvoid f(void)\n{\n}\nvoid main(void)\n{\nf()\nr = 4;\nwhile (1);\n}\n",
+         {"line    7: Error in function call" + kMissing}},
+        {"PIC16F84", in_main("char q\nr = 4;"), {L7 + "General error" + kMissing}},
+        {"PIC16F84", "char r\nvoid main(void)\n{\nwhile (1);\n}\n", {"line    1: General error" + kMissing}},
+        {"PIC16F84", "int x = 5\nvoid main(void)\n{\nwhile (1);\n}\n", {"line    1: Unexpected type" + kMissing}},
+        {"PIC16F84",
+         "char r;\nchar g(void)\n{\nreturn r\n}\nvoid main(void)\n{\nr = g();\nwhile (1);\n}\n",
+         {"line    4: Unexpected type" + kMissing, "line    4: General error"}},
+        // A statement that goes on over the line end is one statement.
+        {"PIC16F84", in_main("r = (3\n4);"), {"line    8: Unexpected type"}},
+        // On one line the token itself is at fault.
+        {"PIC16F84", in_main("r = 3 r = 4;"), {L7 + "Unexpected type"}},
+    };
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(r.source);
+        int status = 0;
+        EXPECT_EQ(compile(r, &status), r.reports);
+        EXPECT_EQ(status, 1);
+    }
+    // A statement over several lines still compiles.
+    int status = 0;
+    compile({"PIC16F84", in_main("r = a\n+ b;\nw = w\n* 3;"), {}}, &status);
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
