@@ -18,6 +18,8 @@ constexpr int kLastDisplay = 199;
 constexpr int kServerStartMs = 10000;
 // The window manager takes over the screen this soon.
 constexpr int kWindowManagerStartMs = 500;
+// How long a display may take to end by itself once its window manager left.
+constexpr int kServerEndMs = 5000;
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
@@ -50,24 +52,26 @@ CScreen::CScreen() {
         m_description = "X display " + forced;
         return;
     }
-    start_virtual_display();
+    const bool window_manager = !platform::find_program("openbox", "").empty();
+    start_virtual_display(window_manager);
+    if (!m_server && window_manager) start_virtual_display(false);
     if (m_server) return;
     m_environment = {{"QT_QPA_PLATFORM", "offscreen"}};
     m_description = "offscreen (no Xvfb to show windows on)";
 }
 
 CScreen::~CScreen() {
-    // The window manager goes before its display. The display is ended
-    // without a chance to clean up after itself: its files go here.
+    // The window manager goes first: a display started with it was told to
+    // end when its last program leaves, and then removes its own socket and
+    // lock, which are no files of ours to remove (a display number left
+    // taken would be skipped by every later run). A display that does not
+    // end by itself is ended; it cannot clean up after itself then.
     m_window_manager.reset();
+    for (int waited = 0; m_server && waited < kServerEndMs && !m_server->result(); waited += 10) platform::sleep_ms(10);
     m_server.reset();
-    if (m_display >= 0) {
-        platform::remove_file(socket_of(m_display));
-        platform::remove_file(lock_of(m_display));
-    }
 }
 
-void CScreen::start_virtual_display() {
+void CScreen::start_virtual_display(bool with_window_manager) {
     if (platform::find_program("Xvfb", "").empty()) return;
     platform::end_children_when_ended();
     for (int number = kFirstDisplay; number <= kLastDisplay && !m_server; ++number) {
@@ -75,8 +79,11 @@ void CScreen::start_virtual_display() {
         const std::string display = ":" + std::to_string(number);
         platform::ProcessOptions quiet;
         quiet.output_file = "/dev/null";
-        auto server = std::make_unique<platform::ProcessRun>(
-            std::vector<std::string>{"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, quiet, "");
+        std::vector<std::string> argv{"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+        // Under a window manager, which stays connected while the programs
+        // come and go, the display ends when the window manager leaves.
+        if (with_window_manager) argv.push_back("-terminate");
+        auto server = std::make_unique<platform::ProcessRun>(argv, quiet, "");
         if (!server->started()) return;
         // Ready once its socket is there; a display taken meanwhile ends it.
         const std::string socket = socket_of(number);
@@ -85,17 +92,19 @@ void CScreen::start_virtual_display() {
             platform::sleep_ms(10);
         if (server->result() || !platform::file_exists(socket)) continue;
         m_server = std::move(server);
-        m_display = number;
         m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
         m_description = "Xvfb " + display;
     }
-    if (!m_server || platform::find_program("openbox", "").empty()) return;
+    if (!m_server || !with_window_manager) return;
     platform::ProcessOptions options;
     options.output_file = "/dev/null";
     options.environment = {{"DISPLAY", m_environment[1].second}};
     m_window_manager = std::make_unique<platform::ProcessRun>(std::vector<std::string>{"openbox"}, options, "");
     if (!m_window_manager->started()) {
+        // The display would end with the first program measured on it.
         m_window_manager.reset();
+        m_server.reset();
+        m_environment.clear();
         return;
     }
     platform::sleep_ms(kWindowManagerStartMs);

@@ -34,12 +34,11 @@ public:
 
 private:
     CScreen();
-    void start_virtual_display();
+    void start_virtual_display(bool with_window_manager);
 
     std::vector<std::pair<std::string, std::string>> m_environment;
     std::string m_description;
     std::unique_ptr<platform::ProcessRun> m_server;
-    int m_display = -1;  // the number of the display started here
     std::unique_ptr<platform::ProcessRun> m_window_manager;
 };
 

@@ -1588,6 +1588,8 @@ TEST_F(Build, ANonAsciiNameIsShownAsItsTextAloneAndInABatch) {
     });
     reporter.join();
     settle();
+    // A batch that comes within a frame of the last one waits for the next frame.
+    frame->flush_reports();
     ASSERT_EQ(out->edit().line_count(), 2);
     EXPECT_EQ(out->edit().line(0), utf8_to_single_bytes(path));
     EXPECT_EQ(out->edit().line(1), "line    1: caf\xE9");
