@@ -31,14 +31,15 @@ public:
           m_frame(frame) {}
     void chip_changed() override { m_frame.RedrawPicPins(); }
     void simulated_time_changed(double seconds) override { m_frame.show_simulated_time(seconds); }
-    // A window the simulation shows keeps clear of the others.
+    // A window the simulation shows keeps clear of the others and of the
+    // flowchart.
     void show_window(Window window, bool show) override {
         SimScreen::show_window(window, show);
         if (!show) return;
         switch (window) {
-        case CallStackWindow: m_frame.keep_shown_window_clear(m_frame.get_call_stack_window()); break;
-        case VariablesWindow: m_frame.keep_shown_window_clear(m_frame.get_variables_window()); break;
-        case AnalogueWindow: m_frame.keep_shown_window_clear(m_frame.get_analogue_window()); break;
+        case CallStackWindow: m_frame.keep_simulation_window_clear(m_frame.get_call_stack_window()); break;
+        case VariablesWindow: m_frame.keep_simulation_window_clear(m_frame.get_variables_window()); break;
+        case AnalogueWindow: m_frame.keep_simulation_window_clear(m_frame.get_analogue_window()); break;
         }
     }
 
@@ -126,6 +127,12 @@ KVCommand* FrameSimulation::current_icon() const {
 }
 
 void FrameSimulation::Run(void (KVSimControl::*command)()) {
+    // The icons the user picked while paused are let go as the simulation
+    // moves on, so that the icon it stops at next shows as the current one.
+    if (command == &KVSimControl::SimulationGo || command == &KVSimControl::OnSimStepInto ||
+        command == &KVSimControl::OnSimStepOver) {
+        for (const auto& macro : m_document.get_macros()) macro->ClearSelection();
+    }
     ((*m_control).*command)();
     if (m_components != nullptr) m_components->set_simulating(m_control->IsSimulating());
     keep_remembered();

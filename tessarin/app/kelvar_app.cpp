@@ -172,7 +172,7 @@ bool CKelvarApp::init_instance(const std::vector<std::string>& files) {
     // The frame takes its place before the named file opens: the file's
     // component windows are placed against the frame's client area.
     if (!m_frame->Placement().RestorePlacement(false, false)) m_frame->showMaximized();
-    QCoreApplication::processEvents();
+    m_frame->wait_until_shown();
     m_frame->place_simulation_windows();
     if (!files.empty() && !open_document_file(files.front())) return false;
     m_frame->update_command_ui();

@@ -48,7 +48,7 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     setWindowTitle(QString::fromStdString(app_string(IDS_APP_TITLE)));
     setObjectName(QString::number(IDR_MAINFRAME));
     setCentralWidget(m_mdi);
-    m_keeper = new WindowKeeper([this] { return window_area(); }, this);
+    m_keeper = new WindowKeeper(*this, this);
     for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue})
         m_keeper->watch(*window);
     m_call_stack_visible = read_visibility("CallStackVisibility");

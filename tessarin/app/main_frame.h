@@ -22,6 +22,7 @@
 #include "tessarin/simui/sim_windows.h"
 
 #include <QMainWindow>
+#include <QMargins>
 
 #include <map>
 #include <memory>
@@ -70,7 +71,7 @@ public:
 // The three remembered visibilities of the simulation windows.
 extern const char* const SIMULATION_DIALOGS_KEY;
 
-class CMainFrame : public QMainWindow, public ComponentWindowHost {
+class CMainFrame : public QMainWindow, public ComponentWindowHost, public WindowPlaces {
 public:
     explicit CMainFrame(FrameOwner& owner);
     ~CMainFrame() override;
@@ -205,20 +206,31 @@ public:
     QRect corner_place(QWidget& window, int corner, int dx, int dy) const;
     // The window's place on the screen with the frame the window manager
     // draws around it, also before the window manager has drawn it.
-    QRect outer_geometry(const QWidget& window) const;
-    // Moves a window so that its frame's top left corner lies at the place,
-    // remembering the place until the window system has framed it there.
-    void move_frame_to(QWidget& window, QPoint place);
+    QRect outer_geometry(const QWidget& window) const override;
+    // Moves a window so that its frame's top left corner lies at the place.
+    // A window the window manager has not framed yet goes where the frame
+    // it will get leaves it (as large as the others' frames), and is moved
+    // once more if its frame turns out otherwise.
+    void move_frame_to(QWidget& window, QPoint place) override;
+    void settle_frame(QWidget& window) override;
+    // The window is placed otherwise than by move_frame_to (a stored place).
+    void forget_place(QWidget& window);
     // The frame the window manager draws around the frame's windows: that of
-    // a shown window, none without window manager.
+    // a shown window, or, while none is framed, the assumed one.
     QMargins decoration() const;
+    // The frame assumed before the window manager has framed any window:
+    // room for the style's caption above the window.
+    void assume_decoration(QMargins margins) { m_assumed_decoration = margins; }
     void ArrangeSimulationWindows();
+    // Lets the window manager show the frame (at most the time given): the
+    // windows placed against its client area wait for the area's size.
+    void wait_until_shown(int limit_ms = 2000);
     // The simulation windows' stored places, or their default ones; run once
     // the frame is laid out (the defaults lie against its client area).
     void place_simulation_windows();
     // Where the frame's windows may lie: the screen's available area below
     // the frame's menu bar.
-    PlacementRect window_area() const;
+    PlacementRect window_area() const override;
     // Moves the window to the place, or clear of the other visible windows
     // of the frame near it.
     void place_clear_of_others(QWidget& window, QRect place);
@@ -229,6 +241,17 @@ public:
     // A window just shown that covers another floating window or reaches out
     // of the client area moves to the nearest free place, where there is one.
     void keep_shown_window_clear(QWidget& window);
+    // The same for a window the simulation shows, which also keeps clear of
+    // the flowchart drawn in the active window, so that the icon being run
+    // stays in sight where there is room beside it.
+    void keep_simulation_window_clear(QWidget& window);
+    // Where the active flowchart window draws its icons, as far as they are
+    // in sight, in screen coordinates (empty without one).
+    QRect drawn_flowchart() const;
+    // The same for a window placed where a document put it: it moves only
+    // when it covers another window (older builds placed windows under the
+    // chip's drawing without counting the caption).
+    void keep_loaded_window_clear(QWidget& window);
     void SaveAllPlacements();
     // The screen rectangles of the shown windows that float over the
     // flowchart windows: PIC, simulation and component windows.
@@ -262,6 +285,10 @@ private:
     void fill_attached_menu();
     void list_windows(QMenu& menu);
     ::CComponentWnd* window_of(const KVComponent* component) const;
+    // Moves a shown window that covers another floating window or the also
+    // rectangle (or, with inside_client_area, reaches out of the client area)
+    // to the nearest free place, where there is one.
+    void keep_clear(QWidget& window, bool inside_client_area, QRect also);
     QAction* make_action(const QString& text, int id, QObject* parent);
     // The style of every menu of the frame (made once, the frame owns it).
     QStyle* menu_style();
@@ -291,6 +318,7 @@ private:
     std::vector<AttachedEntry> m_attached_entries;
     QMenu* m_attached_popup = nullptr;
     CSavedPlacement m_placement;
+    std::optional<QMargins> m_assumed_decoration;
     bool m_call_stack_visible = true;
     bool m_variables_visible = true;
     bool m_analogue_visible = true;

@@ -5,14 +5,18 @@
 
 #include "platform/registry.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +31,18 @@ void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
     move_frame_to(window, corner_place(window, corner, dx, dy).topLeft());
 }
 
+namespace {
+
+// Where the frame places a window: the top left corner of its frame.
+const char* const PLACED_AT = "tessarinPlacedAt";
+// Placed before the window manager had framed it: the frame is checked once
+// it is there.
+const char* const FRAME_AWAITED = "tessarinFrameAwaited";
+
+bool is_framed(const QWidget& window) { return window.frameGeometry() != window.geometry(); }
+
+}  // namespace
+
 QMargins CMainFrame::decoration() const {
     // The window manager tells a window's frame only some time after it
     // first shows the window; until then a shown window's frame, or the
@@ -35,35 +51,51 @@ QMargins CMainFrame::decoration() const {
     decorated.insert(decorated.end(), m_component_windows.begin(), m_component_windows.end());
     decorated.push_back(this);
     for (const QWidget* window : decorated) {
-        if (window == nullptr || !window->isVisible()) continue;
+        if (window == nullptr || !window->isVisible() || !is_framed(*window)) continue;
         const QRect frame = window->frameGeometry();
         const QRect inner = window->geometry();
-        if (frame == inner) continue;
         return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                 frame.bottom() - inner.bottom()};
     }
     // None framed yet: room for a caption above each window all the same.
-    return {0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
+    return m_assumed_decoration.value_or(QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0));
 }
-
-namespace {
-
-// Where the frame places a window: the top left corner of its frame.
-const char* const PLACED_AT = "tessarinPlacedAt";
-
-}  // namespace
 
 void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
     window.setProperty(PLACED_AT, place);
-    window.move(place);
+    if (is_framed(window)) {
+        window.setProperty(FRAME_AWAITED, QVariant());
+        window.move(place);
+        return;
+    }
+    // A window not framed yet is put where it is asked, and its frame drawn
+    // around it later: it goes inside the frame it is to get.
+    const QMargins margins = decoration();
+    window.setProperty(FRAME_AWAITED, true);
+    window.move(place + QPoint(margins.left(), margins.top()));
+}
+
+void CMainFrame::settle_frame(QWidget& window) {
+    if (!window.property(FRAME_AWAITED).toBool() || !is_framed(window)) return;
+    window.setProperty(FRAME_AWAITED, QVariant());
+    // The frame is known now: where the assumed one differs, the window
+    // moves to where its frame was to lie, and into the area when its frame
+    // is larger than assumed.
+    const QVariant placed = window.property(PLACED_AT);
+    if (placed.isValid() && window.frameGeometry().topLeft() != placed.toPoint()) window.move(placed.toPoint());
+    fit_window_into(*this, window);
+}
+
+void CMainFrame::forget_place(QWidget& window) {
+    window.setProperty(PLACED_AT, QVariant());
+    window.setProperty(FRAME_AWAITED, QVariant());
 }
 
 QRect CMainFrame::outer_geometry(const QWidget& window) const {
     const QMargins margins = decoration();
-    QRect frame = window.frameGeometry();
-    // Not framed yet: the frame will lie at the window's position (windows
-    // are placed by their frames' corners), as large as the others' frames.
-    if (frame == window.geometry()) frame = QRect(frame.topLeft(), window.size().grownBy(margins));
+    // Not framed yet: the frame will lie around the window, as large as the
+    // others' frames.
+    const QRect frame = is_framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(margins);
     // The window system tells where a placed window went some time later;
     // until then the place asked for stands, unless the window has moved
     // further since (the user took it elsewhere).
@@ -101,6 +133,19 @@ QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) cons
     return {x, y, width, height};
 }
 
+void CMainFrame::wait_until_shown(int limit_ms) {
+    QWindow* window = windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    // Wakes the wait for the window system's events now and then.
+    QTimer wake;
+    wake.start(20);
+    while (window != nullptr && !window->isExposed() && waited.elapsed() < limit_ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();
+}
+
 void CMainFrame::place_simulation_windows() {
     if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
     if (!m_call_stack_placement.RestorePlacement(true, false)) {
@@ -108,7 +153,7 @@ void CMainFrame::place_simulation_windows() {
     }
     if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
     for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
-        fit_window_into(*window, window_area());
+        fit_window_into(*this, *window);
     }
 }
 
@@ -186,16 +231,30 @@ std::optional<QPoint> CMainFrame::free_place(QRect place, const std::vector<QRec
     return best;
 }
 
-void CMainFrame::keep_shown_window_clear(QWidget& window) {
+void CMainFrame::keep_clear(QWidget& window, bool inside_client_area, QRect also) {
     if (!window.isVisible()) return;
     std::vector<QRect> others = floating_windows();
     const QRect place = outer_geometry(window);
     others.erase(std::remove(others.begin(), others.end(), place), others.end());
-    const bool covers =
-        std::any_of(others.begin(), others.end(), [&](const QRect& other) { return other.intersects(place); });
-    if (!covers && client_area().contains(place)) return;
-    if (const std::optional<QPoint> free = free_place(place, others)) move_frame_to(window, *free);
+    const auto covers = [&place](const std::vector<QRect>& rects) {
+        return std::any_of(rects.begin(), rects.end(), [&](const QRect& other) { return other.intersects(place); });
+    };
+    std::vector<QRect> all = others;
+    if (!also.isEmpty()) all.push_back(also);
+    if (!covers(all) && (!inside_client_area || client_area().contains(place))) return;
+    // Clear of the also rectangle where there is room, else of the windows.
+    std::optional<QPoint> free = free_place(place, all);
+    if (!free && !also.isEmpty() && (covers(others) || (inside_client_area && !client_area().contains(place)))) {
+        free = free_place(place, others);
+    }
+    if (free) move_frame_to(window, *free);
 }
+
+void CMainFrame::keep_shown_window_clear(QWidget& window) { keep_clear(window, true, {}); }
+
+void CMainFrame::keep_simulation_window_clear(QWidget& window) { keep_clear(window, true, drawn_flowchart()); }
+
+void CMainFrame::keep_loaded_window_clear(QWidget& window) { keep_clear(window, false, {}); }
 
 void CMainFrame::ArrangeSimulationWindows() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -212,17 +271,17 @@ void CMainFrame::ArrangeSimulationWindows() {
     }
     const int frame_width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     area.setRight(area.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * frame_width);
-    if (m_pic != nullptr) m_pic->move(area.right() + 1 - m_pic->frameGeometry().width(), area.top());
+    if (m_pic != nullptr) move_frame_to(*m_pic, {area.right() + 1 - outer_geometry(*m_pic).width(), area.top()});
     const int status_height = statusBar()->isVisible() ? statusBar()->height() : 0;
     const auto bottom_y = [&](const QWidget& window) {
-        return area.bottom() + 1 - window.frameGeometry().height() - status_height - frame_width - 1;
+        return area.bottom() + 1 - outer_geometry(window).height() - status_height - frame_width - 1;
     };
-    const int variables_width = m_variables->frameGeometry().width();
-    m_variables->move(area.left(), bottom_y(*m_variables));
-    m_call_stack->move(area.left() + variables_width + 1, bottom_y(*m_call_stack));
-    int analogue_x = area.left() + variables_width + m_call_stack->frameGeometry().width() + 1;
-    analogue_x = std::min(analogue_x, area.right() + 1 - m_analogue->frameGeometry().width());
-    m_analogue->move(analogue_x, bottom_y(*m_analogue));
+    const int variables_width = outer_geometry(*m_variables).width();
+    move_frame_to(*m_variables, {area.left(), bottom_y(*m_variables)});
+    move_frame_to(*m_call_stack, {area.left() + variables_width + 1, bottom_y(*m_call_stack)});
+    int analogue_x = area.left() + variables_width + outer_geometry(*m_call_stack).width() + 1;
+    analogue_x = std::min(analogue_x, area.right() + 1 - outer_geometry(*m_analogue).width());
+    move_frame_to(*m_analogue, {analogue_x, bottom_y(*m_analogue)});
 }
 
 void CMainFrame::SaveAllPlacements() {

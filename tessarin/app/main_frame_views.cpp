@@ -44,6 +44,17 @@ CChildFrame* CMainFrame::open_view(CKelvarDoc& document, KVFlowline& flowline) {
     return child;
 }
 
+QRect CMainFrame::drawn_flowchart() const {
+    const CChildFrame* child = active_child();
+    auto* view = child != nullptr && child->get_view() != nullptr
+                     ? dynamic_cast<CKelvarView*>(child->get_view()->widget())
+                     : nullptr;
+    if (view == nullptr) return {};
+    const QRect drawn = view->drawn_rect() & view->viewport()->rect();
+    if (drawn.isEmpty()) return {};
+    return {view->viewport()->mapToGlobal(drawn.topLeft()), drawn.size()};
+}
+
 void CMainFrame::cascade_views() {
     std::vector<CChildFrame*> frames = child_frames();
     if (frames.empty()) return;

@@ -93,7 +93,7 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     m_keeper->watch(*m_pic);
     m_pic_placement.set_window(m_pic);
     if (m_pic_placement.RestorePlacement(false, true)) {
-        fit_window_into(*m_pic, window_area());
+        fit_window_into(*this, *m_pic);
     } else {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();
@@ -169,8 +169,13 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     // Placing the window of a document being read is no change of it.
     const bool modified = document.IsModified();
     window->Prepare();
-    ReadPlacement(*window, component, document.get_loaded_version());
-    fit_window_into(*window, window_area());
+    if (document.get_loaded_version() >= FIRST_VERSION_WITH_PLACEMENTS) {
+        // The stored place, not the one the layout chose, is the window's.
+        forget_place(*window);
+        ReadPlacement(*window, component, document.get_loaded_version());
+    }
+    fit_window_into(*this, *window);
+    keep_loaded_window_clear(*window);
     document.SetModifiedFlag(modified);
     return true;
 }

@@ -129,20 +129,25 @@ PlacementRect screen_area(const QWidget& window) {
     return to_placement_rect(screen->availableGeometry());
 }
 
-void fit_window_into(QWidget& window, const PlacementRect& area) {
-    const PlacementRect fitted = FitToScreen(to_placement_rect(window.frameGeometry()), area);
-    window.move(fitted.left, fitted.top);
+void fit_window_into(WindowPlaces& places, QWidget& window) {
+    const QRect outer = places.outer_geometry(window);
+    const PlacementRect fitted = FitToScreen(to_placement_rect(outer), places.window_area());
+    if (fitted.left != outer.left() || fitted.top != outer.top())
+        places.move_frame_to(window, {fitted.left, fitted.top});
 }
 
-WindowKeeper::WindowKeeper(std::function<PlacementRect()> area, QObject* parent)
-    : QObject(parent), m_area(std::move(area)) {}
+WindowKeeper::WindowKeeper(WindowPlaces& places, QObject* parent) : QObject(parent), m_places(places) {}
 
 void WindowKeeper::watch(QWidget& window) { window.installEventFilter(this); }
 
 bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Resize || type == QEvent::Move || type == QEvent::Paint) {
         auto* window = qobject_cast<QWidget*>(watched);
-        if (window != nullptr && window->isWindow() && window->isVisible()) fit_window_into(*window, m_area());
+        if (window != nullptr && window->isWindow() && window->isVisible()) {
+            m_places.settle_frame(*window);
+            if (type == QEvent::Show || type == QEvent::Resize) fit_window_into(m_places, *window);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -7,6 +7,8 @@
 #include "tessarin/document/document.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -64,22 +66,40 @@ WindowPlacement get_window_placement(const QWidget& window);
 void apply_window_placement(QWidget& window, const WindowPlacement& placement);
 // The available area of the screen that the window is on (or the primary one).
 PlacementRect screen_area(const QWidget& window);
-// Moves the window (its frame) into the area as a stored place is fitted.
-void fit_window_into(QWidget& window, const PlacementRect& area);
+// What the keeper asks of the frame whose windows it keeps.
+class WindowPlaces {
+public:
+    virtual ~WindowPlaces() = default;
+    // Where the windows may lie, in screen coordinates.
+    virtual PlacementRect window_area() const = 0;
+    // The window's place with the frame the window manager draws around it.
+    virtual QRect outer_geometry(const QWidget& window) const = 0;
+    // Moves the window so that its frame's top left corner lies at the place.
+    virtual void move_frame_to(QWidget& window, QPoint place) = 0;
+    // Called as the window shows and draws: once the window manager has
+    // framed a window placed before it knew the frame, the frame goes where
+    // it was asked to.
+    virtual void settle_frame(QWidget& window) = 0;
+};
 
-// Keeps the windows it watches inside an area as they change: a window that
+// Moves the window (its frame) into the frame's area as a stored place is
+// fitted; a window inside it stays where it is.
+void fit_window_into(WindowPlaces& places, QWidget& window);
+
+// Keeps the windows it watches inside the area as they change: a window that
 // shows, or grows while shown, past the area's edge is fitted into it again
-// (a window that sizes itself to its content after it was placed).
+// (a window that sizes itself to its content after it was placed); and lets
+// the frame settle a window once the window manager has framed it.
 class WindowKeeper : public QObject {
 public:
-    WindowKeeper(std::function<PlacementRect()> area, QObject* parent);
+    WindowKeeper(WindowPlaces& places, QObject* parent);
     void watch(QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<PlacementRect()> m_area;
+    WindowPlaces& m_places;
 };
 
 // The keeper of one window's placement under its settings key.

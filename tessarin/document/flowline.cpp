@@ -380,14 +380,20 @@ bool KVFlowline::ClickAt(std::int32_t origin_x, std::int32_t origin_y, std::int3
             } else {
                 AddToSelection(icon);
             }
+            m_anchor = icon;
             redraw = true;
         }
+    } else if (selectable && (key_flags & KEY_SHIFT) != 0 && m_anchor != nullptr && ContainsIcon(m_anchor)) {
+        select_range(icon);
+        m_pressed_on_icon = true;
+        redraw = true;
     } else if (selectable) {
         if (!icon->IsSelected()) {
             ClearSelection();
             SelectOnly(icon);
             redraw = true;
         }
+        m_anchor = icon;
         m_pressed_on_icon = true;
     } else {
         redraw = !m_selection.empty();
@@ -397,9 +403,56 @@ bool KVFlowline::ClickAt(std::int32_t origin_x, std::int32_t origin_y, std::int3
     if (icon != nullptr && icon->AcceptsInsertPoint()) {
         SetInsertPoint(icon);
         redraw = true;
+    } else if (KVCommand* insert = FindInsertPoint(at.x, at.y); insert != nullptr && !selectable) {
+        // A line (an empty branch's, or one between icons): where an icon
+        // dropped there would go.
+        SetInsertPoint(insert);
+        redraw = true;
     }
     m_last_press = at;
     return redraw;
+}
+
+namespace {
+
+// The icon and the decisions and loops that hold it, each with the flowline
+// it lies in, innermost first, up to the macro's flowline.
+std::vector<std::pair<KVFlowline*, KVCommand*>> holders(KVFlowline& macro, KVCommand* icon) {
+    std::vector<std::pair<KVFlowline*, KVCommand*>> chain;
+    while (icon != nullptr) {
+        KVFlowline* flowline = macro.FindOwnerFlowline(icon);
+        if (flowline == nullptr) break;
+        chain.emplace_back(flowline, icon);
+        icon = flowline->get_owner();
+    }
+    return chain;
+}
+
+}  // namespace
+
+void KVFlowline::select_range(KVCommand* icon) {
+    const auto from = holders(*this, m_anchor);
+    const auto to = holders(*this, icon);
+    // The innermost flowline that holds both, and the icon of each there.
+    for (const auto& [flowline, first] : from) {
+        const auto same =
+            std::find_if(to.begin(), to.end(), [&](const auto& entry) { return entry.first == flowline; });
+        if (same == to.end()) continue;
+        const int a = flowline->Find(first);
+        const int b = flowline->Find(same->second);
+        ClearSelection();
+        int index = 0;
+        // The end the user clicked last is the newest.
+        IconList range;
+        for (const auto& entry : flowline->icons()) {
+            if (index >= std::min(a, b) && index <= std::max(a, b) && entry->IsSelectable())
+                range.push_back(entry.get());
+            ++index;
+        }
+        if (b < a) std::reverse(range.begin(), range.end());
+        for (KVCommand* selected : range) AddToSelection(selected);
+        return;
+    }
 }
 
 void KVFlowline::ReleaseAt() {
@@ -493,6 +546,9 @@ std::unique_ptr<KVCommand> KVFlowline::detach_icon(KVCommand* icon) {
 }
 
 bool KVFlowline::RemoveIcon(KVCommand* icon) {
+    if (icon != nullptr && (m_anchor == icon || icon->ContainsIcon(m_anchor))) {
+        m_anchor = nullptr;
+    }
     if (detach_icon(icon)) {
         return true;
     }

@@ -54,7 +54,8 @@ public:
     static constexpr std::int32_t HEIGHT_STEP = 1350;
     // Where a view shows a macro's flowline.
     static constexpr KVPoint VIEW_ORIGIN{450, -150};
-    // The Control key in ClickAt's key flags.
+    // The Shift and Control keys in ClickAt's key flags.
+    static constexpr unsigned KEY_SHIFT = 4;
     static constexpr unsigned KEY_CONTROL = 8;
 
     using Icons = std::list<std::unique_ptr<KVCommand>>;
@@ -134,6 +135,10 @@ public:
     void CollectInRect(IconList& list, const KVRect& rect);
     bool SelectInRect(const KVRect& rect);
     // A press at (x, y) with the view's origin; true when the view must redraw.
+    // With Control the icon joins or leaves the selection; with Shift the
+    // selection becomes the icons from the one last clicked to this one. A
+    // press on a line or a terminal puts the insertion point where an icon
+    // dropped there would go.
     bool ClickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y, unsigned key_flags);
     void ReleaseAt();
     void PickAt(std::int32_t origin_x, std::int32_t origin_y, std::int32_t x, std::int32_t y);
@@ -209,6 +214,10 @@ private:
     // Places the icons, taken from the list's tail, after the insertion point.
     void insert_block(std::vector<std::unique_ptr<KVCommand>> block);
     void init(std::string_view name, bool nested);
+    // Selects the icons from the anchor to the icon: the two, or the
+    // decisions and loops that hold them, and those between them in the
+    // flowline that holds both.
+    void select_range(KVCommand* icon);
 
     std::string m_name;
     std::string m_description;
@@ -221,6 +230,8 @@ private:
     bool m_pressed_on_icon = false;
     bool m_pressed_on_background = false;
     KVPoint m_last_press;
+    // Where a Shift-click's range starts: the icon last clicked without Shift.
+    KVCommand* m_anchor = nullptr;
 };
 
 // Reads the icons of a clipboard block or a list record in the current format.

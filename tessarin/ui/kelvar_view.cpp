@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -167,6 +168,25 @@ KVRect CKelvarView::GetVisibleRect() const {
     return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
 }
 
+QRect CKelvarView::drawn_rect() {
+    if (m_flowline == nullptr) return {};
+    m_flowline->place(ORIGIN.x, ORIGIN.y);
+    const QFontMetrics metrics(flowchart_font());
+    QRect drawn;
+    for (const auto& icon : m_flowline->icons()) {
+        const KVPoint at = icon->get_position();
+        const KVRect cell = icon->GetCellRect();
+        // A long label or text reaches past the cell; a text's height of room
+        // is kept after it.
+        const int text =
+            std::max(metrics.horizontalAdvance(QString::fromStdString(KVCommand::cut_text(icon->GetLabel()))),
+                     metrics.horizontalAdvance(QString::fromStdString(KVCommand::cut_text(icon->GetDisplayText()))));
+        const std::int32_t right = std::max(cell.right, icon->GetLabelOffset().x + text + KVCommand::TEXT_HEIGHT);
+        drawn |= QRect(LogicalToDevice(at), LogicalToDevice({at.x + right, at.y - cell.bottom})).normalized();
+    }
+    return drawn;
+}
+
 void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) { SetZoomSizes({width, height}); }
 
 bool CKelvarView::simulation_running() const { return m_simulation != nullptr && m_simulation->is_running(); }
@@ -220,8 +240,11 @@ std::optional<CommandState> CKelvarView::update_command(int id) const {
     case ID_ICON_PROPERTIES: return CommandState{editing && m_flowline->HasSingleSelection(), false};
     case ID_TOGGLE_BREAKPOINT: {
         if (simulation_running()) {
+            // Paused: the icons the user picked, else the one the
+            // simulation stands on.
             const KVCommand* current = m_simulation->current_icon();
-            return CommandState{current != nullptr && current->IsSelectable() && m_simulation->is_paused(), false};
+            const bool current_icon = current != nullptr && current->IsSelectable();
+            return CommandState{m_simulation->is_paused() && (!selection_empty() || current_icon), false};
         }
         return CommandState{editing && !selection_empty(), false};
     }
@@ -307,7 +330,7 @@ void CKelvarView::OnIconProperties() {
 }
 
 void CKelvarView::OnToggleBreakpoint() {
-    if (simulation_running()) {
+    if (simulation_running() && selection_empty()) {
         if (KVCommand* current = m_simulation->current_icon()) {
             current->SetBreakpoint(!current->HasBreakpoint());
         }
@@ -418,12 +441,18 @@ bool CKelvarView::print_to_pdf(const QString& path, QSizeF page_mm) {
 void CKelvarView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_flowline != nullptr) {
         m_press = event->position().toPoint();
-        if (!simulation_running()) {
+        // A paused simulation lets the user pick icons (for a breakpoint),
+        // but not move them.
+        const bool paused = simulation_running() && m_simulation->is_paused();
+        if (!simulation_running() || paused) {
             const KVPoint at = to_logical(m_press);
-            const unsigned flags = (event->modifiers() & Qt::ControlModifier) ? KVFlowline::KEY_CONTROL : 0U;
+            unsigned flags = 0;
+            if (event->modifiers() & Qt::ControlModifier) flags |= KVFlowline::KEY_CONTROL;
+            if (event->modifiers() & Qt::ShiftModifier) flags |= KVFlowline::KEY_SHIFT;
             if (m_flowline->ClickAt(ORIGIN.x, ORIGIN.y, at.x, at.y, flags)) {
                 redraw();
             }
+            if (paused) m_flowline->ReleaseAt();
         }
     }
     CZoomView::mousePressEvent(event);

@@ -36,10 +36,13 @@ public:
         const char* chosen = std::getenv("QT_QPA_PLATFORM");
         if (chosen != nullptr && std::string(chosen) == "offscreen") {
             // The offscreen screen as large as a usual laptop's, so that the
-            // frame has room for its windows as a user's has.
+            // frame has room for its windows as a user's has. No window is
+            // told its frame: the program places its windows as it must
+            // before a window manager has framed them.
             const std::string configuration = m_screen.path() + "/screen.json";
             std::ofstream(configuration)
-                << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1366, "height": 768}]})";
+                << R"({"windowFrameMargins": false, )"
+                << R"("screens": [{"name": "screen", "x": 0, "y": 0, "width": 1366, "height": 768}]})";
             platform = "offscreen:configfile=" + configuration;
             argv[1] = platform_option;
             argv[2] = platform.data();
@@ -195,6 +198,10 @@ std::function<void(QDialog&)> ChooseListText(int list, const std::string& text) 
         if (!found.isEmpty()) widget->setCurrentItem(found.front());
         dialog.accept();
     };
+}
+
+QRect framed(tessarin::CMainFrame& frame, const QWidget& window) {
+    return window.geometry().marginsAdded(frame.decoration());
 }
 
 }  // namespace app_test

@@ -90,4 +90,9 @@ std::function<void(QDialog&)> ChooseRadio(int control);
 std::function<void(QDialog&)> choose_radio_and_row(int control, int list, int row);
 std::function<void(QDialog&)> ChooseListText(int list, const std::string& text);
 
+// Where the window manager draws the frame of one of the frame's floating
+// windows: around the window, as large as the frame takes the frames of its
+// windows to be (the offscreen screen frames no window).
+QRect framed(tessarin::CMainFrame& frame, const QWidget& window);
+
 }  // namespace app_test

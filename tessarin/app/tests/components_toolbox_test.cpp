@@ -69,12 +69,15 @@ protected:
             key + "\\Implemented Categories\\" + std::string(tessarin::kComponentCategoryIdText), "", ""));
         ASSERT_TRUE(platform::registry_set_string(RegistryRoot::ClassesRoot, key + "\\ToolboxBitmap32", "", picture));
     }
-    // A started program with a new flowchart on the chip.
+    // A started program with a new flowchart on the chip; the frames of its
+    // windows are taken to be of the margins given.
     std::unique_ptr<tessarin::CKelvarApp> start_with_new_flowchart(const std::string& chip,
-                                                                   ComponentFactory* factory = nullptr) {
+                                                                   ComponentFactory* factory = nullptr,
+                                                                   std::optional<QMargins> frames = std::nullopt) {
         auto app = make_app();
         if (factory != nullptr) app->set_component_factory(factory);
         EXPECT_TRUE(app->init_instance({}));
+        if (frames) app->get_main_frame()->assume_decoration(*frames);
         dialog_answers = {ChooseListText(1057, chip)};
         EXPECT_TRUE(app->on_file_new());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(app->get_main_frame()));
@@ -203,12 +206,12 @@ TEST_F(ComponentsToolbox, EachComponentWindowOpensClearOfThePicAndOfTheOthers) {
         settle();
     }
     ASSERT_EQ(document.get_components().size(), 5u);
-    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", frame.get_pic_window()->frameGeometry()}};
+    std::vector<std::pair<std::string, QRect>> windows = {{"PIC", app_test::framed(frame, *frame.get_pic_window())}};
     for (const auto& component : document.get_components()) {
         const QWidget* window = frame.FindComponentWindow(*component);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
-        windows.emplace_back(component->get_display_name(), window->frameGeometry());
+        windows.emplace_back(component->get_display_name(), app_test::framed(frame, *window));
     }
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -231,58 +234,110 @@ QImage screen_picture(CMainFrame& frame, const std::vector<QWidget*>& windows) {
     painter.drawPixmap(frame.geometry().topLeft(), frame.grab());
     for (QWidget* window : windows) {
         if (window == nullptr || !window->isVisible()) continue;
-        painter.fillRect(window->frameGeometry(), Qt::darkBlue);  // its caption bar
+        painter.fillRect(app_test::framed(frame, *window), Qt::darkBlue);  // its caption bar
         painter.drawPixmap(window->geometry().topLeft(), window->grab());
     }
     return screen;
 }
 
 // PIC16F84 and PIC16F877 flowcharts get LEDs, an LCD, switches and a
-// seven-segment display one after another: every window stays clear of the
-// PIC and of the others (captions and labels whole), also after View > PIC
-// off and on. The pictures are kept for a person to look at.
+// seven-segment display one after another: every window's frame, as the
+// window manager draws it (a caption alone, thin borders, thick ones), lies in
+// the client area clear of the PIC and of the others (captions and labels
+// whole), also after View > PIC off and on. The pictures are kept for a
+// person to look at.
 TEST_F(ComponentsToolbox, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
+    const QMargins frames[] = {{0, 20, 0, 0}, {1, 20, 1, 1}, {4, 24, 4, 4}};
     for (const char* chip : {"16F84", "16F877"}) {
-        SCOPED_TRACE(chip);
-        auto app = start_with_new_flowchart(chip);
+        for (const QMargins& margins : frames) {
+            const std::string case_name =
+                std::string(chip) + "_" + std::to_string(margins.left()) + "_" + std::to_string(margins.top());
+            SCOPED_TRACE(case_name);
+            auto app = start_with_new_flowchart(chip, nullptr, margins);
+            CMainFrame& frame = *app->get_main_frame();
+            settle();
+            CKelvarDoc& document = *app->GetDocument();
+            const auto check = [&](const std::string& when) {
+                std::vector<std::pair<std::string, QWidget*>> windows;
+                if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
+                for (const auto& component : document.get_components())
+                    windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
+                std::vector<QWidget*> visible;
+                for (std::size_t i = 0; i < windows.size(); ++i) {
+                    ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
+                    EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
+                    visible.push_back(windows[i].second);
+                    const QRect a = app_test::framed(frame, *windows[i].second);
+                    EXPECT_TRUE(frame.client_area().contains(a)) << windows[i].first << " " << when;
+                    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+                        EXPECT_FALSE(a.intersects(app_test::framed(frame, *windows[j].second)))
+                            << windows[j].first << " over " << windows[i].first << " " << when;
+                    }
+                }
+                const QImage picture = screen_picture(frame, visible);
+                const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+                std::filesystem::create_directories(folder);
+                picture.save(QString::fromStdString(folder + "/windows_" + case_name + "_" + when + ".png"));
+            };
+            for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
+                Click(frame, name);
+                settle();
+                check(std::string("after_") + name);
+            }
+            ASSERT_EQ(document.get_components().size(), 4u);
+            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+            settle();
+            EXPECT_FALSE(frame.IsPicWindowVisible());
+            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+            settle();
+            EXPECT_TRUE(frame.IsPicWindowVisible());
+            check("pic_off_and_on");
+            document.SetModifiedFlag(false);
+        }
+    }
+}
+
+// A file whose switches' window an older build left over the labels of the
+// PIC's lower pins: opened, the window moves to a free place clear of the PIC
+// and of the LEDs' window, which stays where it was; opening is no change.
+TEST_F(ComponentsToolbox, AWindowStoredOverAnotherMovesClearWhenTheFileOpens) {
+    const std::string path = dir() + "/older.tsf";
+    QRect leds_stored;
+    {
+        auto app = start_with_new_flowchart("16F877");
         CMainFrame& frame = *app->get_main_frame();
+        Click(frame, "Switches");
+        Click(frame, "LEDs");
         settle();
         CKelvarDoc& document = *app->GetDocument();
-        const auto check = [&](const std::string& when) {
-            std::vector<std::pair<std::string, QWidget*>> windows;
-            if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
-            for (const auto& component : document.get_components())
-                windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
-            std::vector<QWidget*> visible;
-            for (std::size_t i = 0; i < windows.size(); ++i) {
-                ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
-                EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
-                visible.push_back(windows[i].second);
-                for (std::size_t j = i + 1; j < windows.size(); ++j) {
-                    EXPECT_FALSE(windows[i].second->frameGeometry().intersects(windows[j].second->frameGeometry()))
-                        << windows[j].first << " over " << windows[i].first << " " << when;
-                }
-            }
-            const QImage picture = screen_picture(frame, visible);
-            const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
-            std::filesystem::create_directories(folder);
-            picture.save(QString::fromStdString(folder + "/windows_" + chip + "_" + when + ".png"));
-        };
-        for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
-            Click(frame, name);
-            settle();
-            check(std::string("after_") + name);
-        }
-        ASSERT_EQ(document.get_components().size(), 4u);
-        ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-        settle();
-        EXPECT_FALSE(frame.IsPicWindowVisible());
-        ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-        settle();
-        EXPECT_TRUE(frame.IsPicWindowVisible());
-        check("pic_off_and_on");
-        document.SetModifiedFlag(false);
+        ASSERT_EQ(document.get_components().size(), 2u);
+        QWidget* switches = frame.FindComponentWindow(*document.get_components()[0]);
+        const QRect pic = frame.get_pic_window()->geometry();
+        switches->setGeometry(
+            QRect(QPoint(pic.left() - switches->width() / 2, pic.top() + pic.height() * 2 / 3), switches->size()));
+        leds_stored = frame.FindComponentWindow(*document.get_components()[1])->geometry();
+        chosen_files = {path};
+        ASSERT_TRUE(app->do_save(true));
+        ASSERT_TRUE(app->close_document());
     }
+    auto app = make_app();
+    ASSERT_TRUE(app->init_instance({path}));
+    CMainFrame& frame = *app->get_main_frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    settle();
+    CKelvarDoc& document = *app->GetDocument();
+    ASSERT_EQ(document.get_components().size(), 2u);
+    const QWidget* switches = frame.FindComponentWindow(*document.get_components()[0]);
+    const QWidget* leds = frame.FindComponentWindow(*document.get_components()[1]);
+    ASSERT_NE(switches, nullptr);
+    ASSERT_NE(leds, nullptr);
+    const QRect pic = app_test::framed(frame, *frame.get_pic_window());
+    EXPECT_FALSE(app_test::framed(frame, *switches).intersects(pic));
+    EXPECT_FALSE(app_test::framed(frame, *switches).intersects(app_test::framed(frame, *leds)));
+    EXPECT_TRUE(frame.client_area().contains(app_test::framed(frame, *switches)));
+    EXPECT_EQ(leds->geometry(), leds_stored);
+    EXPECT_FALSE(document.IsModified());
+    save_picture(frame, "older_file_windows_moved_clear");
 }
 
 // A chip with a larger drawing would cover a component window below the
@@ -295,17 +350,17 @@ TEST_F(ComponentsToolbox, AComponentWindowTheNewChipWouldCoverMovesClearOfIt) {
     ASSERT_EQ(app->GetDocument()->get_components().size(), 1u);
     const QWidget* leds = frame.FindComponentWindow(*app->GetDocument()->get_components()[0]);
     ASSERT_NE(leds, nullptr);
-    ASSERT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
-    const int pic_height = frame.get_pic_window()->frameGeometry().height();
+    ASSERT_FALSE(app_test::framed(frame, *leds).intersects(app_test::framed(frame, *frame.get_pic_window())));
+    const int pic_height = frame.get_pic_window()->height();
 
     dialog_answers = {ChooseListText(1057, "16F877")};
     ASSERT_TRUE(frame.Execute(tessarin::ID_TARGET_PIC));
     settle();
     ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F877");
     ASSERT_NE(frame.get_pic_window(), nullptr);
-    EXPECT_GT(frame.get_pic_window()->frameGeometry().height(), pic_height);
+    EXPECT_GT(frame.get_pic_window()->height(), pic_height);
     EXPECT_TRUE(leds->isVisible());
-    EXPECT_FALSE(leds->frameGeometry().intersects(frame.get_pic_window()->frameGeometry()));
+    EXPECT_FALSE(app_test::framed(frame, *leds).intersects(app_test::framed(frame, *frame.get_pic_window())));
     app->GetDocument()->SetModifiedFlag(false);
 }
 

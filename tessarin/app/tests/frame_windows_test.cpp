@@ -189,8 +189,8 @@ TEST_F(FrameWindows, AWindowThatGrowsAfterItWasPlacedStaysOnTheScreen) {
     settle();
     ASSERT_TRUE(analogue.isVisible());
     EXPECT_GT(analogue.height(), 60) << "a row per channel";
-    EXPECT_TRUE(screen.contains(analogue.frameGeometry()))
-        << analogue.frameGeometry().top() << " " << analogue.frameGeometry().bottom();
+    EXPECT_TRUE(screen.contains(app_test::framed(frame(), analogue)))
+        << app_test::framed(frame(), analogue).top() << " " << app_test::framed(frame(), analogue).bottom();
 
     QWidget& variables = frame().get_variables_window();
     if (!variables.isVisible()) {
@@ -199,7 +199,7 @@ TEST_F(FrameWindows, AWindowThatGrowsAfterItWasPlacedStaysOnTheScreen) {
     settle();
     variables.resize(variables.width(), 300);
     settle();
-    EXPECT_TRUE(screen.contains(variables.frameGeometry())) << variables.frameGeometry().bottom();
+    EXPECT_TRUE(screen.contains(app_test::framed(frame(), variables))) << app_test::framed(frame(), variables).bottom();
     save_frame_picture("grown_windows_on_the_screen");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
@@ -262,10 +262,11 @@ TEST_F(FrameWindows, ArrangeSimulationWindowsLinesThemUpAlongTheBottomWithThePic
                                          &frame().get_call_stack_window(), &frame().get_analogue_window()})
         window->move(5, 5);
     frame().ArrangeSimulationWindows();
-    const QRect pic = frame().get_pic_window()->frameGeometry();
-    const QRect variables = frame().get_variables_window().frameGeometry();
-    const QRect call_stack = frame().get_call_stack_window().frameGeometry();
-    const QRect analogue = frame().get_analogue_window().frameGeometry();
+    // The windows' frames as the window manager draws them.
+    const QRect pic = app_test::framed(frame(), *frame().get_pic_window());
+    const QRect variables = app_test::framed(frame(), frame().get_variables_window());
+    const QRect call_stack = app_test::framed(frame(), frame().get_call_stack_window());
+    const QRect analogue = app_test::framed(frame(), frame().get_analogue_window());
     // Left of the free area: right of the command toolbox; its top: below the
     // toolbar.
     int free_left = std::max(frame().frameGeometry().left(), 0);

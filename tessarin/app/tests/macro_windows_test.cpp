@@ -421,7 +421,7 @@ TEST_F(MacroWindows, StoredPlacesOverTheMenuOrOffTheScreenAreFittedBack) {
     const int below_menu = frame().menuBar()->mapToGlobal(QPoint(0, frame().menuBar()->height())).y();
     for (QWidget* window : std::initializer_list<QWidget*>{
              &frame().get_variables_window(), &frame().get_call_stack_window(), frame().get_pic_window()}) {
-        const QRect place = window->frameGeometry();
+        const QRect place = app_test::framed(frame(), *window);
         EXPECT_TRUE(screen.contains(place)) << window->windowTitle().toStdString();
         EXPECT_GE(place.top(), below_menu) << window->windowTitle().toStdString();
     }

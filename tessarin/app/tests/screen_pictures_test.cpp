@@ -197,7 +197,7 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
     for (const Named& a : windows) {
         ASSERT_NE(a.window, nullptr) << a.name;
         EXPECT_TRUE(a.window->isVisible()) << a.name;
-        const QRect place = frame().outer_geometry(*a.window);
+        const QRect place = app_test::framed(frame(), *a.window);
         EXPECT_TRUE(screen.contains(place)) << a.name << " lies off the screen";
         EXPECT_FALSE(place.intersects(menu_bar)) << a.name << " covers the menu bar";
         // The caption, its close button and a margin fit in the width.
@@ -205,7 +205,7 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
         EXPECT_GE(a.window->width(), caption + 2 * QFontMetrics(bold).height()) << a.name << "'s caption is cut";
         for (const Named& b : windows) {
             if (a.window == b.window) continue;
-            const QRect other = frame().outer_geometry(*b.window);
+            const QRect other = app_test::framed(frame(), *b.window);
             const QRect other_caption(other.topLeft(), QSize(other.width(), caption_height));
             EXPECT_FALSE(place.intersects(other_caption)) << a.name << " covers the caption of " << b.name;
             EXPECT_FALSE(place.intersects(other)) << a.name << " covers " << b.name;
@@ -219,7 +219,7 @@ TEST_F(ScreenPictures, SimulatingFrameKeepsItsWindowsOnTheScreenAndClearOfEachOt
     QPainter painter(&whole);
     painter.drawPixmap(frame().frameGeometry().topLeft(), frame().grab());
     for (const Named& window : windows) {
-        const QRect place = frame().outer_geometry(*window.window);
+        const QRect place = app_test::framed(frame(), *window.window);
         const QRect caption(place.topLeft(), QSize(place.width(), caption_height));
         painter.fillRect(caption, QColor(40, 60, 140));
         painter.setPen(Qt::white);

@@ -66,14 +66,14 @@ TEST_F(Session, NewFlowchartSavedExitedAndReopenedFromTheCommandLine) {
         // simulation windows left to right along the bottom.
         ASSERT_NE(frame.get_pic_window(), nullptr);
         const QRect frame_area = frame.frameGeometry();
-        const QRect pic = frame.get_pic_window()->frameGeometry();
+        const QRect pic = app_test::framed(frame, *frame.get_pic_window());
         EXPECT_TRUE(frame.get_pic_window()->isVisible());
         EXPECT_LE(pic.right(), frame_area.right());
         EXPECT_GT(pic.right(), frame_area.right() - 40);
         EXPECT_LT(pic.top(), frame_area.top() + frame_area.height() / 4);
-        const QRect variables = frame.get_variables_window().frameGeometry();
-        const QRect call_stack = frame.get_call_stack_window().frameGeometry();
-        const QRect analogue = frame.get_analogue_window().frameGeometry();
+        const QRect variables = app_test::framed(frame, frame.get_variables_window());
+        const QRect call_stack = app_test::framed(frame, frame.get_call_stack_window());
+        const QRect analogue = app_test::framed(frame, frame.get_analogue_window());
         EXPECT_EQ(variables.bottom(), call_stack.bottom());
         EXPECT_EQ(call_stack.bottom(), analogue.bottom());
         EXPECT_GT(variables.bottom(), frame_area.top() + frame_area.height() * 2 / 3);
@@ -361,8 +361,8 @@ TEST_F(ComponentWindows, FirstShowAtTheTopRightMovingAndClosingMarkTheDocument) 
     EXPECT_TRUE(frame.IsComponentWindowVisible(*led));
     // At the right edge of the client area, below the chip's drawing that
     // takes the top right corner.
-    EXPECT_EQ(window->frameGeometry().right(), frame.client_area().right());
-    EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1);
+    EXPECT_EQ(app_test::framed(frame, *window).right(), frame.client_area().right());
+    EXPECT_EQ(app_test::framed(frame, *window).top(), app_test::framed(frame, *frame.get_pic_window()).bottom() + 1);
     EXPECT_FALSE(document.IsModified()) << "the first placing is no change";
     save_picture(*window, "component_window");
 
@@ -427,8 +427,9 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
             if (c.stored_place) {
                 EXPECT_EQ(window->pos(), stored) << c.what;
             } else {
-                EXPECT_EQ(window->frameGeometry().right(), frame.client_area().right()) << c.what;
-                EXPECT_EQ(window->frameGeometry().top(), frame.get_pic_window()->frameGeometry().bottom() + 1)
+                EXPECT_EQ(app_test::framed(frame, *window).right(), frame.client_area().right()) << c.what;
+                EXPECT_EQ(app_test::framed(frame, *window).top(),
+                          app_test::framed(frame, *frame.get_pic_window()).bottom() + 1)
                     << c.what;
             }
             EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;

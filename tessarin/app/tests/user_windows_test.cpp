@@ -230,10 +230,66 @@ TEST_F(UserWindows, CascadeKeepsTheWindowsLarge) {
 
 // ---- simulation -------------------------------------------------------------
 
-// Paused at a breakpoint on an icon that lies under the Variables or Call
-// Stack window, the view scrolls until the icon is clear of every floating
-// window; the Variables window shows ten rows when it opens.
+// A flowchart that reaches the bottom of its window: as the simulation
+// starts, the Variables and Call Stack windows open beside the flowchart, not
+// over it, so that the icon being run stays in sight without scrolling, and
+// clear of each other and of the PIC.
+TEST_F(UserWindows, VariablesAndCallStackOpenBesideTheFlowchart) {
+    for (int i = 0; i < 20; ++i) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
+    doc().get_variables().AddVariable("COUNT");
+    view().on_update();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    settle();
+    QWidget& variables = frame().get_variables_window();
+    QWidget& call_stack = frame().get_call_stack_window();
+    ASSERT_TRUE(variables.isVisible());
+    ASSERT_TRUE(call_stack.isVisible());
+    const int scrolled = view().verticalScrollBar()->value();
+    main().place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    const QRect in_sight(view().viewport()->mapToGlobal(QPoint(0, 0)), view().viewport()->size());
+    int icons_in_sight = 0;
+    for (const auto& icon : main().icons()) {
+        const KVRect body = icon->GetIconRect();
+        const QRect at = QRect(view().viewport()->mapToGlobal(view().LogicalToDevice({body.left, body.top})),
+                               view().viewport()->mapToGlobal(view().LogicalToDevice({body.right, body.bottom})))
+                             .normalized();
+        if (!in_sight.intersects(at)) continue;
+        ++icons_in_sight;
+        for (QWidget* window : {&variables, &call_stack}) {
+            EXPECT_FALSE(app_test::framed(frame(), *window).intersects(at))
+                << window->windowTitle().toStdString() << " over an icon at " << at.top();
+        }
+    }
+    EXPECT_GT(icons_in_sight, 8);
+    std::vector<QWidget*> windows = {&variables, &call_stack, frame().get_pic_window()};
+    for (QWidget* a : windows) {
+        EXPECT_TRUE(frame().client_area().contains(app_test::framed(frame(), *a))) << a->windowTitle().toStdString();
+        for (QWidget* b : windows) {
+            if (a != b) {
+                EXPECT_FALSE(app_test::framed(frame(), *a).intersects(app_test::framed(frame(), *b)));
+            }
+        }
+    }
+    // Steps down the part of the flowchart in sight need no scrolling.
+    for (int step = 0; step < 8; ++step) {
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+        settle();
+        ASSERT_NE(app->get_frame_simulation()->current_icon(), nullptr);
+        expect_shown_clear(*app->get_frame_simulation()->current_icon());
+    }
+    EXPECT_EQ(view().verticalScrollBar()->value(), scrolled);
+    save_picture(frame(), "frame_simulation_windows_beside_the_flowchart");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+// In a frame too narrow for the Variables window beside the flowchart, paused
+// at a breakpoint on an icon that lies under the Variables or Call Stack
+// window, the view scrolls until the icon is clear of every floating window;
+// the Variables window shows ten rows when it opens.
 TEST_F(UserWindows, BreakpointIconIsScrolledClearOfTheFloatingWindows) {
+    frame().showNormal();
+    frame().setGeometry(QRect(QPoint(0, 0), QSize(640, 600)));
+    settle();
     for (int i = 0; i < 30; ++i) main().InsertAtEnd(main().CreateIcon(ID_INSERT_CALCULATION));
     for (int i = 0; i < 12; ++i) doc().get_variables().AddVariable("V" + std::to_string(i));
     // Start and stop once, so that the simulation windows take their places.
@@ -445,7 +501,7 @@ TEST_F(UserWindows, ComponentWindowsKeepTheirCaptionsWhole) {
     for (QWidget* a : windows) {
         for (QWidget* b : windows) {
             if (a == b) continue;
-            EXPECT_FALSE(frame().outer_geometry(*a).intersects(frame().outer_geometry(*b)))
+            EXPECT_FALSE(app_test::framed(frame(), *a).intersects(app_test::framed(frame(), *b)))
                 << a->windowTitle().toStdString() << " over " << b->windowTitle().toStdString();
         }
     }

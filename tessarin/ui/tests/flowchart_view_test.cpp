@@ -416,28 +416,39 @@ public:
     KVCommand* current = nullptr;
 };
 
-TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurrentIcon) {
+TEST(FlowchartView, WhileASimulationRunsEditingIsRefusedAndF9MarksThePausedCurrentOrPickedIcon) {
     SmallChart chart;
     ViewWindow w(chart.main);
     w.click(w.centre(*chart.b));
     FakeSimulation simulation;
     simulation.current = chart.c;
     w.view->set_simulation(&simulation);
+    // A simulation starts with nothing selected.
+    chart.main.ClearSelection();
 
     QTest::keyClick(w.view, Qt::Key_Delete);
     QTest::keyClick(w.view, Qt::Key_F9);  // running, not paused: nothing
+    w.click(w.centre(*chart.a));          // nor does a click pick an icon
     EXPECT_EQ(labels(chart.main), "A B C");
+    EXPECT_EQ(selected_labels(chart.main), "");
     EXPECT_FALSE(chart.b->HasBreakpoint());
     EXPECT_FALSE(chart.c->HasBreakpoint());
 
     simulation.paused = true;
     QTest::keyClick(w.view, Qt::Key_F9);
     EXPECT_FALSE(chart.b->HasBreakpoint());
-    EXPECT_TRUE(chart.c->HasBreakpoint());
+    EXPECT_TRUE(chart.c->HasBreakpoint()) << "nothing picked: the icon the simulation stands on";
 
-    // Clicks do not reach the flowline; a double click only explains.
+    // Paused, a click picks an icon, and F9 marks it; a drag moves nothing.
     w.click(w.centre(*chart.a));
-    EXPECT_EQ(selected_labels(chart.main), "B");
+    EXPECT_EQ(selected_labels(chart.main), "A");
+    QTest::keyClick(w.view, Qt::Key_F9);
+    EXPECT_TRUE(chart.a->HasBreakpoint());
+    EXPECT_TRUE(chart.c->HasBreakpoint());
+    w.drag(w.centre(*chart.a), w.centre(*chart.c));
+    EXPECT_EQ(labels(chart.main), "A B C");
+
+    // A double click only explains; there is no context menu.
     QTest::mouseDClick(w.viewport(), Qt::LeftButton, Qt::NoModifier, w.centre(*chart.a));
     EXPECT_EQ(chart.a->requests, 0);
     EXPECT_EQ(w.requests.messages, std::vector<std::string>{"Simulation must be stopped before icons can be edited."});
