@@ -1,5 +1,7 @@
 #include "remdo/remdo.h"
 
+#include "compiler/devices/sx_instructions.h"
+
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -128,10 +130,7 @@ std::vector<Token> tokenize(const std::string& line) {
 
 // Instructions that skip the next word: a jump, call or return placed after
 // one of them must stay a single word.
-bool is_skip(const std::string& first) {
-    static const char* skips[] = {"sb", "sc", "sz", "snb", "snc", "snz", "decsz", "incsz", "movsz"};
-    return std::any_of(std::begin(skips), std::end(skips), [&](const char* s) { return first == s; });
-}
+bool is_skip(const std::string& first) { return sx_skips(first); }
 
 const std::string DASHES = std::string(63, '-');
 

@@ -186,14 +186,19 @@ bool read_equ_lines(const CList& lines, CEquTable& equs) {
             return false;
         }
         const char* digits = p;
-        std::uint16_t value = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
+        std::int32_t value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) value = value > 0xFFFF ? value : value * 10 + (*p - '0');
         if (p == digits || !(is_blank_or_end(*p) || *p == ';')) {
             report_assembler_error(
                 message_ring().format_str("The value of EQU line '%s' is not a decimal number", text));
             return false;
         }
-        equs.append(std::string(text, name_end).c_str(), value);
+        if (value > 0xFFFF) {
+            report_assembler_error(
+                message_ring().format_str("The value of EQU line '%s' does not fit in 16 bits (0 to 65535)", text));
+            return false;
+        }
+        equs.append(std::string(text, name_end).c_str(), static_cast<std::uint16_t>(value));
     }
     return true;
 }
@@ -264,6 +269,12 @@ bool CSxAssembly::reset_jump(std::uint16_t& word) {
         fail(message_ring().format_str("Can't find label '%s'", "start"));
         return false;
     }
+    // The chip leaves its reset with the first page selected: the jump
+    // reaches no further.
+    if (start->address() >= SX_PAGE_SIZE) {
+        fail("'start' lies beyond the first code page, where the reset jump cannot reach it");
+        return false;
+    }
     word = static_cast<std::uint16_t>(0xA00 + (start->address() & 0x1FF));
     return true;
 }
@@ -305,6 +316,7 @@ bool CSxAssembly::code_pass() {
     SxEncodeContext context;
     context.equs = &m_equs;
     context.labels = &m_labels;
+    context.memory_words = m_size;
     SxParsedLine parsed;
     for (CListNode* node = sx_code_start(m_lines); node; node = sx_next_significant_line(node)) {
         const char* text = source_line_text(node);

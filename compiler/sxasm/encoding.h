@@ -10,25 +10,34 @@
 class CEquTable;
 class CLabelTable;
 
-// How a row's operands go into its word.
-enum class SxOperandRule {
-    None,           // the base word alone
-    Register,       // + register file (0 to 31)
-    Literal8,       // + decimal literal or defined name, 8 bits
-    Literal4,       // + decimal literal or defined name, 4 bits
-    LiteralOrName,  // "_name": + the EQU value as a register file; else Literal8
-    Bit,            // + bit (number or name) x 32 + register file
-    Port,           // + port number from the letter after "!r"
-    Bank,           // + bank 0 to 7 from "010h" ... "0F0h"
-    Page,           // + word address (number or name) / page size
-    Jump,           // + target address, 9 bits
-    Call,           // + target address, 8 bits
+// What an operand names, which decides how it is read and which values it
+// may take. Every value is checked against its field: none is cut to fit.
+enum class SxOperandKind : std::uint8_t {
+    File,           // a register file of the data memory (0 to 255); its low 5 bits go in
+    Literal,        // a decimal number or defined name that fits the field; a label's
+                    // address gives its low bits (the look-up code finds its data so)
+    LiteralOrFile,  // "_name": a register file as File; anything else a Literal
+    Bit,            // a bit number, 0 to 7, or the name of one
+    Port,           // the letter of one of the chip's ports after "!r"
+    Bank,           // one of the bank operands 010h ... 0F0h
+    Page,           // a word address in program memory; its page number goes in
+    Jump,           // a word address in program memory; its low 9 bits go in
+    Call,           // a word address in the first half of a page; its low 8 bits go in
 };
 
+// Where one operand goes in the word: `bits` bits from bit `shift` on.
+struct SxOperandField {
+    SxOperandKind kind;
+    std::uint8_t bits;
+    std::uint8_t shift;
+};
+
+// One instruction form: the word is the base plus each operand's field.
 struct SxInstructionRow {
     const char* pattern;  // lower case; a blank stands for any run of blanks; '*' an operand
     std::uint16_t base;   // the 12-bit base word
-    SxOperandRule rule;
+    std::uint8_t operand_count;
+    SxOperandField operands[2];  // in the order of the pattern's '*'
 };
 
 inline constexpr int SX_ROW_COUNT = 58;
@@ -52,27 +61,36 @@ bool match_sx_line(const char* text, SxParsedLine& out);
 bool is_sx_mnemonic(const char* text);
 
 // Decimal digits with blanks passed over anywhere; reading stops at any other
-// character. 16 bits, no sign.
-std::uint16_t parse_decimal(const char* text);
+// character. No sign; a number too long to matter reads as SX_DECIMAL_CAP,
+// never as what is left after an overflow.
+inline constexpr std::int32_t SX_DECIMAL_CAP = 100000000;
+std::int32_t parse_decimal(const char* text);
 
 // The program memory's page size in words.
 inline constexpr int SX_PAGE_SIZE = 512;
 
+// The largest register file an operand may name: the data memory's
+// addresses, of which the instruction holds the low 5 bits (the bank line
+// selects the rest).
+inline constexpr std::int32_t SX_LAST_FILE = 255;
+
 // What encoding needs besides the line. Errors go to the assembler-error
 // reporter; `failed` is set by every error and `stop` by those after which
-// the run cannot go on (a missing jump or call label).
+// the run cannot go on (a missing jump or call label). The ports an operand
+// may name are the current chip's.
 struct SxEncodeContext {
     const CEquTable* equs = nullptr;
     const CLabelTable* labels = nullptr;
-    std::int32_t address = 0;  // of the instruction being encoded
+    std::int32_t address = 0;          // of the instruction being encoded
+    std::int32_t memory_words = 4096;  // program memory: jump, call and page targets lie below
     bool failed = false;
     bool stop = false;
 };
 
 // A register operand: a decimal number, a register name, an EQU name or a
-// label, optionally followed by "+" and a decimal offset; 0 to 31. An
-// unknown name is reported as an error (and counts as 0 while the run goes
-// on to find further errors).
+// label, optionally followed by "+" and a decimal offset; its low 5 bits. An
+// unknown name, or a file past SX_LAST_FILE, is reported as an error (and
+// counts as 0 while the run goes on to find further errors).
 std::uint16_t eval_register_operand(const char* operand, SxEncodeContext& context);
 
 // The 12-bit word of a matched line.

@@ -1,5 +1,7 @@
 #include "remdo/remdo.h"
 
+#include "compiler/devices/sx_instructions.h"
+
 #include "platform/file.h"
 #include "platform/process.h"
 
@@ -84,6 +86,27 @@ TEST(RemdoRewrite, RetwAfterASkipKeepsBothPaths) {
     EXPECT_EQ(body(input), (Lines{"    page remdo_retw_1\n", "    snb 3.2\n", "    jmp remdo_retw_1\n",
                                   "    jmp @remdo_retw_1_past\n", "remdo_retw_1\n", "    mov w,#5\n", "    retp\n",
                                   "remdo_retw_1_past\n", "    mov w,#7\n"}));
+}
+
+// After a reti, a jump or call behind an instruction that may skip it stays
+// one word and gets its page line before the skip; behind any other
+// instruction it becomes the two-word "@" form. Every row of the SX
+// instruction table, as the compiler's passes read it.
+TEST(RemdoRewrite, AJumpAfterEverySkipOfTheTableKeepsOneWord) {
+    for (const SxInstruction& row : sx_instructions()) {
+        const std::string before = std::string("    ") + row.mnemonic + " x\n";
+        SCOPED_TRACE(before);
+        const Lines jump = body({"    reti\n", before, "    jmp loop\n"});
+        const Lines call = body({before, "    call sub\n"});
+        if (row.skips) {
+            EXPECT_EQ(jump, (Lines{"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n",
+                                   "    page loop\n", before, "    jmp loop\n"}));
+            EXPECT_EQ(call, (Lines{"    page sub\n", before, "    call sub\n"}));
+        } else {
+            EXPECT_EQ(jump.back(), "    jmp @loop\n");
+            EXPECT_EQ(call.back(), "    call @sub\n");
+        }
+    }
 }
 
 TEST(RemdoRewrite, HeaderAndOutputPath) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/devices/sx_instructions.h"
 
 namespace asm_text {
 
@@ -119,9 +120,6 @@ inline bool is_start_line(const char* text) {
 inline bool names_fsr_or_indf(const char* instruction) {
     // SX instructions name a register on either side of the comma; the PIC's
     // name it first, before a bit number or a destination.
-    static const char* const SX_MNEMONICS[] = {"mov",  "movsz", "add",  "sub",   "and",   "or", "xor",
-                                               "clr",  "inc",   "dec",  "incsz", "decsz", "rl", "rr",
-                                               "swap", "not",   "setb", "clrb",  "test",  "sb", "snb"};
     static const char* const PIC_MNEMONICS[] = {"movwf", "movf", "clrf", "addwf",  "subwf",  "andwf", "iorwf",
                                                 "xorwf", "incf", "decf", "incfsz", "decfsz", "rlf",   "rrf",
                                                 "swapf", "comf", "bcf",  "bsf",    "btfsc",  "btfss"};
@@ -129,8 +127,7 @@ inline bool names_fsr_or_indf(const char* instruction) {
     std::string mnemonic;
     for (; is_above_blank(*p) && *p != ';'; ++p) mnemonic.push_back(lower(*p));
     int operands = 0;  // how many operands may name a register
-    for (const char* m : SX_MNEMONICS)
-        if (mnemonic == m) operands = 2;
+    if (const SxInstruction* row = sx_instruction(mnemonic); row && row->names_register) operands = 2;
     for (const char* m : PIC_MNEMONICS)
         if (mnemonic == m) operands = 1;
     for (int n = 0; n < operands && *p != '\0' && *p != ';' && *p != '\r' && *p != '\n'; ++n) {

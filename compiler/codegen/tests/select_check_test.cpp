@@ -231,8 +231,12 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm",
          "('goto label_0000') reaches label_0000 in page 0 while page 1"},
         {"PIC16F877", "asm bsf PCLATH, 4", "prog.asm", "('goto label_0000') reaches label_0000 in page 0 while page 2"},
-        {"SX28AC", "asm setb 3.5", "prog.scn", "('jmp label_0000') reaches label_0000 in page 0 while page 1"},
-        {"SX52BD", "asm setb 3.7", "prog.scn", "('jmp label_0000') reaches label_0000 in page 0 while page 4"},
+        // The SX page fixer selects the page again after a write to STATUS,
+        // but not between a skip that writes it and the jump it guards.
+        {"SX28AC", "asm decsz 3", "prog.scn",
+         "('jmp label_0000') reaches label_0000 in page 0 while no known page is selected"},
+        {"SX52BD", "asm incsz STATUS", "prog.scn",
+         "('jmp label_0000') reaches label_0000 in page 0 while no known page is selected"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chip);

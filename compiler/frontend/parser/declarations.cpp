@@ -82,8 +82,15 @@ void set_array_element(CInitScalarVariable* array, int index, std::uint16_t valu
                           2 * index + 1);
 }
 
-// The numbers of an initialiser list after its '{', to after the '}'. Each
-// of the first `dimension` numbers goes to store (all of them when the
+// An element of a char table or array holds 8 bits: a larger number keeps
+// its low byte, with the warning an assignment of it gives.
+std::uint16_t char_value(const CToken& number) {
+    if (number.m_value > 0xFF) report_warning(number.m_line, "Truncation from 16-bit to 8-bit");
+    return static_cast<std::uint16_t>(number.m_value & 0xFF);
+}
+
+// The numbers of an initialiser list after its '{', to after the '}', each
+// as a char_value. Each of the first `dimension` numbers goes to store (all of them when the
 // dimension is not given), the missing ones as 0; numbers past the dimension
 // are reported once and never stored.
 int parse_number_list(CBlock* block, CListNode** cursor, int dimension, const char* element_error,
@@ -98,7 +105,7 @@ int parse_number_list(CBlock* block, CListNode** cursor, int dimension, const ch
             return 0;
         }
         if (dimension < 0 || count < dimension)
-            store(count, t->m_value);
+            store(count, char_value(*t));
         else
             surplus = true;
         ++count;
@@ -382,10 +389,11 @@ int parse_const_initialiser(CBlock* block, CListNode** cursor, CVariable* variab
             report_error(t->m_line, "Error in const var initialisation, a number expected");
             return 0;
         }
-        if (variable) variable->set_const_value(t->m_value);
+        const std::uint16_t value = char_value(*t);
+        if (variable) variable->set_const_value(value);
         if (auto* constant = dynamic_cast<CArrayVariable*>(variable)) {
             std::string ret;
-            target->line_return_const(t->m_value, ret);
+            target->line_return_const(value, ret);
             constant->set_table_text((std::string(variable->table_name()) + " " + ret + "\r\n").c_str());
         }
         return step(block, cursor) ? 1 : 0;

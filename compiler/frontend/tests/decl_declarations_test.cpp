@@ -64,11 +64,34 @@ TEST_F(Declarations, SurplusElementsAreReportedAndNeverStoredPastTheArray) {
     EXPECT_NE(global("after"), nullptr);
 }
 
+// A table or array element, or a constant, holds 8 bits: a larger number
+// keeps its low byte with the warning that "r = 256;" gives, at the line of
+// the number, once per number; numbers that fit say nothing.
+TEST_F(Declarations, CharTableValuesOverEightBitsWarnAsTheirAssignmentDoes) {
+    unit(
+        "char a[3] = {255,\n 256, 300};\nconst char t[] = {1,\n 511};\nconst char k = 258;\nchar r;\n"
+        "void main(void)\n{\n r = 256;\n}\n");
+    const std::string warning = ": Truncation from 16-bit to 8-bit";
+    EXPECT_EQ(reports(),
+              (Reports{"Warning in line 2" + warning, "Warning in line 2" + warning, "Warning in line 4" + warning,
+                       "Warning in line 5" + warning, "Warning in line 9" + warning}));
+    EXPECT_EQ(value_texts(global("a")), with_ends({"\tmovlw D'255'", "\tmovwf _a", "\tmovlw D'0'", "\tmovwf _a+D'1'",
+                                                   "\tmovlw D'44'", "\tmovwf _a+D'2'"}));
+    auto* t = dynamic_cast<CConstArray*>(global("t"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(value_texts(find_hidden_table(t->table_number())),
+              with_ends({"\taddwf PCL, F", "\tretlw D'1'", "\tretlw D'255'"}));
+    auto* k = dynamic_cast<CArrayVariable*>(global("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_STREQ(k->table_text().c_str(), "_k \tretlw D'2'\r\n");
+}
+
 TEST_F(Declarations, ConstantsAndConstantTables) {
     unit(
         "const char k = 5;\nconst char t[] = {1, 2, 3};\nconst char u[4] = {9};\n"
         "const char *s = \"ab\";\nconst char *r = \"ab\";\nconst char *q = t;\nconst char big[] = {300};\n");
-    EXPECT_TRUE(reports().empty());
+    // A value over 8 bits warns as its assignment to a char does.
+    EXPECT_EQ(reports(), (Reports{"Warning in line 7: Truncation from 16-bit to 8-bit"}));
     auto* k = dynamic_cast<CArrayVariable*>(global("k"));
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(k->table_text().c_str(), "_k \tretlw D'5'\r\n");
@@ -111,7 +134,7 @@ TEST_F(Declarations, ConstantArraysWithNativeLookUpCode) {
     m_options.m_native_const_sx = 1;
     m_counters = CUnitCounters{};
     compile("const char t[3] = {1, 300};\nchar x;\nvoid main(void) { x = t[x]; }\n");
-    EXPECT_TRUE(reports().empty()) << reports().size();
+    EXPECT_EQ(reports(), (Reports{"Warning in line 1: Truncation from 16-bit to 8-bit"}));
     CInitVariable* table = find_hidden_table(0);
     ASSERT_NE(table, nullptr);
     // The register that keeps the index is selected first: the back end

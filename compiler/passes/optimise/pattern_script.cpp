@@ -6,6 +6,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
@@ -111,13 +112,6 @@ bool is_comment_line(const CListNode* node) {
 CListNode* skip_comment_lines(CListNode* node) {
     while (node && is_comment_line(node)) node = next_node(node);
     return node;
-}
-
-// The SX's conditional skips.
-bool is_sx_skip_text(const char* text) {
-    for (const char* mnemonic : {"\tsb", "\tsnb", "\tdecsz", "\tincsz"})
-        if (begins_with(text, mnemonic) && is_low(text[std::strlen(mnemonic)])) return true;
-    return begins_with(text, "\tmovsz w,");
 }
 
 int line_number_at(const std::string& text, const char* at) {
@@ -290,7 +284,7 @@ bool CPatternScript::window_matches(CListNode* start) {
 bool CPatternScript::is_skip_line(const CListNode* node) const {
     if (!node) return false;
     if (m_analyser) return m_analyser->is_skip_instruction(node) != 0;
-    return is_sx_skip_text(line_text(node));
+    return sx_line_skips(line_text(node));
 }
 
 bool CPatternScript::was_added_at(const CListNode* node) const {

@@ -10,6 +10,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/lines/sx_data_line.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -142,6 +143,93 @@ int data_words(const CInitVariable& table) {
 // would read wrong values past its 256th word.
 constexpr int NATIVE_TABLE_WORDS = 256;
 
+// The data lines of one table, each no longer than the SX post pass takes
+// one, neither as written here nor as the post pass rewrites it (numbers as
+// they are, a string's escaped and control characters as their codes, all
+// joined by commas): "arr000_         dw 1 ,2 ,3" and, where the words go on
+// past that length, "arr000_1        dw 4 ,5", "arr000_2 ..." (a label on
+// each, as every data line has one). A string's characters stand in quoted
+// runs, which a line end closes and the next line opens again.
+class CDataLines {
+public:
+    CDataLines(CAsmLineList& list, const char* table) : m_list(list), m_table(table) { start(); }
+
+    void add_number(std::uint16_t value) {
+        const std::string text = std::to_string(value);
+        // A number is followed by a blank before its comma, a string only by the comma.
+        const auto separator = [this] { return m_words == 0 ? "" : m_in_string ? "'," : " ,"; };
+        if (!fits(std::strlen(separator()) + text.size(), rewritten_separator() + text.size())) break_line();
+        m_line += separator();
+        m_line += text;
+        m_rewritten += rewritten_separator() + text.size();
+        m_in_string = false;
+        m_rewritten_run = false;
+        ++m_words;
+    }
+    // One character of a string as the line writes it: itself, or a
+    // backslash and the character it escapes.
+    void add_character(const std::string& text) {
+        const auto opening = [this] { return m_in_string ? "" : m_words == 0 ? "'" : " ,'"; };
+        // Rewritten, an escaped or control character becomes its code; any
+        // other stands in a quoted run.
+        const bool code = text.size() > 1 || static_cast<unsigned char>(text[0]) < 32;
+        const unsigned char value = static_cast<unsigned char>(text.back());
+        const auto rewritten = [&] {
+            if (code) return rewritten_separator() + std::to_string(value).size();
+            return m_rewritten_run ? std::size_t{1} : rewritten_separator() + 3;
+        };
+        // Room for the closing quote too.
+        if (!fits(std::strlen(opening()) + text.size() + 1, rewritten())) break_line();
+        m_line += opening();
+        m_line += text;
+        m_rewritten += rewritten();
+        m_rewritten_run = !code;
+        m_in_string = true;
+        ++m_words;
+    }
+    void finish() {
+        if (m_in_string) m_line += '\'';
+        m_list.add_line(m_line + CRLF);
+    }
+
+private:
+    // The longest data line the SX post pass takes, its line end not counted.
+    static constexpr std::size_t LONGEST_LINE = SX_DATA_LINE_MAX - 2;
+
+    void start() {
+        m_line = m_table + "_";
+        if (m_count > 0) m_line += std::to_string(m_count);
+        m_line += ' ';
+        if (m_line.size() < 16) m_line.resize(16, ' ');
+        m_line += "dw ";
+        // The rewrite keeps the label and "dw", then a blank.
+        m_rewritten = m_line.size();
+        m_words = 0;
+        m_in_string = false;
+        m_rewritten_run = false;
+    }
+    // The comma before a rewritten item that opens (a quoted run or a code).
+    std::size_t rewritten_separator() const { return m_words == 0 ? 0 : 1; }
+    // A line takes at least one word, however long.
+    bool fits(std::size_t more, std::size_t rewritten_more) const {
+        return m_words == 0 || (m_line.size() + more <= LONGEST_LINE && m_rewritten + rewritten_more <= LONGEST_LINE);
+    }
+    void break_line() {
+        finish();
+        ++m_count;
+        start();
+    }
+
+    CAsmLineList& m_list;
+    std::string m_table;
+    std::string m_line;
+    std::size_t m_rewritten = 0;  // the length of the line as the post pass rewrites it
+    int m_count = 0;
+    int m_words = 0;
+    bool m_in_string = false;
+    bool m_rewritten_run = false;  // the rewritten line ends in an open quoted run
+};
+
 }  // namespace
 
 void write_data_tables(CAsmLineList& list, CCompiler& compiler) {
@@ -158,39 +246,26 @@ void write_data_tables(CAsmLineList& list, CCompiler& compiler) {
             report_assembler_error(fault);
             continue;
         }
-        std::string line = init->table_text().c_str();
-        line += "_ ";
-        if (line.size() < 16) line.resize(16, ' ');
-        line += "dw ";
+        CDataLines lines(list, init->table_text().c_str());
         if (init->value_count() > 0) {
-            // A constant array: its values, one word each; a number is
-            // followed by a blank before its comma.
-            for (int i = 0; i < init->value_count(); ++i) {
-                if (i > 0) line += " ,";
-                line += std::to_string(init->value(i));
-            }
+            // A constant array: its values, one word each.
+            for (int i = 0; i < init->value_count(); ++i) lines.add_number(init->value(i));
         } else {
             // A string and its terminating 0. A character the string escapes
             // stays escaped, a quote gets its backslash, and a backslash with
             // nothing behind it reads as nothing, as in the return tables.
-            const char* text = init->string_text().c_str();
-            if (*text) {
-                line += '\'';
-                for (const char* p = text; *p; ++p) {
-                    if (*p == '\\' && !p[1]) break;
-                    if (*p == '\\') {
-                        line += *p++;
-                    } else if (*p == '\'') {
-                        line += '\\';
-                    }
-                    line += *p;
+            for (const char* p = init->string_text().c_str(); *p; ++p) {
+                if (*p == '\\' && !p[1]) break;
+                if (*p == '\\') {
+                    ++p;
+                    lines.add_character(std::string("\\") + *p);
+                } else {
+                    lines.add_character(*p == '\'' ? "\\'" : std::string(1, *p));
                 }
-                line += "',";
             }
-            line += "0";
+            lines.add_number(0);
         }
-        line += CRLF;
-        list.add_line(line);
+        lines.finish();
     }
 }
 

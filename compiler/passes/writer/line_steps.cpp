@@ -7,6 +7,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
@@ -146,13 +147,7 @@ std::string temporary_named(const char* line) {
 
 }  // namespace
 
-bool is_sx_skip(const char* line) {
-    if (!line || (line[0] != '\t' && line[0] != ' ')) return false;
-    while (*line == '\t' || *line == ' ') ++line;
-    for (const char* skip : {"sb", "snb", "sc", "snc", "sz", "snz", "incsz", "decsz", "movsz", "skip"})
-        if (starts_with(line, skip) && is_blank_or_control(line[std::strlen(skip)])) return true;
-    return false;
-}
+bool is_sx_skip(const char* line) { return sx_line_skips(line); }
 
 void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
     CTargetLayout* target = compiler.target();

@@ -251,6 +251,18 @@ TEST_F(SxAssembler, AFaultyDataLineIsRefusedWithItsLineNumber) {
     EXPECT_TRUE(fits.ok) << fits.errors;
 }
 
+// The reset jump reaches the first code page only, which the chip selects at
+// its reset: a start beyond it is refused rather than jumped short of.
+TEST_F(SxAssembler, AStartBeyondTheFirstPageIsRefused) {
+    const Assembled last = assemble("\tdevice sx28ac\n\treset start\n\torg 511\nstart\n\tjmp start\n");
+    ASSERT_TRUE(last.ok) << last.errors;
+    EXPECT_EQ(low12(last.words.back()), 0xBFF);
+    const Assembled past = assemble("\tdevice sx28ac\n\treset start\n\torg 512\nstart\n\tjmp start\n");
+    EXPECT_FALSE(past.ok);
+    EXPECT_EQ(past.errors,
+              "\r\nassembler error: 'start' lies beyond the first code page, where the reset jump cannot reach it");
+}
+
 // A literal that names a label with steps the assembler cannot work out is
 // an unknown symbol, as a name nothing defines.
 TEST_F(SxAssembler, LiteralStepsOnANameNeedANumberEach) {

@@ -3,6 +3,8 @@
 // one by one.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/sxasm/encoding.h"
 #include "sxasm_test_support.h"
@@ -82,7 +84,8 @@ const RowCase ROWS[] = {
 class SxEncoding : public AsmFixture {};
 
 TEST_F(SxEncoding, EveryRowGivesTheWordGpasmGivesForTheSameInstruction) {
-    std::string ours = "_count equ 9\n\treset start\nstart\n";
+    // The SX28AC's 2048 words, so that page 1024 lies in its memory.
+    std::string ours = "_count equ 9\n\tdevice sx28ac\n\treset start\nstart\n";
     std::string theirs = "\tradix dec\n\torg 0\nstart\n";
     for (const RowCase& c : ROWS) {
         SxParsedLine parsed;
@@ -135,15 +138,15 @@ const WordCase WORDS[] = {
     {"jmp\tloop", 0, 0xA05, "", false},
     {"call near", 0, 0x90A, "", false},
     {"call near+2", 0, 0x90C, "", false},
-    {"call sub", 0, 0x920, "\r\nWarning: Wrong call address 288", false},
-    {"call far", 0, 0x900, "\r\nWarning: Wrong call address 768", false},
+    {"call sub", 0, 0, "\r\nassembler error: Wrong call address 288", true},
+    {"call far", 0, 0, "\r\nassembler error: Wrong call address 768", true},
     {"bank 0B0h", 0, 0x01D, "", false},
     {"bank 010h", 0, 0x018, "", false},
     {"page 1536", 0, 0x013, "", false},
     {"page 1024", 0, 0x012, "", false},
     {"mov !rb,w", 0, 0x006, "", false},
     {"mov !RA,w", 0, 0x005, "", false},
-    {"mov !re,w", 0, 0x001, "", false},
+    {"mov !re,w", 0, 0, "\r\nassembler error: Port 're' is not a port of the SX28AC (ra, rb, rc)", true},
     {"mov !option,w", 0, 0x002, "", false},
     {"setb status.0", 0, 0x503, "", false},
     {"sb 5+1.7", 0, 0x7E5, "", false},
@@ -159,6 +162,7 @@ const WordCase WORDS[] = {
 };
 
 TEST_F(SxEncoding, OperandFormsAndTheirFaults) {
+    use_chip(SX28AC);
     CLabelTable labels;
     labels.add_label("loop", 0x205);
     labels.add_label("sub", 288);
@@ -182,6 +186,160 @@ TEST_F(SxEncoding, OperandFormsAndTheirFaults) {
         }
         EXPECT_EQ(error_file_text(), c.report) << c.text;
     }
+}
+
+// Every operand field of every form: the largest value the field takes, and
+// the word it gives, then the first it does not take, which is refused with
+// the line. On the SX28AC with its 2048 words; the EQU names stand for
+// values on either side of a limit: "top" the last word, "past" the first
+// beyond; "half" the last word a call reaches (1791, the end of the first
+// half of page 3), "over" the next; "_f" and "_g" the files 255 and 256.
+struct FieldCase {
+    int row;
+    const char* fits;
+    std::uint16_t word;
+    const char* refused;
+    const char* error;
+};
+
+const FieldCase FIELDS[] = {
+    {0, "and w,#255", 0xEFF, "and w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {1, "and 255,w", 0x17F, "and 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {2, "and w,255", 0x15F, "and w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {3, "or w,#255", 0xDFF, "or w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {4, "or w,255", 0x11F, "or w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {5, "or 255,w", 0x13F, "or 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {6, "xor w,#255", 0xFFF, "xor w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {7, "xor w,255", 0x19F, "xor w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {8, "xor 255,w", 0x1BF, "xor 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {9, "add 255,w", 0x1FF, "add 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {10, "add w,255", 0x1DF, "add w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {12, "not 255", 0x27F, "not 256", "Register '256' lies past the file registers (0 to 255)"},
+    {15, "clrb 255.7", 0x4FF, "clrb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {15, "clrb 255.7", 0x4FF, "clrb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {16, "decsz 255", 0x2FF, "decsz 256", "Register '256' lies past the file registers (0 to 255)"},
+    {17, "dec 255", 0x0FF, "dec 256", "Register '256' lies past the file registers (0 to 255)"},
+    {18, "test 255", 0x23F, "test 256", "Register '256' lies past the file registers (0 to 255)"},
+    {19, "incsz 255", 0x3FF, "incsz 256", "Register '256' lies past the file registers (0 to 255)"},
+    {20, "inc 255", 0x2BF, "inc 256", "Register '256' lies past the file registers (0 to 255)"},
+    {21, "jmp top", 0xBFF, "jmp past", "Jump target 'past' is word 2048, outside the program memory (words 0 to 2047)"},
+    {22, "rl 255", 0x37F, "rl 256", "Register '256' lies past the file registers (0 to 255)"},
+    {23, "rr 255", 0x33F, "rr 256", "Register '256' lies past the file registers (0 to 255)"},
+    {24, "call half", 0x9FF, "call over", "Wrong call address 1792"},
+    {24, "call half", 0x9FF, "call past",
+     "Call target 'past' is word 2048, outside the program memory (words 0 to 2047)"},
+    {25, "sub 255,w", 0x0BF, "sub 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {26, "swap 255", 0x3BF, "swap 256", "Register '256' lies past the file registers (0 to 255)"},
+    {28, "clr 255", 0x07F, "clr 256", "Register '256' lies past the file registers (0 to 255)"},
+    {29, "setb 255.7", 0x5FF, "setb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {29, "setb 255.7", 0x5FF, "setb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {31, "sb 255.7", 0x7FF, "sb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {31, "sb 255.7", 0x7FF, "sb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {32, "snb 255.7", 0x6FF, "snb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {32, "snb 255.7", 0x6FF, "snb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {33, "bank 0F0h", 0x01F, "bank 110h", "Unknown bank '110h'"},
+    {34, "mov w,#255", 0xCFF, "mov w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {34, "mov w,#_f", 0xC1F, "mov w,#_g", "Register '_g' lies past the file registers (0 to 255)"},
+    {35, "mov w,/255", 0x25F, "mov w,/256", "Register '256' lies past the file registers (0 to 255)"},
+    {36, "mov w,--255", 0x0DF, "mov w,--256", "Register '256' lies past the file registers (0 to 255)"},
+    {37, "mov w,++255", 0x29F, "mov w,++256", "Register '256' lies past the file registers (0 to 255)"},
+    {38, "mov w,<<255", 0x35F, "mov w,<<256", "Register '256' lies past the file registers (0 to 255)"},
+    {39, "mov w,>>255", 0x31F, "mov w,>>256", "Register '256' lies past the file registers (0 to 255)"},
+    {40, "mov w,<>255", 0x39F, "mov w,<>256", "Register '256' lies past the file registers (0 to 255)"},
+    {42, "movsz w,--255", 0x2DF, "movsz w,--256", "Register '256' lies past the file registers (0 to 255)"},
+    {43, "movsz w,++255", 0x3DF, "movsz w,++256", "Register '256' lies past the file registers (0 to 255)"},
+    {44, "mov m,#15", 0x05F, "mov m,#16", "Literal '16' does not fit in 4 bits (0 to 15)"},
+    {46, "mov !rc,w", 0x007, "mov !rd,w", "Port 'rd' is not a port of the SX28AC (ra, rb, rc)"},
+    {47, "mov w,255-w", 0x09F, "mov w,256-w", "Register '256' lies past the file registers (0 to 255)"},
+    {49, "mov 255,w", 0x03F, "mov 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {50, "mov w,255", 0x21F, "mov w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {51, "page 2047", 0x013, "page 2048", "Page address '2048' lies outside the program memory (words 0 to 2047)"},
+    {56, "retw 255", 0x8FF, "retw 256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+};
+
+std::string fields_program(const std::string& code) {
+    return "top equ 2047\npast equ 2048\nhalf equ 1791\nover equ 1792\n_f equ 255\n_g equ 256\n"
+           "\tdevice sx28ac\n\treset start\nstart\n" +
+           code;
+}
+
+TEST_F(SxEncoding, EveryOperandFieldTakesItsLargestValueAndRefusesTheNextWithTheLine) {
+    std::set<int> covered;
+    std::string fitting;
+    for (const FieldCase& c : FIELDS) {
+        SxParsedLine parsed;
+        ASSERT_TRUE(match_sx_line(c.fits, parsed)) << c.fits;
+        EXPECT_EQ(parsed.row, c.row) << c.fits;
+        ASSERT_TRUE(match_sx_line(c.refused, parsed)) << c.refused;
+        EXPECT_EQ(parsed.row, c.row) << c.refused;
+        covered.insert(c.row);
+        fitting += std::string("\t") + c.fits + "\n";
+    }
+    // No form with an operand is left out.
+    for (int row = 0; row < SX_ROW_COUNT; ++row) {
+        if (g_sx_rows[row].operand_count > 0) {
+            EXPECT_TRUE(covered.count(row)) << g_sx_rows[row].pattern;
+        }
+    }
+
+    const Assembled all = assemble(fields_program(fitting), SX28AC);
+    ASSERT_TRUE(all.ok) << all.errors;
+    for (std::size_t i = 0; i < std::size(FIELDS); ++i)
+        EXPECT_EQ(low12(all.words[i]), FIELDS[i].word) << FIELDS[i].fits;
+
+    for (const FieldCase& c : FIELDS) {
+        const Assembled a = assemble(fields_program(std::string("\t") + c.refused + "\n"), SX28AC);
+        EXPECT_FALSE(a.ok) << c.refused;
+        EXPECT_EQ(a.errors,
+                  std::string("\r\nassembler error: ") + c.error + "\r\nassembler error: (0000)  " + c.refused);
+    }
+}
+
+// What the assembler once took in silence: each operand out of its field,
+// a number too long for any field (never read modulo a power of two), a
+// jump before the first word. The ports of the 18-pin chips are A and B.
+TEST_F(SxEncoding, OutOfRangeOperandsAreNeverCutToFit) {
+    const struct {
+        std::uint32_t chip;
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {SX28AC, "mov w,#300", "Literal '300' does not fit in 8 bits (0 to 255)"},
+        {SX28AC, "retw 300", "Literal '300' does not fit in 8 bits (0 to 255)"},
+        {SX28AC, "mov w,#65836", "Literal '65836' does not fit in 8 bits (0 to 255)"},
+        {SX28AC, "mov w,#big", "Literal 'big' does not fit in 8 bits (0 to 255)"},
+        {SX28AC, "jmp $+3000", "Jump target '$+3000' is word 3000, outside the program memory (words 0 to 2047)"},
+        {SX28AC, "jmp $-1", "Jump target '$-1' is word -1, outside the program memory (words 0 to 2047)"},
+        {SX28AC, "setb _a.99999999999", "Bit '99999999999' is not a bit number (0 to 7)"},
+        {SX28AC, "setb _a.big", "Bit 'big' is not a bit number (0 to 7)"},
+        {SX28AC, "inc 65541", "Register '65541' lies past the file registers (0 to 255)"},
+        {SX28AC, "inc _a+99999999999", "Register '_a+99999999999' lies past the file registers (0 to 255)"},
+        {SX28AC, "page 99999999999", "Page address '99999999999' lies outside the program memory (words 0 to 2047)"},
+        {SX28AC, "call start+256", "Wrong call address 256"},
+        {SX18AC, "mov !rc,w", "Port 'rc' is not a port of the SX18AC (ra, rb)"},
+        {SX52BD, "mov !re,w", "Port 're' is not a port of the SX52BD (ra, rb, rc)"},
+        {SX28AC, "mov !rab,w", "Port 'rab' is not a port of the SX28AC (ra, rb, rc)"},
+    };
+    for (const auto& c : cases) {
+        const Assembled a = assemble(
+            "_a equ 20\nbig equ 300\n\tdevice sx28ac\n\treset start\nstart\n\t" + std::string(c.line) + "\n", c.chip);
+        EXPECT_FALSE(a.ok) << c.line;
+        EXPECT_EQ(a.errors, std::string("\r\nassembler error: ") + c.error + "\r\nassembler error: (0000)  " + c.line);
+    }
+    // A label's address in a literal gives its low byte: the look-up code
+    // finds its data by the label ("name") and its high bits ("name/256").
+    const Assembled table = assemble(
+        "\tdevice sx28ac\n\treset start\nstart\n\tmov w,#data\n\tmov w,#data/256\n"
+        "\torg 300\ndata\n\tnop\n",
+        SX28AC);
+    ASSERT_TRUE(table.ok) << table.errors;
+    EXPECT_EQ(low12(table.words[0]), 0xC00 + (300 & 0xFF));
+    EXPECT_EQ(low12(table.words[1]), 0xC01);
+    // An EQU value must fit its 16 bits.
+    const Assembled equ = assemble("x equ 70000\n\treset start\nstart\n\tnop\n", SX28AC);
+    EXPECT_FALSE(equ.ok);
+    EXPECT_EQ(equ.errors,
+              "\r\nassembler error: The value of EQU line 'x equ 70000' does not fit in 16 bits (0 to 65535)");
 }
 
 TEST_F(SxEncoding, LinesThatNoRowTakes) {
@@ -209,7 +367,9 @@ TEST(SxDecimal, DigitsWithBlanksAndNothingElse) {
     EXPECT_EQ(parse_decimal("0x10"), 0);
     EXPECT_EQ(parse_decimal("$10"), 0);
     EXPECT_EQ(parse_decimal("77+1"), 77);
-    EXPECT_EQ(parse_decimal("65537"), 1);
+    // Never what an overflow leaves.
+    EXPECT_EQ(parse_decimal("65537"), 65537);
+    EXPECT_EQ(parse_decimal("99999999999"), SX_DECIMAL_CAP);
 }
 
 }  // namespace

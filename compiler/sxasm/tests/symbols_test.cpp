@@ -69,7 +69,9 @@ const SymbolCase CASES[] = {
 };
 
 TEST_F(SxSymbols, DefinedNamesGiveTheirValueAndUnknownNamesFailTheRun) {
-    const std::string head = "FLAG equ 3\nLIMIT equ 200\nFAR equ 300\nPAGE2 equ 1024\n\treset start\nstart\n\tnop\n";
+    // The SX28AC's 2048 words, in which the page of PAGE2 lies.
+    const std::string head =
+        "FLAG equ 3\nLIMIT equ 200\nFAR equ 300\nPAGE2 equ 1024\n\tdevice sx28ac\n\treset start\nstart\n\tnop\n";
     for (const SymbolCase& c : CASES) {
         SCOPED_TRACE(c.line);
         const Assembled a = assemble(head + "\tnop\nthere\n\t" + c.line + "\n\tnop\n");

@@ -217,7 +217,8 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
         out.add(STORE_NEW);
         out.add(load_literal(hi(b)));
         out.add("\tsb 3.0");
-        out.add(load_literal(hi(b) + 1));
+        // The borrow taken with the high byte, modulo 256 as W holds it.
+        out.add(load_literal((hi(b) + 1) & 0xFFu));
         if (wide(a))
             subtract_from(a, "+1");
         else
@@ -242,7 +243,7 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             out.add("\tmov w, #1");
         }
         out.add(STORE_NEW);
-        out.add(load_literal((next >> 8) + 1));
+        out.add(load_literal(((next >> 8) + 1) & 0xFFu));
         out.add("\tmov w, _code_tmp_T-----w");
         out.add("\tnot w");
         closing = true;

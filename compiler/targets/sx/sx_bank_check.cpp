@@ -10,6 +10,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/devices/sx_instructions.h"
 
 using namespace asm_text;
 
@@ -17,29 +18,6 @@ namespace {
 
 constexpr int UNREACHED = -2;
 constexpr int UNKNOWN = -1;
-
-// The instructions that skip the next one when their condition holds.
-const char* const SKIPS[] = {"sb", "snb", "sc", "snc", "sz", "snz", "incsz", "decsz", "movsz", "skip"};
-// The instructions that end a path.
-const char* const RETURNS[] = {"ret", "retp", "reti", "retiw", "retw"};
-// The instructions whose operands may name registers.
-const char* const REGISTER_MNEMONICS[] = {"mov",  "movsz", "add",  "sub",   "and",   "or", "xor",
-                                          "clr",  "inc",   "dec",  "incsz", "decsz", "rl", "rr",
-                                          "swap", "not",   "setb", "clrb",  "test",  "sb", "snb"};
-// The other native instructions.
-const char* const OTHER_MNEMONICS[] = {"jmp",   "call", "bank", "page", "nop",   "sleep", "clrwdt",
-                                       "iread", "ret",  "retp", "reti", "retiw", "retw",  "sc",
-                                       "snc",   "sz",   "snz",  "skip", "mode"};
-
-bool one_of(const std::string& word, const char* const* list, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (word == list[i]) return true;
-    return false;
-}
-template <std::size_t N>
-bool one_of(const std::string& word, const char* const (&list)[N]) {
-    return one_of(word, list, N);
-}
 
 std::string lowered(std::string s) {
     for (char& c : s) c = lower(c);
@@ -53,11 +31,12 @@ bool is_name_char(char c) {
 // One line of the file as the chip sees it.
 struct Line {
     int number = 0;
-    std::string label;                  // the label in the first column, if any
-    std::string mnemonic;               // in lower case; empty for none
-    std::vector<std::string> operands;  // without blanks
-    std::string text;                   // the instruction part, for messages
-    bool org = false;                   // an "org" directive: the code after it is entered from outside
+    std::string label;                   // the label in the first column, if any
+    std::string mnemonic;                // in lower case; empty for none
+    const SxInstruction* row = nullptr;  // the instruction's, when the mnemonic is one
+    std::vector<std::string> operands;   // without blanks
+    std::string text;                    // the instruction part, for messages
+    bool org = false;                    // an "org" directive: the code after it is entered from outside
 };
 
 // The text up to a ';' comment and the line end.
@@ -87,6 +66,7 @@ void read_instruction(Line& line, const std::string& text) {
     const char* p = skip_blanks(code.c_str());
     const char* end = skip_word(p);
     line.mnemonic = lowered(std::string(p, end));
+    line.row = sx_instruction(line.mnemonic);
     line.operands = split_operands(skip_blanks(end));
     std::string shown = code;
     while (!shown.empty() && is_blank_or_end(shown.back())) shown.pop_back();
@@ -108,27 +88,6 @@ std::string register_named(std::string operand) {
     return operand.substr(0, n);
 }
 
-// A numeric operand ("010h", "0x10", "$10", "16"); nothing when it is none.
-std::optional<long> number_of(const std::string& operand) {
-    std::string digits = lowered(operand);
-    int base = 10;
-    if (digits.compare(0, 2, "0x") == 0) {
-        digits.erase(0, 2);
-        base = 16;
-    } else if (!digits.empty() && digits[0] == '$') {
-        digits.erase(0, 1);
-        base = 16;
-    } else if (digits.size() > 1 && digits.back() == 'h') {
-        digits.pop_back();
-        base = 16;
-    }
-    if (digits.empty()) return std::nullopt;
-    char* end = nullptr;
-    const long value = std::strtol(digits.c_str(), &end, base);
-    if (*end != '\0') return std::nullopt;
-    return value;
-}
-
 class CBankProof {
 public:
     explicit CBankProof(const CAsmLineList& file) {
@@ -141,7 +100,7 @@ public:
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             if (m_in[i] == UNREACHED) continue;
             const Line& line = m_lines[i];
-            if (!one_of(line.mnemonic, REGISTER_MNEMONICS)) continue;
+            if (!line.row || !line.row->names_register) continue;
             for (const std::string& operand : line.operands) {
                 const auto cell = m_banked.find(register_named(operand));
                 if (cell == m_banked.end() || cell->second == m_in[i]) continue;
@@ -201,10 +160,7 @@ private:
         m_banked[name] = std::atoi(text.c_str() + comment + 6);
     }
 
-    bool is_instruction(std::size_t i) const {
-        const std::string& m = m_lines[i].mnemonic;
-        return one_of(m, REGISTER_MNEMONICS) || one_of(m, OTHER_MNEMONICS);
-    }
+    bool is_instruction(std::size_t i) const { return m_lines[i].row != nullptr; }
 
     // The next instruction after line i, or the end.
     std::size_t next_instruction(std::size_t i) const {
@@ -234,7 +190,7 @@ private:
     int bank_selected(const Line& line) const {
         if (line.operands.empty()) return UNKNOWN;
         const std::string& operand = line.operands[0];
-        if (const auto value = number_of(operand)) return static_cast<int>(*value / 32);
+        if (const auto value = sx_number(operand)) return static_cast<int>(*value / 32);
         const auto cell = m_banked.find(operand);
         return cell == m_banked.end() ? UNKNOWN : cell->second;
     }
@@ -259,7 +215,9 @@ private:
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const Line& line = m_lines[i];
             if (line.org) reach(i + 1, UNKNOWN);
-            if (line.mnemonic == "jmp" || line.mnemonic == "page" || line.mnemonic == "bank") continue;
+            if (line.row && (line.row->flow == SxFlow::jump || line.row->page == SxPageEffect::select ||
+                             line.row->bank == SxBankEffect::select))
+                continue;
             for (const std::string& operand : line.operands) {
                 std::string name = operand;
                 while (!name.empty() && !is_name_char(name[0])) name.erase(0, 1);
@@ -289,15 +247,17 @@ private:
             if (!line.org) reach(i + 1, bank);
             return;
         }
-        if (one_of(m, RETURNS)) return;
-        if (register_named(first) == "pc" || (m == "jmp" && (first == "w" || first.compare(0, 3, "pc+") == 0))) {
+        const SxInstruction& row = *line.row;
+        if (row.flow == SxFlow::leave) return;
+        if (register_named(first) == "pc" ||
+            (row.flow == SxFlow::jump && (first == "w" || first.compare(0, 3, "pc+") == 0))) {
             // A computed jump: any row of the table behind it.
-            for (std::size_t row = i + 1; row < m_lines.size() && m_lines[row].label.empty() && !m_lines[row].org;
-                 ++row)
-                if (is_instruction(row)) reach(row, bank);
+            for (std::size_t entry = i + 1;
+                 entry < m_lines.size() && m_lines[entry].label.empty() && !m_lines[entry].org; ++entry)
+                if (is_instruction(entry)) reach(entry, bank);
             return;
         }
-        if (m == "jmp") {
+        if (row.flow == SxFlow::jump) {
             const std::string target = line.operands.empty() ? std::string() : line.operands[0];
             if (target.compare(0, 1, "$") == 0) {
                 const long offset = target.size() > 1 ? std::strtol(target.c_str() + 1, nullptr, 10) : 0;
@@ -308,10 +268,10 @@ private:
             return;
         }
         int after = bank;
-        if (m == "bank") after = bank_selected(line);
-        if (m == "call" || names_fsr_or_indf(line.text.c_str())) after = UNKNOWN;
+        if (row.bank == SxBankEffect::select) after = bank_selected(line);
+        if (row.bank == SxBankEffect::unknown || names_fsr_or_indf(line.text.c_str())) after = UNKNOWN;
         reach(i + 1, after);
-        if (one_of(m, SKIPS)) {
+        if (row.skips) {
             const std::size_t skipped = next_instruction(i);
             if (skipped < m_lines.size()) reach(skipped + 1, after);
         }

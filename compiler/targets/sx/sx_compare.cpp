@@ -296,7 +296,8 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         case OP_CONST:
             if (code16) out.add(ctl(1, false));
             out.add(STORE_NEW);
-            out.add(load_literal(lo(b) + 1));
+            // Modulo 256, as W holds it: only the byte's difference counts.
+            out.add(load_literal((lo(b) + 1) & 0xFFu));
             out.add(SUBTRACT_RELEASE);
             if (code16) out.add(ctl(-1, false));
             out.add("\tnot w");
@@ -330,7 +331,7 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
         switch (b->opcode) {
         case OP_CONST:
             out.add(STORE_NEW);
-            out.add(load_literal(hi(b) + 1));
+            out.add(load_literal((hi(b) + 1) & 0xFFu));
             out.add(SUBTRACT_RELEASE);
             out.add("\tnot w");
             break;

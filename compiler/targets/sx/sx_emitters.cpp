@@ -170,7 +170,8 @@ CLineArrayPtr CSXTarget::emit_add_const(std::int32_t value) { return add_literal
 CLineArrayPtr CSXTarget::emit_add_const_text(const char* value) { return add_literal(text(value)); }
 
 CLineArrayPtr CSXTarget::emit_add_const2(std::int32_t value) {
-    return add_literal(std::to_string(256 - low_byte(value)));
+    // Adding 256 - value subtracts it; for 0 that is 256, which W holds as 0.
+    return add_literal(std::to_string(low_byte(256 - low_byte(value))));
 }
 
 CLineArrayPtr CSXTarget::emit_sub_w_from_var(const char* name) {

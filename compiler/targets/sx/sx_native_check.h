@@ -8,9 +8,8 @@
 #include <cstddef>
 #include <string>
 
-// The longest constant-data line, its line end included, that the rewrite
-// takes: a longer one is refused.
-inline constexpr std::size_t SX_DATA_LINE_MAX = 511;
+#include "compiler/codegen/lines/sx_data_line.h"
+
 
 // The line is the data line of a constant array: at least 8 characters,
 // "arr" at its start and '_' as its seventh character ("arr%03d_").

@@ -8,40 +8,12 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 
 using namespace asm_text;
 
 namespace {
-
-// The kinds of the SX instruction patterns the check tells apart.
-enum : std::uint32_t {
-    SX_AND_TO_F = 1,
-    SX_OR_TO_F = 5,
-    SX_XOR_TO_F = 8,
-    SX_ADD_TO_F = 12,
-    SX_NOT_F = 4,
-    SX_CLR_F = 15,
-    SX_DEC = 17,
-    SX_DECSZ = 18,
-    SX_INC = 19,
-    SX_INCSZ = 20,
-    SX_RL = 21,
-    SX_RR = 22,
-    SX_SUB_TO_F = 23,
-    SX_SWAP = 24,
-    SX_CLRB = 26,
-    SX_SETB = 27,
-    SX_MOV_TO_F = 30,
-    SX_CALL = 48,
-    SX_JMP = 49,
-    SX_RET = 51,
-    SX_RETP = 52,
-    SX_RETI = 53,
-    SX_RETIW = 54,
-    SX_RETW = 55,
-    SX_PAGE = 58,
-};
 
 // The status bits PA0 to PA2.
 constexpr int FIRST_PAGE_BIT = 5;
@@ -63,37 +35,18 @@ void operands_of(const char* word, std::string& first, std::string& second) {
     }
 }
 
-bool is_status(const std::string& operand) { return operand == "STATUS" || operand == "status" || operand == "3"; }
 bool is_pc(const std::string& operand) { return operand == "PC" || operand == "pc" || operand == "2"; }
 
-bool writes_register(std::uint32_t kind) {
-    switch (kind) {
-    case SX_AND_TO_F:
-    case SX_OR_TO_F:
-    case SX_XOR_TO_F:
-    case SX_ADD_TO_F:
-    case SX_NOT_F:
-    case SX_CLR_F:
-    case SX_DEC:
-    case SX_DECSZ:
-    case SX_INC:
-    case SX_INCSZ:
-    case SX_RL:
-    case SX_RR:
-    case SX_SUB_TO_F:
-    case SX_SWAP:
-    case SX_MOV_TO_F: return true;
-    default: return false;
-    }
-}
-
-void describe(CSelectInstruction& insn, std::uint32_t kind, const std::string& first, const std::string& second,
+// What the instruction of the row does to the page bits and the flow, in the
+// walk's terms.
+void describe(CSelectInstruction& insn, const SxInstruction& row, const std::string& first, const std::string& second,
               int page_bits) {
     using Flow = CSelectInstruction::Flow;
     const auto page_mask = static_cast<std::uint8_t>(((1u << page_bits) - 1) << SELECT_PAGE0);
     insn.w = CSelectInstruction::W::unknown;
-    switch (kind) {
-    case SX_JMP:
+    insn.skip = row.skips;
+    switch (row.flow) {
+    case SxFlow::jump:
         if (is_pc(first.substr(0, first.find('+')))) {
             insn.computed = true;  // jmp PC+w
             insn.flow = Flow::leave;
@@ -102,20 +55,18 @@ void describe(CSelectInstruction& insn, std::uint32_t kind, const std::string& f
             insn.target = first;
         }
         return;
-    case SX_CALL:
+    case SxFlow::call:
         insn.flow = Flow::call;
         insn.target = first;
         return;
-    case SX_RETP:
-        // Returns with the caller's page selected.
-        insn.forget_mask = page_mask;
+    case SxFlow::leave:
+        // "retp" returns with the caller's page selected.
+        if (row.page == SxPageEffect::caller) insn.forget_mask = page_mask;
         insn.flow = Flow::leave;
         return;
-    case SX_RET:
-    case SX_RETI:
-    case SX_RETIW:
-    case SX_RETW: insn.flow = Flow::leave; return;
-    case SX_PAGE: {
+    case SxFlow::next: break;
+    }
+    if (row.page == SxPageEffect::select) {
         const char* p = first.c_str();
         if (*p >= '0' && *p <= '9') {
             const std::int32_t page = read_address(p) / CSXPageFixer::PAGE_WORDS;
@@ -126,25 +77,22 @@ void describe(CSelectInstruction& insn, std::uint32_t kind, const std::string& f
         }
         return;
     }
-    case SX_CLRB:
-    case SX_SETB:
-        if (is_status(first)) {
-            const int bit = read_decimal(second.c_str()) - FIRST_PAGE_BIT;
-            if (bit >= 0 && bit < page_bits) {
-                insn.set_mask = static_cast<std::uint8_t>(1u << (SELECT_PAGE0 + bit));
-                if (kind == SX_SETB) insn.set_value = insn.set_mask;
-            }
+    if (!row.writes_register) return;
+    if (std::string_view(row.operands) == "fr.bit") {
+        // One bit: a page bit of STATUS takes the value written.
+        const bool set = std::string_view(row.mnemonic) == "setb";
+        const int bit = read_decimal(second.c_str()) - FIRST_PAGE_BIT;
+        if (sx_names_status(first) && bit >= 0 && bit < page_bits) {
+            insn.set_mask = static_cast<std::uint8_t>(1u << (SELECT_PAGE0 + bit));
+            if (set) insn.set_value = insn.set_mask;
         }
         return;
-    default: break;
     }
-    if (writes_register(kind)) {
-        if (is_status(first)) insn.forget_mask = page_mask;
-        // A write to the program counter jumps into the table behind it.
-        if (is_pc(first)) {
-            insn.computed = true;
-            insn.flow = Flow::leave;
-        }
+    if (sx_writes_page_bits(row, first)) insn.forget_mask = page_mask;
+    // A write to the program counter jumps into the table behind it.
+    if (is_pc(first)) {
+        insn.computed = true;
+        insn.flow = Flow::leave;
     }
 }
 
@@ -194,9 +142,9 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
         insn.node = node;
         insn.line = line;
         insn.address = address++;
-        insn.skip = fixer.is_skip_instruction(node) != 0;
         operands_of(word, first, second);
-        describe(insn, sx_match_pattern(text), first, second, setup.page_bits);
+        if (const SxInstruction* row = sx_instruction_of_line(word))
+            describe(insn, *row, first, second, setup.page_bits);
         const int index = static_cast<int>(program.code.size());
         if (at_org) setup.interrupt = index;
         at_org = false;

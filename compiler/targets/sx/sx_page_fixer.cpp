@@ -9,6 +9,7 @@
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
@@ -94,13 +95,7 @@ CSXPageFixer::CSXPageFixer(std::uint16_t program_size, std::uint16_t pages) : CA
 }
 
 int CSXPageFixer::is_skip_instruction(const CListNode* node) const {
-    if (!node) return 0;
-    const char* text = text_of(node);
-    for (const char* prefix : {"\tsb", "\tsnb", "\tdecsz", "\tincsz", "\tmovsz w,"}) {
-        const std::size_t n = std::char_traits<char>::length(prefix);
-        if (begins_with_nocase(text, prefix) && code(text[n]) < 33) return 1;
-    }
-    return 0;
+    return node && sx_line_skips(text_of(node)) ? 1 : 0;
 }
 
 CListNode* CSXPageFixer::first_code_line(const CAsmLineList& list) const { return first_line_after(list, "\treset"); }
@@ -273,6 +268,9 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
     m_shifter = &shifter;
     std::int32_t address = 0;
     std::int32_t page = 0;  // the page selected as far as the walk knows
+    // A write to STATUS since the last page line: the page bits hold what
+    // the program wrote, so the next jump or call selects its page itself.
+    bool page_written = false;
     int count = 0;
 
     // Page lines where the code runs into a new page are made only from the
@@ -336,14 +334,19 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
                 // A page line already right selects the page as much as a
                 // rewritten one: the word after a skipped jump runs with it.
                 if (restore) page = wanted;
-            } else if (wanted != page_base(address)) {
+            } else if (wanted != page_base(address) || page_written) {
                 CListNode* before = guarded ? (point ? next_instruction(point) : guarded_from(line, p1, p2)) : line;
                 insert_page_line_before(labels, list, wanted, before);
                 ++address;
                 ++count;
                 if (restore) page = wanted;
             }
+            page_written = false;
         }
+        if (is_page_line(line))
+            page_written = false;
+        else if (sx_line_writes_page_bits(text))
+            page_written = true;
 
         if (restore) {
             // The page of the word after the line, which a call returns to and

@@ -8,6 +8,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_gen.h"
@@ -199,13 +200,7 @@ std::int32_t CSXTarget::is_return_line(const char* line) { return line && std::s
 
 std::int32_t CSXTarget::is_jump_line(const char* line) { return line && std::strncmp(line, "\tjmp", 4) == 0; }
 
-std::int32_t CSXTarget::is_skip_mnemonic(const char* mnemonic) {
-    static const char* const SKIPS[] = {"sb", "snb", "decsz", "incsz", "movsz"};
-    if (!mnemonic) return 0;
-    for (const char* skip : SKIPS)
-        if (std::strcmp(mnemonic, skip) == 0) return 1;
-    return 0;
-}
+std::int32_t CSXTarget::is_skip_mnemonic(const char* mnemonic) { return mnemonic && sx_skips(mnemonic) ? 1 : 0; }
 
 std::uint16_t CSXTarget::saved_by_loop_compare_const(std::uint16_t width) { return width > 8 ? 16 : 6; }
 

@@ -288,8 +288,16 @@ TEST_F(Build, SingleFileEdgeCases) {
 // reads a constant array writes the table's data lines, the internal
 // assembler puts them into the HEX file, and the HEX runs to the sum of the
 // array. The image is the chip's own program memory, its reset jump in the
-// last word, whichever chip the session's state last held.
+// last word, whichever chip the session's state last held. A table of a
+// hundred three-digit values, longer than one data line, is read whole too.
 TEST_F(Build, NativeLookUpCodeBuildsAnSxProgramWhoseHexReadsItsTable) {
+    std::string hundred = "const char big[100] = {";
+    unsigned big_sum = 0;
+    for (unsigned i = 0; i < 100; ++i) {
+        hundred += (i ? ", " : "") + std::to_string(100 + i * 7 % 156);
+        big_sum += 100 + i * 7 % 156;
+    }
+    hundred += "};\nchar s;\n";
     for (const auto& [chip, memory_words] : {std::pair{"SX28AC", 2048u}, std::pair{"SX52BD", 4096u}}) {
         SCOPED_TRACE(chip);
         device_state().current_device = find_device_by_name(chip == std::string("SX28AC") ? "SX52BD" : "SX28AC");
@@ -297,10 +305,12 @@ TEST_F(Build, NativeLookUpCodeBuildsAnSxProgramWhoseHexReadsItsTable) {
         write_setting(chip, "Include", "");
         write_setting("Compile options", "NativeConstSX", "1");
         write_setting("SXTools", "Internal", "1");  // the internal assembler
-        CChildWindow* c_window =
-            open_c(std::string(chip) + ".c",
-                   "const char table[4] = {1, 2, 4, 8};\nchar r;\nvoid main(void)\n{\n char i;\n r = 0;\n"
-                   " for (i = 0; i < 4; i++) r = r + table[i];\n asm: end_of_test\n while (1) ;\n}\n");
+        CChildWindow* c_window = open_c(
+            std::string(chip) + ".c",
+            "const char table[4] = {1, 2, 4, 8};\nchar r;\n" + hundred +
+                "void main(void)\n{\n char i;\n r = 0;\n"
+                " for (i = 0; i < 4; i++) r = r + table[i];\n s = 0;\n for (i = 0; i < 100; i++) s = s + big[i];\n"
+                " asm: end_of_test\n while (1) ;\n}\n");
         frame->activate(c_window);
         frame->command(CMD_BUILD);
         ASSERT_TRUE(wait_for_end());
@@ -317,11 +327,15 @@ TEST_F(Build, NativeLookUpCodeBuildsAnSxProgramWhoseHexReadsItsTable) {
         const std::size_t stop_line = listing.rfind("      end_of_test\r\n");  // the label list at the end
         ASSERT_NE(stop_line, std::string::npos) << listing;
         const long stop = std::stol(listing.substr(listing.rfind('\n', stop_line) + 1, 4), nullptr, 16);
-        const std::size_t equ = scn.find("\r\n_r ");
-        ASSERT_NE(equ, std::string::npos);
-        unsigned address = static_cast<unsigned>(std::stoul(scn.substr(scn.find(" equ ", equ) + 5, 2)));
-        if (const std::size_t bank = scn.find(";bank ", equ); bank < scn.find("\r\n", equ + 2))
-            address += 32 * static_cast<unsigned>(std::stoul(scn.substr(bank + 6)));
+        const auto address_of = [&scn](const char* name) {
+            const std::size_t equ = scn.find(std::string("\r\n") + name + " ");
+            EXPECT_NE(equ, std::string::npos) << name;
+            if (equ == std::string::npos) return 0u;
+            unsigned address = static_cast<unsigned>(std::stoul(scn.substr(scn.find(" equ ", equ) + 5, 2)));
+            if (const std::size_t bank = scn.find(";bank ", equ); bank < scn.find("\r\n", equ + 2))
+                address += 32 * static_cast<unsigned>(std::stoul(scn.substr(bank + 6)));
+            return address;
+        };
         // The reset jump is the last word of the memory the assembler laid out.
         const std::size_t reset = listing.find("\treset");
         ASSERT_NE(reset, std::string::npos);
@@ -334,7 +348,10 @@ TEST_F(Build, NativeLookUpCodeBuildsAnSxProgramWhoseHexReadsItsTable) {
         model.poison_ram(0xA5);
         const zek_test::SxModel::RunResult run = model.run(100000, stop);
         ASSERT_TRUE(run.reached) << run.error;
-        EXPECT_EQ(model.variable(address), 15);
+        EXPECT_EQ(model.variable(address_of("_r")), 15);
+        EXPECT_EQ(model.variable(address_of("_s")), big_sum & 0xFF);
+        // The big table's data on two lines.
+        EXPECT_NE(scn.find("\r\narr001_1        dw "), std::string::npos) << scn;
     }
 }
 

@@ -544,6 +544,37 @@ TEST_F(FamiliesRun, SxVariablesNamedLikeARegisterAreWarnedAbout) {
     EXPECT_EQ(zek_test::read_file("names.err").find("names the register"), std::string::npos);
 }
 
+// A number over 8 bits in a char table, array or constant keeps its low byte
+// and warns, as its assignment to a char does, on every family: the values
+// run right, the assembler takes the code, and each number gets its warning.
+TEST_F(FamiliesRun, CharTableValuesOverEightBitsKeepTheirLowByteWithAWarning) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char a[2] = {256, 300};\nconst char t[2] = {7, 511};\nconst char k = 258;\n"
+        "char r0, r1, r2, r3, r4;\n" +
+        main_with(
+            " char i;\n i = 1;\n r0 = a[0];\n r1 = a[i];\n r2 = t[i];\n r3 = k;\n"
+            " r4 = 256;\n");
+    expect_on_every_family(
+        {{"values over 8 bits",
+          source,
+          {{"_r0", false, 0}, {"_r1", false, 44}, {"_r2", false, 255}, {"_r3", false, 2}, {"_r4", false, 0}}}});
+    zek_test::write_file("tables.c", source);
+    for (const char* chip : {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC", "SX52BD"}) {
+        SCOPED_TRACE(chip);
+        EXPECT_EQ(run(std::string("-P") + chip + " -otables.out tables.c"), 0);
+        const std::string err = zek_test::read_file("tables.err");
+        std::size_t count = 0;
+        for (std::size_t at = err.find("Truncation from 16-bit to 8-bit"); at != std::string::npos;
+             at = err.find("Truncation from 16-bit to 8-bit", at + 1))
+            ++count;
+        EXPECT_EQ(count, 5u) << err;
+        for (const char* line :
+             {"Warning in line 1: Truncation", "Warning in line 2: Truncation", "Warning in line 3: Truncation"})
+            EXPECT_NE(err.find(line), std::string::npos) << err;
+    }
+}
+
 // Programs in the style of a user's, each run on a chip of every family and
 // checked against values computed here: mixed 8- and 16-bit expressions with
 // many temporaries, arrays in several banks, strings passed to functions,

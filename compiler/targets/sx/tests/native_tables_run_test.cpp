@@ -4,6 +4,7 @@
 // on every SX chip at every optimisation level.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,73 @@ TEST_F(NativeTablesRun, DataAcrossABlockOrPageBoundaryIsReadWhole) {
                 ASSERT_TRUE(run_to("end_of_test"));
                 for (const Expected& r : results) EXPECT_EQ(value(r.name, r.wide), r.value) << r.name;
             }
+}
+
+// A table whose data is longer than one data line may be (three-digit values
+// fill one at about a hundred) is written on several, each within the
+// limit, and read back whole: tables of 1, 100 and 256 words with values of
+// one to three digits, a string whose escaped quotes fill more than a line,
+// and one of tabs, which fill a line only as the post pass rewrites it. Each
+// table is summed in order twice over (a sum, and a sum of the running sums,
+// which a word out of place changes), computed here.
+TEST_F(NativeTablesRun, TablesLongerThanADataLineAreSplitAndReadWhole) {
+    ZEK_REQUIRE_GPUTILS();
+    struct Table {
+        const char* name;
+        std::vector<unsigned> words;
+    };
+    std::vector<Table> tables = {{"one", {7}}, {"hundred", {}}, {"full", {}}, {"quotes", {}}, {"tabs", {}}};
+    for (unsigned i = 0; i < 100; ++i) tables[1].words.push_back(100 + (i * 37) % 156);
+    for (unsigned i = 0; i < 256; ++i) tables[2].words.push_back((i * 97 + 3) % 256);
+    for (int i = 0; i < 255; ++i) tables[3].words.push_back('\'');
+    tables[3].words.push_back(0);
+    // Tabs as written in the string: one character each in the line, a code
+    // of "9," when rewritten, where a line fills first.
+    for (int i = 0; i < 255; ++i) tables[4].words.push_back('\t');
+    tables[4].words.push_back(0);
+
+    std::string source;
+    std::string body = " char i, v;\n";
+    Results results;
+    for (const Table& t : tables) {
+        const std::string name = t.name;
+        if (name == "quotes" || name == "tabs") {
+            source += "const char *" + name + " = \"";
+            for (std::size_t i = 0; i + 1 < t.words.size(); ++i) source += name == "quotes" ? "\\'" : "\t";
+            source += "\";\n";
+        } else {
+            source += "const char " + name + "[" + std::to_string(t.words.size()) + "] = {";
+            for (std::size_t i = 0; i < t.words.size(); ++i) source += (i ? ", " : "") + std::to_string(t.words[i]);
+            source += "};\n";
+        }
+        source += "int s_" + name + ", f_" + name + ";\n";
+        body += " s_" + name + " = 0;\n f_" + name + " = 0;\n i = 0;\n while (1) {\n  v = " + name + "[i];\n  s_" +
+                name + " = s_" + name + " + v;\n  f_" + name + " = f_" + name + " + s_" + name +
+                ";\n  if (i == " + std::to_string(t.words.size() - 1) + ") break;\n  i++;\n }\n";
+        std::uint16_t sum = 0, sums = 0;
+        for (unsigned w : t.words) {
+            sum = static_cast<std::uint16_t>(sum + w);
+            sums = static_cast<std::uint16_t>(sums + sum);
+        }
+        results.push_back({"_s_" + name, true, sum});
+        results.push_back({"_f_" + name, true, sums});
+    }
+    source += main_with(body);
+
+    for (const char* chip : kSxChips)
+        for (const char* level : kLevels) {
+            expect_sx(chip, level, source, results);
+            // Each data line within the limit; the longer tables on several.
+            std::size_t lines = 0;
+            for (std::size_t at = m_scn.find("\r\narr"); at != std::string::npos; at = m_scn.find("\r\narr", at + 2)) {
+                const std::size_t end = m_scn.find("\r\n", at + 2);
+                EXPECT_LE(end - (at + 2), 509u) << m_scn.substr(at + 2, end - at - 2);
+                ++lines;
+            }
+            EXPECT_GE(lines, 8u) << m_scn;
+            EXPECT_NE(m_scn.find("\r\narr002_1 "), std::string::npos) << m_scn;
+            EXPECT_NE(m_scn.find("\r\narr004_1 "), std::string::npos) << m_scn;
+        }
 }
 
 // The table's code adds an 8-bit index to the data's address: a table of 256

@@ -16,22 +16,11 @@ namespace {
 using pagefix_test::Lines;
 using sx_test::join;
 
-// The variables section: _x in bank 1, _t in bank 0, _g a global register.
-const Lines kVariables = {
-    ";Variables *****************************************",
-    "org $8",
-    "_g                              equ 08  ;general RAM",
-    "_t                              equ 16  ;bank 0",
-    "_x                              equ 17  ;bank 1",
-    "\treset\tstart ;set reset jump address",
-    "",
-};
-
 // The texts of the faults found in a program made of the variables and the
 // code: "line: cell bank/selected".
 std::vector<std::string> faults_of(const Lines& code) {
     CAsmFileLines file;
-    pagefix_test::fill(file, join({kVariables, code}));
+    pagefix_test::fill(file, join({sx_test::banked_variables(), code}));
     std::vector<std::string> out;
     for (const CSXBankFault& f : sx_bank_faults(file))
         out.push_back(f.text + ": " + f.cell + " " + std::to_string(f.cell_bank) + "/" + std::to_string(f.selected));
@@ -92,7 +81,8 @@ TEST(SxBankCheck, FollowsEveryPathTheChipTakes) {
 
 TEST(SxBankCheck, TheMessageNamesTheLineTheCellAndBothBanks) {
     CAsmFileLines file;
-    pagefix_test::fill(file, join({kVariables, {"start", "\tbank 030h", "\tadd _t, w ; carry", "\tjmp start"}}));
+    pagefix_test::fill(
+        file, join({sx_test::banked_variables(), {"start", "\tbank 030h", "\tadd _t, w ; carry", "\tjmp start"}}));
     const std::vector<CSXBankFault> faults = sx_bank_faults(file);
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].line, 10);

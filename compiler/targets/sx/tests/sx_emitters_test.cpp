@@ -215,8 +215,8 @@ TEST(SxEmitters, ConstantAdditionsThroughATemporary) {
          crlf({"\tmov _code_tmp_T++++, w", "\tmov w, #arr002", "\tadd w, _code_tmp_T----"})},
         {"subtract 1", [](CSXTarget& t) { return lines_of(t.emit_add_const2(1)); },
          crlf({"\tmov _code_tmp_T++++, w", "\tmov w, #255", "\tadd w, _code_tmp_T----"})},
-        {"subtract 0", [](CSXTarget& t) { return lines_of(t.emit_add_const2(0)); },
-         crlf({"\tmov _code_tmp_T++++, w", "\tmov w, #256", "\tadd w, _code_tmp_T----"})},
+        {"subtract 0: 256 modulo 256", [](CSXTarget& t) { return lines_of(t.emit_add_const2(0)); },
+         crlf({"\tmov _code_tmp_T++++, w", "\tmov w, #0", "\tadd w, _code_tmp_T----"})},
     });
     CSXTarget target;
     EXPECT_EQ(target.emit_save_context(), nullptr);

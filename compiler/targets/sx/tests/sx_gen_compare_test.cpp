@@ -246,14 +246,14 @@ TEST_F(SxCompare, TheShortcutCountsFiveSavedInstructions) {
 TEST_F(SxCompare, SixteenBitEquality) {
     check(equality(OP_EQ, 2),
           {
-              {"16-bit variable == 0x12FF: the bytes plus one as computed",
+              {"16-bit variable == 0x12FF: the bytes plus one, modulo 256 as W holds them",
                var("_v", 16),
                num(0x12FF),
                8,
                {"\tbank _v",
                 "\tmov w, _v",
                 "\tmov _code_tmp_T++++, w",
-                "\tmov w, #256",
+                "\tmov w, #0",
                 "\tmov w, _code_tmp_T-----w",
                 "\tnot w",
                 "\tsnb 3.2",

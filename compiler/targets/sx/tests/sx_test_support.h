@@ -22,6 +22,21 @@ inline const Lines& vector_lines() {
     return lines;
 }
 
+// A variables section: _g a global register, _t in bank 0, _x in bank 1;
+// then the reset line.
+inline const Lines& banked_variables() {
+    static const Lines lines = {
+        ";Variables *****************************************",
+        "org $8",
+        "_g                              equ 08  ;general RAM",
+        "_t                              equ 16  ;bank 0",
+        "_x                              equ 17  ;bank 1",
+        "\treset\tstart ;set reset jump address",
+        "",
+    };
+    return lines;
+}
+
 // The texts one after another.
 inline Lines join(std::initializer_list<Lines> groups) {
     Lines out;

@@ -170,15 +170,27 @@ TEST_F(SxCompile, AMissingIncludeFileFailsTheCompile) {
 
 // A compile that fails, in the compiler or in the internal assembler after
 // it, ends with exit code 1 and leaves neither its assembly file nor the
-// listing and HEX file beside it, not even those of an earlier compile.
+// listing and HEX file beside it, not even those of an earlier compile. An
+// operand out of its field is never cut to fit: the error names it and the
+// line that holds it, with the line's word address.
 TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
     const struct {
         const char* what;
         const char* source;
         const char* message;
+        const char* line;
     } cases[] = {
-        {"the assembler refuses a line", "void main() {\n asm mov w, no_such_register\n}\n", "Assembler error"},
-        {"the compiler refuses the program", "void main() {\n x = 1;\n}\n", "Undefined identifier 'x'"},
+        {"the assembler refuses a line", "void main() {\n asm mov w, no_such_register\n}\n", "Assembler error",
+         "(0001)  mov w, no_such_register"},
+        {"a literal over 8 bits", "void main() {\n asm mov w,#300\n}\n",
+         "Literal '300' does not fit in 8 bits (0 to 255)", "(0001)  mov w,#300"},
+        {"a returned literal over 8 bits", "void main() {\n asm retw 300\n}\n",
+         "Literal '300' does not fit in 8 bits (0 to 255)", "(0001)  retw 300"},
+        {"a jump past the program memory", "void main() {\n asm jmp $+3000\n}\n",
+         "Jump target '$+3000' is word 3001, outside the program memory (words 0 to 2047)", "(0001)  jmp $+3000"},
+        {"a bit number over 7", "char a;\nvoid main() {\n asm setb _a.99999999999\n}\n",
+         "Bit '99999999999' is not a bit number (0 to 7)", "(0001)  setb _a.99999999999"},
+        {"the compiler refuses the program", "void main() {\n x = 1;\n}\n", "Undefined identifier 'x'", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,6 +198,9 @@ TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
         compile("-PSX28AC", c.source);
         EXPECT_EQ(m_result, 1);
         EXPECT_NE(m_err.find(c.message), std::string::npos) << m_err;
+        if (*c.line) {
+            EXPECT_NE(m_err.find(std::string("assembler error: ") + c.line + "\r\n"), std::string::npos) << m_err;
+        }
         for (const char* file : {"prog.scn", "prog.lst", "prog.hex"}) EXPECT_FALSE(platform::file_exists(file)) << file;
     }
 }

@@ -1,0 +1,165 @@
+// Every pass that reads SX instructions answers for each one as its row of
+// the instruction table says: whether it skips the next instruction, where
+// the chip goes after it, and what it does to the selected bank and page.
+// Each row's instruction is put before the lines that show a pass's answer
+// (a skip before a bank line, a write to STATUS before a jump), in lower and
+// in upper case.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/tests/pagefix_test_support.h"
+#include "compiler/devices/sx_instructions.h"
+#include "compiler/passes/writer/generate_asm.h"
+#include "compiler/sxasm/encoding.h"
+#include "compiler/targets/sx/sx_bank_check.h"
+#include "compiler/targets/sx/sx_page_check.h"
+#include "compiler/targets/sx/sx_page_fixer.h"
+#include "compiler/targets/sx/sx_target.h"
+#include "compiler/targets/sx/tests/sx_test_support.h"
+
+namespace {
+
+using pagefix_test::fill;
+using pagefix_test::Lines;
+
+// The row's instruction in its first form: a register operand is `reg`, a
+// bit 0, a literal 1, an address the label start.
+std::string sample(const SxInstruction& row, const std::string& reg) {
+    std::string form = row.operands;
+    form = form.substr(0, form.find(" |"));
+    for (const char* word : {"addr9", "addr8", "addr", "bit", "lit", "fr"}) {
+        const std::string with = std::string(word) == "fr"    ? reg
+                                 : std::string(word) == "bit" ? "0"
+                                 : std::string(word) == "lit" ? "1"
+                                                              : "start";
+        for (std::size_t at = form.find(word); at != std::string::npos; at = form.find(word, at + with.size()))
+            form.replace(at, std::string(word).size(), with);
+    }
+    return std::string(row.mnemonic) + (form.empty() ? "" : " " + form);
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void fill_file(CAsmFileLines& file, const Lines& code) {
+    fill(file, sx_test::join({sx_test::banked_variables(), {"\torg 0", "start"}, code}));
+}
+
+// The bank the bank proof finds at the access to _x: -1 unknown, -2 none
+// found (the access never runs, or finds bank 1).
+int bank_at_access(const Lines& code) {
+    CAsmFileLines file;
+    fill_file(file, code);
+    const std::vector<CSXBankFault> faults = sx_bank_faults(file);
+    return faults.empty() ? -2 : faults.front().selected;
+}
+
+class SxInstructions : public pagefix_test::CompilerTest {
+protected:
+    void SetUp() override {
+        CompilerTest::SetUp();
+        use_chip("SX28AC");
+    }
+};
+
+TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
+    CSXTarget target;
+    CSXPageFixer fixer(8192);
+    for (const SxInstruction& row : sx_instructions()) {
+        for (const std::string& text : {sample(row, "_g"), upper(sample(row, "_g"))}) {
+            SCOPED_TRACE(text);
+            const std::string line = "\t" + text;
+            // The skip tests of the front end, the back end's bank steps and
+            // the page fixer.
+            EXPECT_EQ(target.is_skip_mnemonic(row.mnemonic) != 0, row.skips);
+            EXPECT_EQ(is_sx_skip(line.c_str()), row.skips);
+            CAsmFileLines one;
+            fill(one, {line});
+            EXPECT_EQ(fixer.is_skip_instruction(next_node(&one)) != 0, row.skips);
+
+            // The bank proof: where the chip goes after the instruction, and
+            // whether it may pass over the line after it.
+            const int after_skip = bank_at_access({"\tbank 030h", line, "\tbank 010h", "\tmov w, _x", "\tjmp start"});
+            if (row.flow == SxFlow::jump || row.flow == SxFlow::leave) {
+                EXPECT_EQ(after_skip, -2) << "the line after it runs";
+            } else {
+                EXPECT_EQ(after_skip, row.skips ? -1 : 0);
+            }
+            // Its bank effect.
+            const int kept = bank_at_access({"\tbank 030h", line, "\tmov w, _x", "\tjmp start"});
+            if (row.flow == SxFlow::next || row.flow == SxFlow::call) {
+                EXPECT_EQ(kept, row.bank == SxBankEffect::keep ? -2 : -1);
+            }
+        }
+        if (row.writes_register) {
+            // A write to FSR leaves the bank unknown.
+            const std::string line = "\t" + sample(row, "FSR");
+            SCOPED_TRACE(line);
+            EXPECT_EQ(bank_at_access({"\tbank 030h", line, "\tmov w, _x", "\tjmp start"}), -1);
+        }
+    }
+}
+
+TEST_F(SxInstructions, APageLeftUnknownIsFoundByTheCheckAndReselectedByTheFixer) {
+    for (const SxInstruction& row : sx_instructions()) {
+        if (row.flow != SxFlow::next) continue;
+        // The page fixer's label scan, and so the check, count a word for a
+        // mnemonic in lower case only.
+        for (const std::string& text : {sample(row, "3"), sample(row, "STATUS"), sample(row, "Status")}) {
+            SCOPED_TRACE(text);
+            // A whole write to STATUS, or "page" with an operand the walk
+            // cannot read, leaves the page unknown before the jump.
+            const bool unknown = sx_line_writes_page_bits(text.c_str()) || row.page == SxPageEffect::select;
+            EXPECT_EQ(unknown, (row.writes_register && std::string(row.operands) != "fr.bit") ||
+                                   row.page == SxPageEffect::select);
+            {
+                CAsmFileLines file;
+                fill_file(file, {"\t" + text, "\tjmp start"});
+                CSXPageFixer fixer(8192);
+                clear_reports();
+                EXPECT_EQ(check_sx_pages(file, fixer, 4), !unknown) << (reports().empty() ? "" : reports().front());
+            }
+            // A skip that writes STATUS itself leaves no place for a page
+            // line between it and the jump it guards.
+            if (row.page == SxPageEffect::select || (row.skips && unknown)) continue;
+            // The fixer selects the page again before the jump; the check
+            // then finds it.
+            CAsmFileLines file;
+            fill_file(file, {"\t" + text, "\tjmp start"});
+            CSXPageFixer fixer(8192);
+            int passes = 0;
+            while (fixer.fix_pages(file, passes) != 0 && passes < 8) ++passes;
+            EXPECT_EQ(passes > 0, unknown);
+            clear_reports();
+            EXPECT_TRUE(check_sx_pages(file, fixer, 4)) << (reports().empty() ? "" : reports().front());
+        }
+    }
+}
+
+// The forms that the native check and the internal assembler accept are the
+// table's native rows, and every native row has forms in both.
+TEST(SxInstructionForms, AreTheNativeRowsOfTheTable) {
+    auto mnemonic_of = [](const char* pattern) {
+        std::string word;
+        for (; *pattern && *pattern != ' '; ++pattern) word.push_back(*pattern);
+        return word;
+    };
+    std::set<std::string> checked;
+    for (const CSXPattern& pattern : sx_pattern_table) checked.insert(mnemonic_of(pattern.text));
+    std::set<std::string> assembled;
+    for (const SxInstructionRow& row : g_sx_rows) assembled.insert(mnemonic_of(row.pattern));
+    std::set<std::string> native;
+    for (const SxInstruction& row : sx_instructions())
+        if (row.native) native.insert(row.mnemonic);
+    EXPECT_EQ(checked, native);
+    EXPECT_EQ(assembled, native);
+}
+
+}  // namespace
