@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 #include "widgets/window_fit.h"
 
 #include <QApplication>
@@ -108,8 +109,9 @@ std::string find_on_disc(const std::string& install_exe, const std::vector<platf
 
 LauncherServices desktop_services() {
     LauncherServices s;
-    s.open_page = [](const std::string& page, std::string& problem) {
-        return platform::open_with_desktop(page, problem);
+    s.open_page = [](const std::string& page, QObject& owner, std::function<void(const std::string&)> failed,
+                     std::function<void()> opened) {
+        widgets::open_page(page, owner, std::move(failed), std::move(opened));
     };
     s.start_detached = [](const std::vector<std::string>& argv, std::string& problem) {
         return platform::start_detached(argv, problem);
@@ -248,11 +250,17 @@ void LauncherForm::launch() {
                                   m_settings.product_name, platform::MessageIcon::Stop);
             return;
         }
-        if (!m_services.open_page(page, problem)) {
-            platform::message_box(problem, m_settings.product_name, platform::MessageIcon::Stop);
-            return;
-        }
-        end();
+        // The window goes at once; the program ends once the page is shown,
+        // or the window comes back to say why nothing could show it.
+        hide();
+        m_services.open_page(
+            page, *this,
+            [this](const std::string& cause) {
+                show();
+                platform::message_box("Cannot open \"" + m_target + "\": " + cause, m_settings.product_name,
+                                      platform::MessageIcon::Stop);
+            },
+            [this] { end(); });
         return;
     }
     std::string message;

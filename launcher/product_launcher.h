@@ -50,7 +50,11 @@ std::string find_on_disc(const std::string& install_exe, const std::vector<platf
 
 // The outside world of the form, replaceable in tests.
 struct LauncherServices {
-    std::function<bool(const std::string& page, std::string& problem)> open_page;
+    // Opens the page as widgets::open_page does: failed with the cause when
+    // nothing could show it, opened once it is shown; neither once owner is gone.
+    std::function<void(const std::string& page, QObject& owner, std::function<void(const std::string& problem)> failed,
+                       std::function<void()> opened)>
+        open_page;
     std::function<bool(const std::vector<std::string>& argv, std::string& problem)> start_detached;
     std::function<std::vector<platform::Mount>()> mounts;
     std::function<std::string(const std::string& page, std::string& problem, bool& named)> write_page;

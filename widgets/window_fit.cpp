@@ -1,6 +1,7 @@
 #include "widgets/window_fit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
@@ -30,8 +31,27 @@ int decoration_width(const QWidget& window) {
     return bar.rect.width() - label.width() + borders + 2 * height;
 }
 
+// A dialog of ours, laid out by its layout, keeps the size its layout gives
+// it, as a dialog from the program's resources does: a window manager then
+// draws no resize handle under it (the empty band some draw under every
+// window that can be resized). Ours are plain dialogs; the toolkit's own
+// (file, font, colour, print, preview, message box) are of classes of their
+// own and keep their ways.
+bool keeps_its_size(const QWidget& window) {
+    return window.metaObject() == &QDialog::staticMetaObject && window.layout() != nullptr;
+}
+
 void fit(QWidget& window) {
     const int need = title_frame_width(window);
+    if (keeps_its_size(window)) {
+        QLayout& layout = *window.layout();
+        QSize size = layout.totalSizeHint().expandedTo(layout.totalMinimumSize());
+        // A size the dialog set for itself, or an earlier fit gave it, stays.
+        if (window.testAttribute(Qt::WA_Resized)) size = size.expandedTo(window.size());
+        size.setWidth(std::max(size.width(), need));
+        window.setFixedSize(size);
+        return;
+    }
     const bool fixed_width = window.minimumWidth() == window.maximumWidth();
     if (fixed_width) {
         if (window.width() < need) window.setFixedWidth(need);

@@ -13,9 +13,11 @@ namespace widgets {
 int title_frame_width(const QWidget& window);
 
 // Keeps the window at least title_frame_width wide from now on: a fixed-size
-// window is widened to it, any other gets it as its minimum width. Applied
-// again whenever the title, the font or the style changes and as the window
-// is shown.
+// window is widened to it, any other gets it as its minimum width. A plain
+// dialog laid out by a layout (not one of the toolkit's file, font, print or
+// other dialogs of a class of their own) is fixed at its layout's size, so
+// that no window manager gives it a resize handle. Applied again whenever the
+// title, the font or the style changes and as the window is shown.
 void fit_to_title(QWidget& window);
 
 // Moves the window (its frame) to the middle of the available area of its

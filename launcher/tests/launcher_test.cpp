@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/tests/fake_opener.h"
 #include "widgets/window_checks.h"
 
 #include <gtest/gtest.h>
@@ -75,9 +76,10 @@ protected:
         Launchers::SetUp();
         settings = {"Tessera", "Tess", "Tessera Studio", "setup\\install.bin", "<title>T</title>\n"};
         services.check_pause_ms = 0;
-        services.open_page = [this](const std::string& page, std::string&) {
+        services.open_page = [this](const std::string& page, QObject&, std::function<void(const std::string&)>,
+                                    std::function<void()> shown) {
             opened.push_back(page);
-            return true;
+            shown();
         };
         services.start_detached = [this](const Args& argv, std::string&) {
             started.push_back(argv);
@@ -93,6 +95,48 @@ protected:
     std::vector<std::string> opened;
     std::vector<Args> started;
 };
+
+// Launch... through the desktop's opener: the window goes at once and the
+// program ends once the page is shown; when nothing can show it, the window
+// comes back and says which page and why, for another try.
+TEST_F(ProductLauncher, LaunchEndsOnceThePageIsShownElseSaysWhyNot) {
+    const std::string target = root + "/start page.htm";
+    ASSERT_TRUE(platform::write_whole_file(target, "x"));
+    product_key("Tess", "launchExe", target);
+    services.open_page = launcher::desktop_services().open_page;
+    const std::string cannot = "Cannot open \"" + target + "\": ";
+    const struct {
+        const char* name;
+        int opener_exit;      // -1: no opener installed
+        std::string message;  // empty: the page is shown
+    } cases[] = {
+        {"shown", 0, ""},
+        {"no viewer", 3, cannot + widgets_test::NO_VIEWER_CAUSE},
+        {"no opener", -1, cannot + widgets_test::NO_OPENER_CAUSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const std::string folder = root + "/" + c.name;
+        ASSERT_TRUE(platform::make_folders(folder));
+        widgets_test::FakeOpener opener(folder, c.opener_exit, c.opener_exit < 0);
+        launcher::LauncherForm form(settings, services);
+        form.show();
+        form.check();
+        form.ok_clicked();
+        ASSERT_TRUE(widgets_test::wait_for([&] { return form.ended() || !messages.empty(); }));
+        if (c.message.empty()) {
+            EXPECT_TRUE(form.ended());
+            EXPECT_EQ(opener.given().rfind(root + "/hlrun", 0), 0u) << opener.given();
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        EXPECT_FALSE(form.ended());
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+    }
+}
 
 TEST_F(ProductLauncher, ReadsTheSectionOfItsOwnName) {
     for (const char* name : {"Tessera", "Other"}) {

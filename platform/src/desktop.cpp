@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include "platform/detached.h"
 #include "platform/file.h"
 #include "platform/process.h"
 
@@ -62,13 +63,104 @@ bool start_detached(const std::vector<std::string>& argv, std::string& problem) 
     return true;
 }
 
-bool open_with_desktop(const std::string& path, std::string& problem) {
+std::string local_file_of(const std::string& path_or_url) {
+    std::string rest;
+    if (path_or_url.rfind("file://", 0) == 0) {
+        rest = path_or_url.substr(7);
+    } else {
+        // Any other scheme ("http:", "mailto:") is no local file.
+        std::size_t i = 0;
+        while (i < path_or_url.size() && (std::isalnum(static_cast<unsigned char>(path_or_url[i])) ||
+                                          path_or_url[i] == '+' || path_or_url[i] == '.' || path_or_url[i] == '-'))
+            ++i;
+        if (i > 0 && i < path_or_url.size() && path_or_url[i] == ':' &&
+            std::isalpha(static_cast<unsigned char>(path_or_url[0])))
+            return {};
+        return path_or_url;
+    }
+    // file://host/path: only this machine's own files are local.
+    if (!rest.empty() && rest[0] != '/') {
+        const std::size_t slash = rest.find('/');
+        if (rest.compare(0, slash, "localhost") != 0) return {};
+        rest = slash == std::string::npos ? "/" : rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("#?"));
+    std::string file;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            file += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            file += rest[i];
+        }
+    }
+    return file;
+}
+
+namespace {
+
+constexpr const char* OPENER = "the desktop opener (xdg-open)";
+
+// What kind of file the opener looked for a program for, in words.
+std::string kind_of(const std::string& path) {
+    std::string file = local_file_of(path);
+    if (file.empty()) {
+        const bool web = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
+        return web ? "web pages (text/html)" : "addresses of this kind";
+    }
+    std::string extension = file.substr(file.find_last_of('/') + 1);
+    const std::size_t dot = extension.rfind('.');
+    extension = dot == std::string::npos ? std::string() : extension.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "htm" || extension == "html" || extension == "xhtml") return "web pages (text/html)";
+    return "files of this kind";
+}
+
+}  // namespace
+
+std::string opener_failure(const ProcessResult& end, const std::string& path) {
+    using Outcome = ProcessResult::Outcome;
+    if (end.outcome == Outcome::TimedOut) return {};
+    if (end.outcome == Outcome::NotStarted) return end.problem;
+    if (end.outcome == Outcome::Signalled)
+        return std::string(OPENER) + " was ended by signal " + std::to_string(end.signal);
+    switch (end.exit_code) {
+    case 0: return {};
+    case 1: return std::string(OPENER) + " refused its command line";
+    case 2: return std::string(OPENER) + " found no such file";
+    case 3: {
+        const std::string kind = kind_of(path);
+        std::string cause = std::string(OPENER) + " has no program for " + kind + " to open it with";
+        if (kind.rfind("web pages", 0) == 0)
+            cause += ": the package " + std::string(PAGE_VIEWER_PACKAGE) + " provides one";
+        return cause;
+    }
+    case 4: return "the program that " + std::string(OPENER) + " chose for it failed to open it";
+    default: return std::string(OPENER) + " ended with exit code " + std::to_string(end.exit_code);
+    }
+}
+
+bool open_with_desktop(const std::string& path, std::string& problem, OpenerWatch watch) {
+    const std::string file = local_file_of(path);
+    if (!file.empty() && !file_exists(file)) {
+        problem = "the file is missing";
+        return false;
+    }
     const std::string opener = find_program("xdg-open", std::string());
     if (opener.empty()) {
         problem = "no desktop opener (xdg-open) is installed to open it: the package xdg-utils provides one";
         return false;
     }
-    return start_detached({opener, path}, problem);
+    const ProcessResult started = start_detached_watched({opener, path}, std::string(), OPENER_WATCH_MS,
+                                                         [path, watch = std::move(watch)](const ProcessResult& end) {
+                                                             if (watch) watch(opener_failure(end, path));
+                                                         });
+    if (started.outcome == ProcessResult::Outcome::NotStarted) {
+        problem = "cannot start " + std::string(OPENER) + ": " + started.problem;
+        return false;
+    }
+    return true;
 }
 
 namespace {

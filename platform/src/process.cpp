@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -462,6 +464,65 @@ ProcessResult start_detached(const std::vector<std::string>& argv, const std::st
     // Collects the child's end whenever it comes; the program is not waited for.
     std::thread([pid] {
         int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    result.outcome = ProcessResult::Outcome::Exited;
+    result.exit_code = 0;
+    return result;
+}
+
+namespace {
+
+// Waits up to timeout_ms for the child's end; true with its status when it
+// ended, false when it still runs. A pidfd lets the wait sleep until either;
+// a kernel without one is asked at growing intervals.
+bool wait_until(pid_t pid, int timeout_ms, int& status) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR)) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) {
+            if (pidfd >= 0) ::close(pidfd);
+            return false;
+        }
+        if (pidfd >= 0) {
+            pollfd end{pidfd, POLLIN, 0};
+            ::poll(&end, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(std::min(pause, left));
+            if (pause < std::chrono::milliseconds(50)) pause *= 2;
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return true;
+}
+
+}  // namespace
+
+ProcessResult start_detached_watched(const std::vector<std::string>& argv, const std::string& program_folder,
+                                     int watch_ms, std::function<void(const ProcessResult&)> watch) {
+    ProcessResult result;
+    const pid_t pid = spawn_child(argv, ProcessOptions(), program_folder, Grouping::OwnSession, result);
+    if (pid < 0) return result;
+    std::thread([pid, watch_ms, watch = std::move(watch), program = result.program] {
+        ProcessResult end;
+        end.program = program;
+        int status = 0;
+        if (wait_until(pid, watch_ms, status)) {
+            end.outcome = WIFSIGNALED(status) ? ProcessResult::Outcome::Signalled : ProcessResult::Outcome::Exited;
+            end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            end.exit_code = WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+            if (watch) watch(end);
+            return;
+        }
+        end.outcome = ProcessResult::Outcome::TimedOut;
+        if (watch) watch(end);
+        // Its end is still collected, whenever it comes.
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -285,21 +286,13 @@ int get_profile_int(const std::string& section, const std::string& key, int def,
     return static_cast<int>(n);
 }
 
-bool write_profile_string(const std::string& section_in, const std::string& key_in, const std::string& value,
-                          const std::string& file) {
-    std::string_view section = trim(section_in);
-    std::string_view key = trim(key_in);
-    if (!writable_section(section) || !writable_key(key) || has_line_break(value)) return false;
+namespace {
 
-    const std::string path = config_file_path(file);
-    std::lock_guard lock(g_write_mutex);
-    std::optional<UpdateLock> file_lock;
-    if (!lock_for_update(path, file_lock)) return false;
-    std::string data;
-    bool exists = false;
-    if (!load_for_update(path, data, exists)) return false;
+// The file's text with key in section set to value: only the line that holds
+// the key changes, or one line is added (with its section when that is new).
+std::string with_key(const std::string& data, std::string_view section, std::string_view key,
+                     const std::string& value) {
     const std::string eol = line_end_of(data);
-
     LineReader reader(data);
     Line line;
     bool in_section = false, section_found = false, key_found = false;
@@ -347,10 +340,46 @@ bool write_profile_string(const std::string& section_in, const std::string& key_
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=").append(value).append(eol);
     }
-    // A value the file holds already leaves the file as it is: a program
-    // that notes the same settings each time it starts writes nothing.
+    return out;
+}
+
+}  // namespace
+
+ProfileChanges::ProfileChanges(std::string file) : m_file(std::move(file)) {}
+
+void ProfileChanges::set(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string_view s = trim(section);
+    const std::string_view k = trim(key);
+    if (!writable_section(s) || !writable_key(k) || has_line_break(value)) {
+        m_refused = true;
+        return;
+    }
+    m_values.push_back({std::string(s), std::string(k), value});
+}
+
+bool ProfileChanges::commit() {
+    if (m_refused) return false;
+    if (m_values.empty()) return true;
+    const std::string path = config_file_path(m_file);
+    std::lock_guard lock(g_write_mutex);
+    std::optional<UpdateLock> file_lock;
+    if (!lock_for_update(path, file_lock)) return false;
+    std::string data;
+    bool exists = false;
+    if (!load_for_update(path, data, exists)) return false;
+    std::string out = data;
+    for (const Value& v : m_values) out = with_key(out, v.section, v.key, v.value);
+    // Values the file holds already leave the file as it is: a program that
+    // notes the same settings each time it starts writes nothing.
     if (exists && out == data) return true;
     return store(path, out);
+}
+
+bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,
+                          const std::string& file) {
+    ProfileChanges change(file);
+    change.set(section, key, value);
+    return change.commit();
 }
 
 bool delete_profile_key(const std::string& section_in, const std::string& key_in, const std::string& file) {

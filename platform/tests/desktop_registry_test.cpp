@@ -92,6 +92,58 @@ TEST(Desktop, MountTableAndTheMountOfAPath) {
     platform::remove_folder_tree(folder);
 }
 
+// The local file behind what a page opener is given: a path as it is, a
+// file:// URL decoded and without its anchor or query, nothing for a URL of
+// another kind or another machine's file.
+TEST(Desktop, TheLocalFileOfAPathOrUrl) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/zek/zek.htm", "/opt/zek/zek.htm"},
+        {"relative/page.htm", "relative/page.htm"},
+        {"file:///opt/a%20b/Tessarin%20Help.htm#12", "/opt/a b/Tessarin Help.htm"},
+        {"file:///opt/x.htm?topic=3#4", "/opt/x.htm"},
+        {"file://localhost/opt/x.htm", "/opt/x.htm"},
+        {"file://elsewhere/opt/x.htm", ""},
+        {"file:///opt/%zz.htm", "/opt/%zz.htm"},
+        {"https://example.invalid/page.htm", ""},
+        {"mailto:someone", ""},
+    };
+    for (const auto& [given, file] : cases) EXPECT_EQ(platform::local_file_of(given), file) << given;
+}
+
+// How an opener's end is told: its exit codes as causes, an end that opened
+// the page (0, or still running) as none.
+TEST(Desktop, AnOpenersEndNamesTheCause) {
+    using Outcome = platform::ProcessResult::Outcome;
+    const auto end = [](Outcome outcome, int code) {
+        platform::ProcessResult r;
+        r.outcome = outcome;
+        r.exit_code = code;
+        r.signal = outcome == Outcome::Signalled ? code : 0;
+        return r;
+    };
+    const struct {
+        platform::ProcessResult end;
+        const char* path;
+        const char* cause;
+    } cases[] = {
+        {end(Outcome::Exited, 0), "/a.htm", ""},
+        {end(Outcome::TimedOut, 0), "/a.htm", ""},
+        {end(Outcome::Exited, 2), "/a.htm", "the desktop opener (xdg-open) found no such file"},
+        {end(Outcome::Exited, 3), "/a.HTML",
+         "the desktop opener (xdg-open) has no program for web pages (text/html) to open it with: the package dillo "
+         "provides one"},
+        {end(Outcome::Exited, 3), "/a.pdf",
+         "the desktop opener (xdg-open) has no program for files of this kind to open it with"},
+        {end(Outcome::Exited, 3), "https://x.invalid/",
+         "the desktop opener (xdg-open) has no program for web pages (text/html) to open it with: the package dillo provides one"},
+        {end(Outcome::Exited, 4), "/a.htm",
+         "the program that the desktop opener (xdg-open) chose for it failed to open it"},
+        {end(Outcome::Exited, 9), "/a.htm", "the desktop opener (xdg-open) ended with exit code 9"},
+        {end(Outcome::Signalled, 9), "/a.htm", "the desktop opener (xdg-open) was ended by signal 9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::opener_failure(c.end, c.path), c.cause) << c.path;
+}
+
 TEST(Desktop, PrivateFilesAndDetachedStarts) {
     const std::string folder = platform::make_temporary_folder("private_test");
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);

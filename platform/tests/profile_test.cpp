@@ -3,6 +3,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "platform/tests/output_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,42 @@ TEST_F(ProfileTest, WritingTheValueHeldLeavesTheFileAlone) {
     ASSERT_TRUE(write_profile_string("A", "x", "2", file));
     EXPECT_NE(inode_of(file), before);
     EXPECT_EQ(contents(file), "[A]\nx=2\n");
+}
+
+// A group is set on the file as it stands and saved once: every value lands
+// (a key set twice keeps the later value), values the file holds already
+// write nothing, and a value the file could not hold fails the whole group.
+TEST_F(ProfileTest, AGroupOfValuesIsOneSaveOrNone) {
+    const std::string file = put("group.ini", "; kept\n[A]\nx=1\n");
+    const std::uint64_t first = inode_of(file);
+    platform::ProfileChanges same(file);
+    same.set("a", "X", "1");
+    ASSERT_TRUE(same.commit());
+    EXPECT_EQ(inode_of(file), first) << "nothing changed, nothing written";
+
+    platform::ProfileChanges group(file);
+    group.set("A", "x", "2");
+    group.set("B", "y", "3");
+    group.set("A", "z", "4");
+    group.set("B", "y", "5");
+    ASSERT_TRUE(group.commit());
+    EXPECT_EQ(contents(file), "; kept\n[A]\nx=2\nz=4\n\n[B]\ny=5\n");
+
+    const std::string before = contents(file);
+    platform::ProfileChanges refused(file);
+    refused.set("A", "x", "6");
+    refused.set("A", "k", "two\nlines");
+    EXPECT_FALSE(refused.commit());
+    EXPECT_EQ(contents(file), before);
+
+    // Too little room for the group, enough for any one of its values.
+    platform::ProfileChanges large(file);
+    for (const char* key : {"p", "q", "r", "s"}) large.set("C", key, std::string(10, 'v'));
+    {
+        zek_test::output_walk::FileSizeLimit limit(before.size() + 20);
+        EXPECT_FALSE(large.commit());
+    }
+    EXPECT_EQ(contents(file), before);
 }
 
 const EditCase kKeyDeletes[] = {

@@ -4,7 +4,7 @@
 // rule and handler) is in command_table.h.
 #pragma once
 
-#include "tessarin/document/icon_commands.h"
+#include "tessarin/document/icon_kind_list.h"
 #include "tessarin/host/host_commands.h"
 #include "tessarin/sim/sim_commands.h"
 #include "tessarin/simui/component_commands.h"

@@ -3,8 +3,10 @@
 
 #include "tessarin/app/command_router.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/document/icon_kind.h"
 #include "tessarin/sim/sim_control.h"
 
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QToolBar>
@@ -60,18 +62,18 @@ CommandRow insert(int id, const char* prompt) {
 std::vector<CommandRow> file_edit_view_rows() {
     return {
         // ---- File ----
-        row(ID_FILE_NEW, "&File", "&New\tCtrl+N", BOTH, {Qt::CTRL | Qt::Key_N}, standard(11, QStyle::SP_FileIcon),
+        row(ID_FILE_NEW, "&File", "&New", BOTH, {Qt::CTRL | Qt::Key_N}, standard(11, QStyle::SP_FileIcon),
             "Create a new flowchart\nNew", true, IDLE, R::Application),
-        row(ID_FILE_OPEN, "&File", "&Open...\tCtrl+O", BOTH, {Qt::CTRL | Qt::Key_O},
-            standard(12, QStyle::SP_DialogOpenButton), "Open an existing flowchart\nOpen", true, IDLE, R::Application),
+        row(ID_FILE_OPEN, "&File", "&Open...", BOTH, {Qt::CTRL | Qt::Key_O}, standard(12, QStyle::SP_DialogOpenButton),
+            "Open an existing flowchart\nOpen", true, IDLE, R::Application),
         row(ID_FILE_CLOSE, "&File", "&Close", 0, {}, {}, "Close the flowchart\nClose", true, WAITS_FOR_RUN,
             R::Document),
-        row(ID_FILE_SAVE, "&File", "&Save\tCtrl+S", 0, {Qt::CTRL | Qt::Key_S},
-            standard(13, QStyle::SP_DialogSaveButton), "Save the flowchart\nSave", true, WAITS_FOR_RUN, R::Document),
+        row(ID_FILE_SAVE, "&File", "&Save", 0, {Qt::CTRL | Qt::Key_S}, standard(13, QStyle::SP_DialogSaveButton),
+            "Save the flowchart\nSave", true, WAITS_FOR_RUN, R::Document),
         row(ID_FILE_SAVE_AS, "&File", "Save &As...", 0, {}, {}, "Save the flowchart with a new name\nSave As", true,
             WAITS_FOR_RUN, R::Document),
-        row(ID_FILE_PRINT, "&File", "&Print...\tCtrl+P", GROUP, {Qt::CTRL | Qt::Key_P}, drawn(31),
-            "Print the flowchart\nPrint", true, IDLE, R::Document),
+        row(ID_FILE_PRINT, "&File", "&Print...", GROUP, {Qt::CTRL | Qt::Key_P}, drawn(31), "Print the flowchart\nPrint",
+            true, IDLE, R::Document),
         row(ID_FILE_PRINT_PREVIEW, "&File", "Print Pre&view", 0, {}, {}, "Show the printed pages\nPrint Preview", true,
             IDLE, R::Document),
         row(ID_FILE_PRINT_SETUP, "&File", "P&rint Setup...", BOTH, {}, {},
@@ -82,15 +84,15 @@ std::vector<CommandRow> file_edit_view_rows() {
         row(ID_APP_EXIT, "&File", "E&xit", BOTH, {}, {}, "Quit Tessarin\nExit", true, ALWAYS, R::Application),
 
         // ---- Edit ----
-        row(ID_EDIT_CUT, "&Edit", "Cu&t\tCtrl+X", 0, {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete}, drawn(21),
+        row(ID_EDIT_CUT, "&Edit", "Cu&t", 0, {Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Delete}, drawn(21),
             "Cut the selection to the clipboard\nCut", true, ALWAYS, R::View),
-        row(ID_EDIT_COPY, "&Edit", "&Copy\tCtrl+C", 0, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}, drawn(22),
+        row(ID_EDIT_COPY, "&Edit", "&Copy", 0, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}, drawn(22),
             "Copy the selection to the clipboard\nCopy", true, ALWAYS, R::View),
-        row(ID_EDIT_PASTE, "&Edit", "&Paste\tCtrl+V", 0, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}, drawn(23),
+        row(ID_EDIT_PASTE, "&Edit", "&Paste", 0, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}, drawn(23),
             "Insert the clipboard's icons\nPaste", true, ALWAYS, R::View),
-        row(ID_EDIT_DELETE, "&Edit", "&Delete\tDel", 0, {key(Qt::Key_Delete)}, {}, "Delete the selection\nDelete", true,
+        row(ID_EDIT_DELETE, "&Edit", "&Delete", 0, {key(Qt::Key_Delete)}, {}, "Delete the selection\nDelete", true,
             ALWAYS, R::View),
-        row(ID_TOGGLE_BREAKPOINT, "&Edit", "Toggle &Breakpoint\tF9", GROUP, {key(Qt::Key_F9)}, {},
+        row(ID_TOGGLE_BREAKPOINT, "&Edit", "Toggle &Breakpoint", GROUP, {key(Qt::Key_F9)}, {},
             "Set or clear a breakpoint on the selected icon\nToggle Breakpoint", true, ALWAYS, R::View),
         row(ID_CLEAR_BREAKPOINTS, "&Edit", "Clear All Breakpoints", 0, {}, {},
             "Clear every breakpoint\nClear Breakpoints", true, ALWAYS, R::Document),
@@ -127,12 +129,12 @@ std::vector<CommandRow> file_edit_view_rows() {
             "View components attached to the PIC", true, ALWAYS, R::None),
         view_window(ID_VIEW_ANALOGUE_INPUTS, "Analo&gue Inputs", "View microcontroller analogue inputs\nView analogue",
                     &KVSimControl::OnViewAnalogueInputs),
-        row(ID_ZOOM_25, "&View/&Zoom", "&25%\tF2", GROUP, {key(Qt::Key_F2)}, {},
+        row(ID_ZOOM_25, "&View/&Zoom", "&25%", GROUP, {key(Qt::Key_F2)}, {},
             "Show the flowchart at a quarter size\nZoom 25%", true, ALWAYS, R::View),
-        row(ID_ZOOM_50, "&View/&Zoom", "&50%\tF3", 0, {key(Qt::Key_F3)}, {},
-            "Show the flowchart at half size\nZoom 50%", true, ALWAYS, R::View),
-        row(ID_ZOOM_100, "&View/&Zoom", "&100%\tF4", 0, {key(Qt::Key_F4)}, {},
-            "Show the flowchart at full size\nZoom 100%", true, ALWAYS, R::View),
+        row(ID_ZOOM_50, "&View/&Zoom", "&50%", 0, {key(Qt::Key_F3)}, {}, "Show the flowchart at half size\nZoom 50%",
+            true, ALWAYS, R::View),
+        row(ID_ZOOM_100, "&View/&Zoom", "&100%", 0, {key(Qt::Key_F4)}, {}, "Show the flowchart at full size\nZoom 100%",
+            true, ALWAYS, R::View),
         row(
             ID_VIEW_TOOLBAR, "&View", "&Toolbar", GROUP_BOTH, {}, {}, "Show or hide the toolbar\nToolbar", true, ALWAYS,
             R::Frame, [](CMainFrame& frame) { frame.toolbar()->setVisible(!frame.toolbar()->isVisible()); },
@@ -149,8 +151,8 @@ std::vector<CommandRow> file_edit_view_rows() {
 std::vector<CommandRow> other_rows() {
     return {
         // ---- Macro ----
-        row(ID_MACRO_NEW, "&Macro", "&New...\tCtrl+M", 0, {Qt::CTRL | Qt::Key_M}, {}, "Create a new macro\nNew Macro",
-            true, IDLE, R::Document),
+        row(ID_MACRO_NEW, "&Macro", "&New...", 0, {Qt::CTRL | Qt::Key_M}, {}, "Create a new macro\nNew Macro", true,
+            IDLE, R::Document),
         row(ID_MACRO_EDIT, "&Macro", "&Edit/Delete...", 0, {}, {}, "Edit or delete a macro\nEdit Macro", true,
             NOT_SIMULATING, R::Document),
         row(ID_MACRO_DESCRIPTION, "&Macro", "&Description...", 0, {}, {}, "Describe the macro\nDescription", true, IDLE,
@@ -161,16 +163,15 @@ std::vector<CommandRow> other_rows() {
             R::Document),
 
         // ---- Run ----
-        simulation(ID_SIM_RUN, "Go/Continue\tF5", {key(Qt::Key_F5)}, standard(51, QStyle::SP_MediaPlay),
+        simulation(ID_SIM_RUN, "Go/Continue", {key(Qt::Key_F5)}, standard(51, QStyle::SP_MediaPlay),
                    "Start the flowchart simulation\nRun", WAITS_FOR_RUN, &KVSimControl::SimulationGo),
-        simulation(ID_SIM_STEP_INTO, "Step Into\tF8", {key(Qt::Key_F8)}, standard(54, QStyle::SP_ArrowDown),
+        simulation(ID_SIM_STEP_INTO, "Step Into", {key(Qt::Key_F8)}, standard(54, QStyle::SP_ArrowDown),
                    "Step into an icon\nStep Into", WAITS_FOR_RUN, &KVSimControl::OnSimStepInto),
-        simulation(ID_SIM_STEP_OVER, "Step Over\tShift + F8", {Qt::SHIFT | Qt::Key_F8},
-                   standard(55, QStyle::SP_ArrowRight), "Step over an icon\nStep Over", WAITS_FOR_RUN,
-                   &KVSimControl::OnSimStepOver),
-        simulation(ID_SIM_PAUSE, "Pause\tF7", {key(Qt::Key_F7)}, standard(52, QStyle::SP_MediaPause),
+        simulation(ID_SIM_STEP_OVER, "Step Over", {Qt::SHIFT | Qt::Key_F8}, standard(55, QStyle::SP_ArrowRight),
+                   "Step over an icon\nStep Over", WAITS_FOR_RUN, &KVSimControl::OnSimStepOver),
+        simulation(ID_SIM_PAUSE, "Pause", {key(Qt::Key_F7)}, standard(52, QStyle::SP_MediaPause),
                    "Pause the simulation\nPause", WAITS_FOR_RUN, &KVSimControl::OnSimPause),
-        simulation(ID_SIM_STOP, "Stop\tShift + F5", {Qt::SHIFT | Qt::Key_F5}, standard(53, QStyle::SP_MediaStop),
+        simulation(ID_SIM_STOP, "Stop", {Qt::SHIFT | Qt::Key_F5}, standard(53, QStyle::SP_MediaStop),
                    "Stop simulation\nStop", WAITS_FOR_RUN, &KVSimControl::OnSimStop),
         row(ID_CLOCK_SPEED, "&Run", "Clock Speed...", GROUP, {}, {}, "Set the clock speed\nClock Speed", true, IDLE,
             R::Document),
@@ -213,19 +214,6 @@ std::vector<CommandRow> other_rows() {
         row(ID_POPUP_DELETE, "Icons", "&Delete", 0, {}, {}, nullptr, true, ALWAYS, R::View),
         row(ID_POPUP_BREAKPOINT, "Icons", "Toggle Breakpoint", GROUP, {}, {}, nullptr, true, ALWAYS, R::View),
         row(ID_POPUP_PROPERTIES, "Icons", "Pr&operties...", GROUP, {}, {}, nullptr, true, ALWAYS, R::View),
-
-        // ---- the command toolbox ----
-        insert(ID_INSERT_INPUT, "Insert an Input\nInput"),
-        insert(ID_INSERT_OUTPUT, "Insert an Output\nOutput"),
-        insert(ID_INSERT_DELAY, "Insert a Delay\nDelay"),
-        insert(ID_INSERT_DECISION, "Insert a Decision\nDecision"),
-        insert(ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point"),
-        insert(ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point"),
-        insert(ID_INSERT_LOOP, "Insert a Loop\nLoop"),
-        insert(ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro"),
-        insert(ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation"),
-        insert(ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt"),
-        insert(ID_INSERT_C_CODE, "Insert C Code\nC Code"),
     };
 }
 
@@ -235,6 +223,9 @@ std::span<const CommandRow> command_rows() {
     static const std::vector<CommandRow> rows = [] {
         std::vector<CommandRow> all = file_edit_view_rows();
         for (CommandRow& row : other_rows()) all.push_back(std::move(row));
+        // The command toolbox: the insert commands of the icon kinds.
+        for (const IconKind& kind : icon_kinds())
+            for (const IconInsert& command : kind.inserts) all.push_back(insert(command.command, command.prompt));
         return all;
     }();
     return rows;
@@ -248,6 +239,20 @@ const CommandRow* find_command(int id) {
     }();
     const auto found = by_id.find(id);
     return found != by_id.end() ? found->second : nullptr;
+}
+
+QString key_text(QKeyCombination key) {
+    QString text = QKeySequence(key).toString(QKeySequence::PortableText);
+    const bool function_key = key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F35;
+    if (function_key && key.keyboardModifiers() != Qt::NoModifier)
+        text.replace(QLatin1Char('+'), QStringLiteral(" + "));
+    return text;
+}
+
+QString menu_text(const CommandRow& row) {
+    QString text = QString::fromUtf8(row.text);
+    if (!row.keys.empty()) text += QLatin1Char('\t') + key_text(row.keys.front());
+    return text;
 }
 
 }  // namespace tessarin

@@ -9,6 +9,7 @@
 #include "tessarin/app/command_router.h"
 
 #include <QKeyCombination>
+#include <QString>
 #include <QStyle>
 
 #include <functional>
@@ -67,7 +68,7 @@ struct CommandRow {
     // The menu holding the entry ("&View/&Zoom" for a submenu, "Icons" and
     // "Components" for the context menus); null for a command with keys only.
     const char* menu;
-    // The entry's text, the keys after a tab.
+    // The entry's text; the menu shows the first key after it (menu_text).
     const char* text;
     unsigned menu_flags;
     std::vector<QKeyCombination> keys;
@@ -94,6 +95,13 @@ inline constexpr int RECENT_FILES_PLACE = -1;
 std::span<const CommandRow> command_rows();
 // The row of a command, or null.
 const CommandRow* find_command(int id);
+
+// How a menu entry names a key: "Ctrl+N", "Del", "F5"; a function key with a
+// modifier is written with spaces around the plus ("Shift + F8").
+QString key_text(QKeyCombination key);
+// The entry's text as the menu shows it: the row's text, and its first key,
+// if any, after a tab.
+QString menu_text(const CommandRow& row);
 
 // The table's rules on the command route, in front of every receiver: a
 // command its rule rules out now is disabled, whatever its handler says;

@@ -3,6 +3,8 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/help.h"
 
+#include "widgets/window_fit.h"
+
 #include <QDialog>
 #include <QLayout>
 #include <QPushButton>
@@ -21,6 +23,8 @@ DialogAnswerer& Answerer() {
 void set_dialog_answerer(DialogAnswerer answerer) { Answerer() = std::move(answerer); }
 
 int run_modal(QDialog& dialog) {
+    // As wide as its title, and fixed at its layout's size: no resize handle.
+    widgets::fit_to_title(dialog);
     if (!Answerer()) return dialog.exec();
     dialog.setResult(QDialog::Rejected);
     Answerer()(dialog);

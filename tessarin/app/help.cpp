@@ -2,16 +2,17 @@
 
 #include "tessarin/app/command_ids.h"
 
-#include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QUrl>
 
 #include <string>
 
@@ -24,24 +25,36 @@ HelpOpener& Opener() {
     return opener;
 }
 
+std::string& HelpFolder() {
+    static std::string folder = platform::program_folder() + "/";
+    return folder;
+}
+
 }  // namespace
 
 void set_help_opener(HelpOpener opener) { Opener() = std::move(opener); }
+
+void set_help_folder(const std::string& folder) { HelpFolder() = folder; }
 
 void show_help(int context) {
     if (Opener()) {
         Opener()(context);
         return;
     }
-    const std::string file = platform::program_folder() + "/Tessarin Help.htm";
+    const std::string file = HelpFolder() + "Tessarin Help.htm";
     const std::string topic = context != 0 ? " (topic " + std::to_string(context) + ")" : std::string();
-    std::string problem;
-    if (!platform::file_exists(file))
-        problem = "the file is missing";
-    else if (platform::open_with_desktop("file://" + file + "#" + std::to_string(context), problem))
+    const auto unable = [file, topic](const std::string& problem) {
+        platform::message_box("Unable to show the help page \"" + file + "\"" + topic + ": " + problem, "Tessarin",
+                              platform::MessageIcon::Warning);
+    };
+    if (!platform::file_exists(file)) {
+        unable("the file is missing");
         return;
-    platform::message_box("Unable to show the help page \"" + file + "\"" + topic + ": " + problem, "Tessarin",
-                          platform::MessageIcon::Warning);
+    }
+    // Told whichever window has gone by then.
+    QUrl page = QUrl::fromLocalFile(QString::fromStdString(file));
+    page.setFragment(QString::number(context));
+    widgets::open_page(page.toString(QUrl::FullyEncoded).toStdString(), *QCoreApplication::instance(), unable);
 }
 
 bool show_context_help(QWidget* widget, bool act) {

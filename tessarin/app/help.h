@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -11,6 +12,9 @@ namespace tessarin {
 using HelpOpener = std::function<void(int context)>;
 void set_help_opener(HelpOpener opener);
 void show_help(int context);
+// The folder (ending in '/') whose "Tessarin Help.htm" show_help opens: the
+// program's folder as the application has it.
+void set_help_folder(const std::string& folder);
 
 // F1 pressed in the widget: on a highlighted menu entry it shows the entry's
 // command topic (and closes the menus), in a dialog with a "?" button that

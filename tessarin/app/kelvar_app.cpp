@@ -113,6 +113,11 @@ int VirtualKey(const QKeyEvent& event) {
 
 }  // namespace
 
+void CKelvarApp::set_program_folder(std::string folder) {
+    m_program_folder = std::move(folder);
+    set_help_folder(m_program_folder);
+}
+
 CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     m_requests = std::make_unique<AppRequests>(*this);
     set_requests(m_requests.get());
@@ -123,7 +128,7 @@ CKelvarApp::CKelvarApp() : m_program_folder(platform::program_folder() + "/") {
     // Double-clicking an icon or its Properties command opens its dialog;
     // "OK & Edit Macro" brings the chosen macro's window forward.
     m_property_dialogs = std::make_unique<IconPropertyDialogs>(
-        [](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); });
+        IconEditing{[](CKelvarDoc& document, const std::string& name) { document.ShowMacroByName(name, true); }});
     install_property_editor(m_property_dialogs.get());
     m_tool_run = std::make_unique<FrameToolRun>([this] {
         if (m_frame) m_frame->update_command_ui();
@@ -290,6 +295,7 @@ bool CKelvarApp::close_document() {
         m_frame->ShowCallStackWindow(false, false);
         m_frame->ShowAnalogueWindow(false, false);
         m_frame->set_attached_components({});
+        m_frame->clear_simulated_time();
     }
     m_host.reset();
     m_document.reset();

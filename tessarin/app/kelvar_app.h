@@ -60,7 +60,7 @@ public:
     void exit_instance();
 
     CMainFrame* get_main_frame() const { return m_frame.get(); }
-    void set_program_folder(std::string folder) { m_program_folder = std::move(folder); }
+    void set_program_folder(std::string folder);
     const std::vector<std::string>& get_device_list() const { return m_devices; }
     // The printer as the print setup left it (null before the first setup).
     QPrinter* get_printer() const { return m_printer.get(); }

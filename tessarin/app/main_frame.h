@@ -101,6 +101,8 @@ public:
     // The status bar's pane of the simulated time ("Simulated time: 0.612 s"),
     // empty until a simulation runs.
     void show_simulated_time(double seconds);
+    // Empties the pane: the flowchart whose time it showed has closed.
+    void clear_simulated_time();
     QString simulated_time_text() const;
 
     // ---- flowchart windows ----

@@ -239,7 +239,7 @@ void CMainFrame::show_menu(int menu_id) {
             place_recent_files(*fill.menu);
             continue;
         }
-        QAction* action = make_action(QString::fromUtf8(row.text), row.id, fill.menu);
+        QAction* action = make_action(menu_text(row), row.id, fill.menu);
         fill.menu->addAction(action);
         m_menu_actions.emplace(row.id, action);
     }
@@ -272,7 +272,7 @@ std::unique_ptr<QMenu> CMainFrame::context_menu(const std::string& name) {
     for (const CommandRow& row : command_rows()) {
         if (row.menu == nullptr || row.menu != name) continue;
         fill.separate(row.menu_flags);
-        QAction* action = make_action(QString::fromUtf8(row.text), row.id, menu.get());
+        QAction* action = make_action(menu_text(row), row.id, menu.get());
         const CommandState state = query_command(row.id);
         action->setEnabled(state.enabled);
         action->setCheckable(state.checked);
@@ -322,6 +322,8 @@ void CMainFrame::show_prompt(int id) {
 void CMainFrame::show_simulated_time(double seconds) {
     m_simulated_time->setText(QStringLiteral("Simulated time: %1 s").arg(seconds, 0, 'f', 3));
 }
+
+void CMainFrame::clear_simulated_time() { m_simulated_time->clear(); }
 
 QString CMainFrame::simulated_time_text() const { return m_simulated_time->text(); }
 

@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/icon_dialogs.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/icon_editors.h"
 #include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/ccode_cmd.h"
@@ -160,6 +161,8 @@ void CCalculationDialog::Apply(KVCalculationCmd& icon) {
     icon.get_lines() = std::move(m_lines);
 }
 
+IconEditor calculation_editor() { return dialog_editor<KVCalculationCmd, CCalculationDialog>(); }
+
 // ---- C code ----
 
 CCCodeDialog::CCCodeDialog(CKelvarDoc& document, const KVCCodeCmd& icon, QWidget* parent)
@@ -180,6 +183,8 @@ void CCCodeDialog::Apply(KVCCodeCmd& icon) {
     icon.SetLabel(Label());
     icon.set_edit_text(from_qt(code_edit->toPlainText()));
 }
+
+IconEditor c_code_editor() { return dialog_editor<KVCCodeCmd, CCCodeDialog>(); }
 
 // ---- connection point ----
 
@@ -216,6 +221,8 @@ void CConnectionPointDialog::Apply(KVConPtCmd& icon) {
     icon.SetLabel(Label());
     icon.set_letter(m_letter);
 }
+
+IconEditor connection_point_editor() { return dialog_editor<KVConPtCmd, CConnectionPointDialog>(); }
 
 // ---- decision and loop ----
 
@@ -265,6 +272,8 @@ void CDecisionDialog::Apply(KVDecisionCmd& icon) {
     icon.set_swapped(swap_box->isChecked());
 }
 
+IconEditor decision_editor() { return dialog_editor<KVDecisionCmd, CDecisionDialog>(); }
+
 CLoopDialog::CLoopDialog(CKelvarDoc& document, const KVLoopCmd& icon, QWidget* parent)
     : CConditionDialog(document, icon, "Properties: Loop", 185, "Loop while:", parent) {
     auto* group = new QGroupBox(QStringLiteral("Test the loop at the:"), this);
@@ -283,6 +292,8 @@ void CLoopDialog::Apply(KVLoopCmd& icon) {
     icon.set_condition(m_condition);
     icon.set_test_at_start(start_radio->isChecked());
 }
+
+IconEditor loop_editor() { return dialog_editor<KVLoopCmd, CLoopDialog>(); }
 
 // ---- delay ----
 
@@ -332,3 +343,5 @@ void CDelayDialog::Apply(KVDelayCmd& icon) {
     icon.set_milliseconds(milliseconds_radio->isChecked());
     icon.set_amount(m_amount);
 }
+
+IconEditor delay_editor() { return dialog_editor<KVDelayCmd, CDelayDialog>(); }

@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/macro_call_dialog.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/icon_editors.h"
 #include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/dialogs/icon_dialogs.h"
 #include "tessarin/dialogs/macro_dialogs.h"
@@ -336,4 +337,13 @@ void CMacroCallDialog::Apply(KVMacroCallCmd& icon) {
         icon.get_parameters() = std::move(m_parameters);
         icon.set_return_variable(m_result);
     }
+}
+
+// "OK & Edit Macro" then shows the chosen macro.
+IconEditor macro_call_editor() {
+    return dialog_editor<KVMacroCallCmd, CMacroCallDialog>(
+        [](CMacroCallDialog& dialog, CKelvarDoc& document, const IconEditing& editing) {
+            if (dialog.edit_macro_requested() && !dialog.MacroName().empty() && editing.show_macro)
+                editing.show_macro(document, dialog.MacroName());
+        });
 }

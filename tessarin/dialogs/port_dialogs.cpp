@@ -1,6 +1,7 @@
 #include "tessarin/dialogs/port_dialogs.h"
 
 #include "tessarin/dialogs/dialog_support.h"
+#include "tessarin/dialogs/icon_editors.h"
 #include "tessarin/dialogs/variable_dialogs.h"
 #include "tessarin/dialogs/icon_dialogs.h"
 #include "tessarin/document/calculation.h"
@@ -179,6 +180,10 @@ void CPortDialog::Apply(KVPortCmd& icon) const {
     icon.SetOperand(m_operand);
 }
 
+IconEditor input_editor() { return dialog_editor<KVInputCmd, CInputDialog>(); }
+
+IconEditor output_editor() { return dialog_editor<KVOutputCmd, COutputDialog>(); }
+
 CInputDialog::CInputDialog(CKelvarDoc& document, const KVInputCmd& icon, QWidget* parent)
     : CPortDialog(document, icon, true, parent) {}
 
@@ -285,3 +290,5 @@ void CInterruptDialog::Apply(KVInterruptCmd& icon) const {
     icon.set_source(m_source);
     icon.set_prescaler_option(m_prescaler);
 }
+
+IconEditor interrupt_editor() { return dialog_editor<KVInterruptCmd, CInterruptDialog>(); }

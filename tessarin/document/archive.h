@@ -63,13 +63,13 @@ private:
     std::map<std::string, ObjectFactory, std::less<>> m_factories;
 };
 
-// The model's classes: the flowline, the terminal, operands, variables,
-// calculation lines and every icon class (register_icon_classes). Other stored
-// classes (the document's component entry) register into it as well.
+// The model's classes: the flowline, operands, variables, calculation lines
+// and every icon kind's class (register_icon_classes). Other stored classes
+// (the document's component entry) register into it as well.
 ClassRegistry& model_classes();
 
-// Registers the icon classes beyond the terminal into the archive registry and
-// their insert commands into the icon factory table (command.h).
+// Registers every icon kind's class into the archive registry and its insert
+// commands into the icon factory table (command.h).
 void register_icon_classes(ClassRegistry& classes);
 
 // The format version written today; readers of clipboard blocks and macro

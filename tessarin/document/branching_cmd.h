@@ -89,6 +89,18 @@ private:
     std::vector<std::unique_ptr<KVFlowline>> m_branches;
 };
 
+// An insert command's decision or loop, its branches in the macro of the
+// flowline it goes into.
+template <class Icon>
+IconFactory made_with_branches() {
+    return [](KVFlowline& flowline) {
+        auto icon = std::make_unique<Icon>();
+        icon->init_branches(flowline.GetName());
+        return icon;
+    };
+}
+
+
 // Calls visit with every icon of the flowline in list order, the icons of a
 // decision's or loop's branches right after it.
 template <class Visit>

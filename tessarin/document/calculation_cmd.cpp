@@ -1,6 +1,9 @@
 #include "tessarin/document/calculation_cmd.h"
 
+#include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
+#include "tessarin/document/icon_kind.h"
+#include "tessarin/document/sim_context.h"
 
 KVCalculationCmd::KVCalculationCmd() : KVCommand("Calculation") {}
 
@@ -55,4 +58,16 @@ bool KVCalculationCmd::UsesVariable(std::string_view name) const {
         }
     }
     return false;
+}
+
+std::int64_t KVCalculationCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
+    std::int64_t cycles = 0;
+    for (const auto& line : m_lines) cycles += line->Simulate(document.get_variables());
+    engine.RefreshVariables();
+    return cycles;
+}
+
+IconKind calculation_kind() {
+    return kind_of<KVCalculationCmd>(
+        {{ID_INSERT_CALCULATION, "Insert a Calculation\nCalculation", made_plain<KVCalculationCmd>()}});
 }

@@ -1,5 +1,7 @@
 #include "tessarin/document/ccode_cmd.h"
 
+#include "tessarin/document/icon_kind.h"
+
 const char* const KVCCodeCmd::DEFAULT_CODE =
     "/*Enter C code below these comments\nAlternatively, to enter assembly code,\nuse the asm operator in front of "
     "each instruction, e.g.\nasm movlw 5\nor enclose several statements within an asm block:\nasm\n{\n\tmovlw "
@@ -38,4 +40,8 @@ std::string KVCCodeCmd::GetDisplayText() const { return m_code.substr(0, m_code.
 
 void KVCCodeCmd::GenerateCode(const KVDevice&, std::string& out, const std::string&, int level) const {
     out += IndentLines(m_code + "\n", level);
+}
+
+IconKind c_code_kind() {
+    return kind_of<KVCCodeCmd>({{ID_INSERT_C_CODE, "Insert C Code\nC Code", made_plain<KVCCodeCmd>()}});
 }

@@ -28,6 +28,8 @@ public:
     // The code up to its first line end.
     std::string GetDisplayText() const override;
     void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const override;
+    // The simulator does not run C: the step takes no cycles and does nothing.
+    std::int64_t Simulate(KVSimContext&, KVDevice&, CKelvarDoc&) override { return 0; }
 
 private:
     std::string m_code;

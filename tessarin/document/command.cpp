@@ -95,8 +95,6 @@ bool KVCommand::EditProperties(CKelvarDoc& document) {
         .EditProperties(*this, document);
 }
 
-void KVCommand::GenerateCode(const KVDevice&, std::string&, const std::string&, int) const {}
-
 std::uint32_t KVCommand::GetInterruptMask() const { return 0; }
 
 bool KVCommand::CallsMacro(std::string_view, const std::string*) const { return false; }

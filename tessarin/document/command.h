@@ -1,5 +1,6 @@
 // KVCommand, the base of every flowchart icon, and the table through which a
-// flowline makes a new icon for an insert command.
+// flowline makes a new icon for an insert command. Each icon kind is a class
+// derived from it and a row of the kinds' list (icon_kind_list.h).
 //
 // Icons are stacked on a flowline in logical units in which y grows upward,
 // so a flowline grows toward negative y. Every icon operation takes and gives
@@ -8,7 +9,7 @@
 #pragma once
 
 #include "tessarin/document/archive.h"
-#include "tessarin/document/icon_commands.h"
+#include "tessarin/document/icon_kind_list.h"
 
 #include <array>
 #include <cstdint>
@@ -90,8 +91,9 @@ public:
     KVCommand(const KVCommand&) = delete;
     KVCommand& operator=(const KVCommand&) = delete;
 
-    // The label; every subclass writes this first and its own fields after it.
-    void Serialize(Archive& ar) override;
+    // The kind's record. Every kind gives its own, which writes the label
+    // (this one) first and its own fields after it.
+    void Serialize(Archive& ar) override = 0;
 
     // Geometry, relative to the icon's origin.
     virtual KVRect GetCellRect() const;
@@ -172,8 +174,9 @@ public:
     virtual bool EditProperties(CKelvarDoc& document);
 
     // The icon's C text at the indentation level; macro is the name of the
-    // flowline's macro (connection-point labels use it).
-    virtual void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const;
+    // flowline's macro (connection-point labels use it). Every kind gives its
+    // own, the terminal one that writes nothing.
+    virtual void GenerateCode(const KVDevice& device, std::string& out, const std::string& macro, int level) const = 0;
 
     // Queries; owners answer for their branches too.
     virtual std::uint32_t GetInterruptMask() const;
@@ -194,11 +197,13 @@ public:
 
     // Simulation. Simulate runs the icon once on the simulated chip and gives
     // the instruction cycles of the step; it may move the engine into a
-    // branch or elsewhere. OnBranchEnd is asked of the owner of a branch when
-    // the engine reaches the branch's end: true carries on after the owner,
-    // false runs the owner again. ResetSimulation and FinishSimulation are
-    // called on every icon as a simulation starts and ends.
-    virtual std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document);
+    // branch or elsewhere. Every kind gives its own step (the terminal's and
+    // the C code's take no cycles and do nothing). OnBranchEnd is asked of
+    // the owner of a branch when the engine reaches the branch's end: true
+    // carries on after the owner, false runs the owner again.
+    // ResetSimulation and FinishSimulation are called on every icon as a
+    // simulation starts and ends.
+    virtual std::int64_t Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) = 0;
     virtual bool OnBranchEnd(KVSimContext& engine, KVDevice& device, CKelvarDoc& document);
     virtual void ResetSimulation();
     virtual void FinishSimulation();

@@ -1,8 +1,10 @@
 #include "tessarin/document/conpt_cmd.h"
 
+#include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
+#include "tessarin/document/icon_kind.h"
 #include "tessarin/document/requests.h"
-
+#include "tessarin/document/sim_context.h"
 #include "platform/message_format.h"
 
 namespace {
@@ -78,4 +80,34 @@ void KVConPtCmd::GenerateCode(const KVDevice&, std::string& out, const std::stri
     } else {
         out += Indent(level) + "goto TSC_" + macro + "_" + letter_name() + ";\n";
     }
+}
+
+std::int64_t KVConPtCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
+    if (m_is_definition) return 0;
+    KVFlowline* macro = document.FindMacro(engine.get_macro_name());
+    KVCommand* definition = nullptr;
+    // The document refuses to simulate a jump without its definition; a
+    // jump that still finds none stays where it is.
+    if (macro == nullptr || !macro->FindConnectionDefinition(m_letter, definition)) return 2;
+    int position = -1;
+    if (KVFlowline* holder = holder_of(definition, engine, document, position))
+        engine.SetPosition(holder, definition, position);
+    return 2;
+}
+
+IconKind connection_point_kind() {
+    // The flowline refuses a definition itself (with its message) when no
+    // letter is free.
+    const auto definition = [](KVFlowline& flowline) -> std::unique_ptr<KVCommand> {
+        const int letter = flowline.FreeConnectionId();
+        if (letter < 0) return nullptr;
+        return std::make_unique<KVConPtCmd>(true, letter);
+    };
+    const auto jump = [](KVFlowline& flowline) {
+        const int letter = flowline.LastDefinedConnectionId();
+        return std::make_unique<KVConPtCmd>(false, letter < 0 ? 0 : letter);
+    };
+    return kind_of<KVConPtCmd>(
+        {{ID_INSERT_CONNECTION_DEFINITION, "Declare Connection Point\nConnection Point", definition},
+         {ID_INSERT_CONNECTION_JUMP, "Jump to Connection Point\nConnection Point", jump}});
 }

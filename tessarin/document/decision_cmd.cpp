@@ -1,5 +1,9 @@
 #include "tessarin/document/decision_cmd.h"
 
+#include "tessarin/document/calculation.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/icon_kind.h"
+#include "tessarin/document/sim_context.h"
 #include "platform/message_format.h"
 
 #include <algorithm>
@@ -78,4 +82,17 @@ void KVDecisionCmd::GenerateCode(const KVDevice& device, std::string& out, const
         Branch(when_false).GenerateCode(device, out, level + 1);
     }
     out += tabs + "}\n";
+}
+
+std::int64_t KVDecisionCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
+    std::uint8_t value = 0;
+    const std::int64_t cycles = Calculation::EvaluateExpression(get_condition(), value, document.get_variables());
+    const int chosen = value != 0 ? true_branch() : 1 - true_branch();
+    if (branch_has_icons(chosen)) enter_branch(engine, Branch(chosen));
+    return cycles;
+}
+
+IconKind decision_kind() {
+    return kind_of<KVDecisionCmd>(
+        {{ID_INSERT_DECISION, "Insert a Decision\nDecision", made_with_branches<KVDecisionCmd>()}});
 }

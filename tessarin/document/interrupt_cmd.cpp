@@ -1,6 +1,7 @@
 #include "tessarin/document/interrupt_cmd.h"
 
 #include "tessarin/document/device.h"
+#include "tessarin/document/icon_kind.h"
 
 KVInterruptCmd::KVInterruptCmd() : KVCommand("Interrupt") {}
 
@@ -35,3 +36,18 @@ void KVInterruptCmd::GenerateCode(const KVDevice& device, std::string& out, cons
 }
 
 std::uint32_t KVInterruptCmd::GetInterruptMask() const { return m_source; }
+
+std::int64_t KVInterruptCmd::Simulate(KVSimContext&, KVDevice& device, CKelvarDoc&) {
+    std::int64_t cycles = 3;
+    if (m_source == INT_SOURCE_TIMER && m_enable) {
+        device.SetPrescaler(m_prescaler);
+        cycles = 10;
+    }
+    device.SetInterruptEnabled(m_source, m_enable);
+    return cycles;
+}
+
+IconKind interrupt_kind() {
+    return kind_of<KVInterruptCmd>(
+        {{ID_INSERT_INTERRUPT, "Insert an Interrupt\nInterrupt", made_plain<KVInterruptCmd>()}});
+}

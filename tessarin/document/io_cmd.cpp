@@ -1,6 +1,9 @@
 #include "tessarin/document/io_cmd.h"
 
 #include "tessarin/document/device.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/icon_kind.h"
+#include "tessarin/document/sim_context.h"
 
 namespace {
 
@@ -86,4 +89,52 @@ void KVOutputCmd::GenerateCode(const KVDevice& device, std::string& out, const s
     std::string text;
     device.MakeOutputCode(text, is_one_bit(), is_masked(), get_mask(), GetPort(), get_operand(), level);
     out += text;
+}
+
+std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) {
+    // The chip reads 0 from the bits its port lacks, whatever was written there.
+    std::uint8_t value =
+        static_cast<std::uint8_t>(engine.get_pins().GetPort(GetPort()) & device.GetPortMask(GetPort()));
+    std::int64_t cycles = 7;
+    if (is_one_bit() || is_masked()) {
+        value = static_cast<std::uint8_t>(value & (get_mask() & 255));
+        cycles = is_one_bit() ? 12 : 8;
+    }
+    if (!get_operand().is_constant()) document.get_variables().SetVariableValue(get_operand().GetText(), value);
+    engine.RefreshVariables();
+    return cycles;
+}
+
+namespace {
+
+// The operand's byte: a constant's value or the variable's simulated value.
+std::uint8_t operand_value(const KVOperand& operand, const CKelvarDoc& document) {
+    return operand.is_constant() ? operand.GetByteValue()
+                                 : document.get_variables().GetVariableValue(operand.GetText());
+}
+
+}  // namespace
+
+std::int64_t KVOutputCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
+    const std::uint8_t value = operand_value(get_operand(), document);
+    const auto mask = static_cast<std::uint8_t>(get_mask() & 255);
+    KVPort& pins = engine.get_pins();
+    if (is_one_bit()) {
+        pins.SetPortMasked(GetPort(), value != 0 ? mask : 0, mask);
+        return 16;
+    }
+    if (is_masked()) {
+        pins.SetPortMasked(GetPort(), value, mask);
+        return 9;
+    }
+    pins.SetPort(GetPort(), value);
+    return 7;
+}
+
+IconKind input_kind() {
+    return kind_of<KVInputCmd>({{ID_INSERT_INPUT, "Insert an Input\nInput", made_plain<KVInputCmd>()}});
+}
+
+IconKind output_kind() {
+    return kind_of<KVOutputCmd>({{ID_INSERT_OUTPUT, "Insert an Output\nOutput", made_plain<KVOutputCmd>()}});
 }

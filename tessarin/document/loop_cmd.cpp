@@ -1,5 +1,9 @@
 #include "tessarin/document/loop_cmd.h"
 
+#include "tessarin/document/calculation.h"
+#include "tessarin/document/document.h"
+#include "tessarin/document/icon_kind.h"
+#include "tessarin/document/sim_context.h"
 #include "platform/message_format.h"
 
 namespace {
@@ -67,4 +71,61 @@ void KVLoopCmd::GenerateCode(const KVDevice& device, std::string& out, const std
         out += tabs + "\tif (!(" + condition + ")) break;\n";
     }
     out += tabs + "}\n";
+}
+
+std::int64_t KVLoopCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& document) {
+    const bool has_body = branch_has_icons(0);
+    auto repeat = [&] {
+        int position = -1;
+        if (KVFlowline* holder = holder_of(this, engine, document, position))
+            engine.SetPosition(holder, this, position);
+    };
+    auto evaluate = [&](std::uint8_t& value) {
+        return std::int64_t{Calculation::EvaluateExpression(get_condition(), value, document.get_variables())};
+    };
+    std::uint8_t value = 0;
+    if (m_test_at_start) {
+        if (!m_ready_to_test) {
+            m_ready_to_test = true;
+            repeat();
+            return 2;
+        }
+        const std::int64_t cycles = evaluate(value);
+        if (value == 0) return cycles;
+        if (has_body) {
+            enter_branch(engine, Body());
+        } else {
+            m_ready_to_test = false;
+            repeat();
+        }
+        return cycles;
+    }
+    if (m_ready_to_test) {
+        if (has_body) {
+            enter_branch(engine, Body());
+        } else {
+            m_ready_to_test = false;
+            repeat();
+        }
+        return 0;
+    }
+    const std::int64_t cycles = evaluate(value);
+    m_ready_to_test = true;
+    if (value == 0) return cycles;
+    repeat();
+    return cycles + 2;
+}
+
+bool KVLoopCmd::OnBranchEnd(KVSimContext&, KVDevice&, CKelvarDoc&) {
+    m_ready_to_test = false;
+    return false;
+}
+
+void KVLoopCmd::ResetSimulation() {
+    m_ready_to_test = true;
+    KVBranchingCmd::ResetSimulation();
+}
+
+IconKind loop_kind() {
+    return kind_of<KVLoopCmd>({{ID_INSERT_LOOP, "Insert a Loop\nLoop", made_with_branches<KVLoopCmd>()}});
 }

@@ -1,5 +1,8 @@
 #include "tessarin/document/macro_call_cmd.h"
 
+#include "tessarin/document/icon_kind.h"
+#include "tessarin/document/sim_context.h"
+
 KVMacroCallCmd::KVMacroCallCmd() : KVCommand("Call Macro") {}
 
 void KVMacroCallCmd::Serialize(Archive& ar) {
@@ -67,4 +70,18 @@ void KVMacroCallCmd::CollectVariableNames(std::vector<std::string>& names) const
     for (const auto& parameter : m_parameters)
         if (!parameter->is_constant()) names.push_back(parameter->GetText());
     if (!m_return.is_constant()) names.push_back(m_return.GetText());
+}
+
+std::int64_t KVMacroCallCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc&) {
+    if (m_macro.empty()) return 0;
+    if (!m_is_component) {
+        engine.EnterMacro(m_macro, true);
+        return 2;
+    }
+    return engine.SimulateComponentMacro(m_instance, get_called_name(), m_parameters, m_return, engine.get_pins());
+}
+
+IconKind macro_call_kind() {
+    return kind_of<KVMacroCallCmd>(
+        {{ID_INSERT_MACRO_CALL, "Insert a Macro Call\nMacro", made_plain<KVMacroCallCmd>()}});
 }

@@ -2,7 +2,6 @@
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/document/operands.h"
-#include "tessarin/document/startstop_cmd.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ void Add(ClassRegistry& classes) {
 ClassRegistry make_model_classes() {
     ClassRegistry classes;
     Add<KVFlowline>(classes);
-    Add<KVStartStopCmd>(classes);
     Add<KVOperand>(classes);
     Add<Variable>(classes);
     Add<Calculation>(classes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CKelvarDoc;
 class KVCommand;
 class KVFlowline;
 class KVOperand;
@@ -49,3 +50,10 @@ public:
     // stop the simulation when running).
     virtual void wait_seconds(std::uint32_t seconds, bool running) = 0;
 };
+
+// Helpers of the kinds' steps (icon_sim.cpp).
+// Makes the branch run next, from its begin terminal.
+void enter_branch(KVSimContext& engine, KVFlowline& branch);
+// The flowline of the running macro that holds the icon, and the icon's
+// position there; null when the icon is not in that macro.
+KVFlowline* holder_of(const KVCommand* icon, const KVSimContext& engine, const CKelvarDoc& document, int& position);

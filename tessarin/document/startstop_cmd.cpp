@@ -1,5 +1,7 @@
 #include "tessarin/document/startstop_cmd.h"
 
+#include "tessarin/document/icon_kind.h"
+
 KVStartStopCmd::KVStartStopCmd(std::string label, bool is_begin, bool is_nested)
     : KVCommand(std::move(label)), m_is_begin(is_begin), m_is_nested(is_nested) {}
 
@@ -21,3 +23,6 @@ std::string KVStartStopCmd::get_symbol_text() const {
     }
     return m_is_return ? "RETURN" : "END";
 }
+
+// Only the flowlines make terminals.
+IconKind terminal_kind() { return kind_of<KVStartStopCmd>(); }

@@ -23,6 +23,10 @@ public:
     bool AcceptsInsertPoint() const override { return m_is_begin; }
     bool IsStepPoint() const override { return !m_is_nested; }
     KVCommand* HitTest(std::int32_t, std::int32_t) override { return this; }
+    // A terminal produces no C, and the engine's step over it takes no
+    // cycles and does nothing.
+    void GenerateCode(const KVDevice&, std::string&, const std::string&, int) const override {}
+    std::int64_t Simulate(KVSimContext&, KVDevice&, CKelvarDoc&) override { return 0; }
 
     bool IsBegin() const { return m_is_begin; }
     bool is_return() const { return m_is_return; }

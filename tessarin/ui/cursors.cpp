@@ -1,30 +1,12 @@
 #include "tessarin/ui/cursors.h"
 
-#include "tessarin/document/command.h"
+#include "tessarin/ui/icon_look.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
 namespace {
-
-// The word each insert command's pictures show.
-QString command_word(int command_id) {
-    switch (command_id) {
-    case ID_INSERT_INPUT: return QStringLiteral("In");
-    case ID_INSERT_OUTPUT: return QStringLiteral("Out");
-    case ID_INSERT_DELAY: return QStringLiteral("D");
-    case ID_INSERT_DECISION: return QStringLiteral("?");
-    case ID_INSERT_CONNECTION_DEFINITION: return QStringLiteral("A:");
-    case ID_INSERT_CONNECTION_JUMP: return QStringLiteral("A");
-    case ID_INSERT_LOOP: return QStringLiteral("L");
-    case ID_INSERT_MACRO_CALL: return QStringLiteral("M");
-    case ID_INSERT_CALCULATION: return QStringLiteral("=");
-    case ID_INSERT_INTERRUPT: return QStringLiteral("INT");
-    case ID_INSERT_C_CODE: return QStringLiteral("C");
-    default: return {};
-    }
-}
 
 void draw_word_box(QPainter& painter, const QRect& box, const QString& word) {
     painter.setPen(Qt::black);
@@ -60,7 +42,7 @@ QPixmap cursor_picture(int resource) {
     // A pointer with a box below it: the icons being moved or the new icon.
     painter.drawPolygon(QPolygon(
         {QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(8, 19), QPoint(10, 18), QPoint(7, 11), QPoint(12, 11)}));
-    const QString word = resource == MOVE_CURSOR ? QString() : command_word(resource + INSERT_CURSOR_BASE);
+    const QString word = resource == MOVE_CURSOR ? QString() : insert_word(resource + INSERT_CURSOR_BASE);
     draw_word_box(painter, QRect(12, 16, 20, 14), word);
     return picture;
 }
@@ -74,6 +56,6 @@ QPixmap command_picture(int command_id) {
     QPixmap picture(COMMAND_PICTURE_SIZE);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    draw_word_box(painter, picture.rect(), command_word(command_id));
+    draw_word_box(painter, picture.rect(), insert_word(command_id));
     return picture;
 }

@@ -1,7 +1,8 @@
 // The cursors of the flowchart window, by their resource numbers: the
 // insertion arrow (174) that follows the pointer while icons are dragged, the
 // move cursor (182), and one cursor per insert command of the command toolbox
-// (147 to 157, the command id minus 32655).
+// (147 to 157, the command id minus 32655), which shows the word its icon
+// kind's look gives the command (icon_look.h).
 #pragma once
 
 #include <QCursor>

@@ -1,5 +1,6 @@
-// How the flowchart's icons look: every icon kind, its texts and marks, and a
-// whole flowline with its nested branches, drawn with QPainter in the model's
+// How the flowchart's icons are drawn: each icon by its kind's look
+// (icon_look.h) with the marks all kinds share, and a whole flowline with its
+// nested branches, drawn with QPainter in the model's
 // logical units (0.1 mm, y growing upward). The caller's painter carries the
 // mapping from logical units to its device (a window at some zoom, an image,
 // a printer page); sizes that must stay the same on screen at every zoom (the

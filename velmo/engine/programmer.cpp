@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace velmo {
 
@@ -343,165 +344,178 @@ void Programmer::Send(const std::string& file_name) {
     const std::uint16_t saved_config = s.configWord;
     std::vector<std::uint8_t> image(MAX_DATA, 0x00);
     clear_listing();
-
-    [&] {
-        if (s.portVal == 0) {
-            m_view->show_message("Port address is in the wrong format");
-            s.runResult = -1;
-            return;
-        }
-        portOut(s.portVal, 0x00);
-
-        std::string path = file_name;
-        if (platform::folder_exists(path)) {
-            m_view->show_message("ERROR: cannot open file. \"" + path + "\" is a folder, not a file.");
-            s.runResult = -1;
-            return;
-        }
-        if (!platform::file_exists(path) && s.unattended) {
-            // No one is there to choose another file: the caller hears why at once.
-            m_view->show_message("ERROR: cannot open file. \"" + path + "\" does not exist.");
-            s.runResult = -1;
-            return;
-        }
-        if (!platform::file_exists(path)) {
-            m_view->show_message(
-                "Either the file does not exist or it has been converted to a 'short filename' (i.e. 8.3 format). "
-                "\nYou will need to select the appropriate file manually...");
-            path = m_view->select_file(path);
-        }
-        std::string text;
-        const auto read = path.empty() || path.size() > 259 ? platform::ReadResult::Failed
-                                                            : platform::read_regular_file(path, text, MAX_DATA - 1);
-        if (read == platform::ReadResult::TooLarge) {
-            // No program file of these chips comes near the bound: it is no
-            // fault of the program that support could mend.
-            m_view->show_message("ERROR: File is bigger than MAX_DATA (" + std::to_string(MAX_DATA - 1) +
-                                 " bytes): it is no program file that velmo can send.");
-            s.runResult = -1;
-            return;
-        }
-        if (read != platform::ReadResult::Ok) {
-            m_view->show_message("ERROR: cannot open file.");
-            s.runResult = -1;
-            return;
-        }
-        int length = static_cast<int>(text.size());
-        if (length == 0) {
-            // An empty file is what a failed assembler leaves: erasing the chip
-            // for it would destroy the program on it and report success.
-            m_view->show_message("ERROR: the file is empty - there is nothing to send.");
-            s.runResult = -1;
-            return;
-        }
-        std::copy(text.begin(), text.end(), image.begin());
-
-        s.wordsUsed = -1;
-        // A file that begins as a HEX file is one, and so is every file named
-        // as one: if any of its records is damaged the file is refused, never
-        // sent as a raw file of its text.
-        const bool hex = image[0] == ':' || named_as_hex(path);
-        if (hex) {
-            length = convertHex(image, length);
-            if (length < 0) {
-                s.runResult = -1;
-                return;
-            }
-        }
-        if (!hex) {
-            // A raw file's words follow the four words of its prefix (a jump
-            // and three blanks): those are used too, and an odd last byte
-            // fills a word of its own.
-            s.wordsUsed = RAW_PREFIX_WORDS + (length + 1) / 2;
-        }
-        if (length / 2 > s.maxPICmemory || (!hex && s.wordsUsed > s.maxPICmemory)) {
-            m_view->show_message("ERROR: Program is larger than " + s.PICtype + " program memory space.");
-            s.runResult = -1;
-            return;
-        }
-        const int maximum = static_cast<int>(length * 3.5 + 16 + 16) + (hex ? 0 : 28);
-        s.progressCount = 0;
-        if (!checkCable() && s.checkForCable) {
-            m_view->show_message("Cable is not connected or the board has no power.");
-            s.runResult = -1;
-            return;
-        }
-        m_view->progress_show("Sending to the PICmicro", maximum);
-        m_view->pump();
-
-        eraseChip();
-        setProgramMode(true);
-        if (!hex) {
-            // A raw file's words start at address 4, behind a jump over the gap.
-            programWord(0x05, 0x28);
-            for (int i = 1; i < RAW_PREFIX_WORDS; ++i) programWord(0xFF, 0x3F);
-        }
-        for (int pos = 0; pos < length; pos += 2) {
-            programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);
-            m_view->pump();
-            if (s.cancelRequested) {
-                m_view->show_message("Programming cancelled");
-                break;
-            }
-            if (s.wordFailed) {
-                m_view->show_message("Programming failed");
-                s.runError = true;
-                break;
-            }
-        }
-        m_view->progress_hide();
-        sendConfigWord();
-        s.configWord = saved_config;
-        setProgramMode(false);
-        // Nothing is reported as sent before all that the run writes is
-        // written (the simulated chip's file).
-        std::string unsettled;
-        const bool settled = m_port->settle(unsettled);
-        if (!settled) {
-            m_view->show_message(unsettled);
-            s.runError = true;
-        }
-
-        char summary[96];
-        std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
-        if (s.Version1 && settled)
-            m_view->operator_prompt(
-                "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
-                "(S2) to run program.\n\n" +
-                std::string(summary));
-        std::string port_error;
-        const bool port_failed = m_port->error_state(port_error) != 0;
-        if (port_failed) {
-            s.runResult = -1;
-            m_view->show_message(port_error);
-        }
-        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && !port_failed && !verifying())
-            // Sent, but nothing was read back: said so, not passed off as checked.
-            m_view->show_message(
-                "Program has been sent; it was not read back (\"Verify PIC contents\" is off in "
-                "File > Configuration).\n\n" +
-                std::string(summary));
-        if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && verifying()) {
-            const bool equal = VerifyProgram(length, image, hex);
-            if (!s.cancelRequested && !s.wordFailed) {
-                if (equal) {
-                    m_view->show_message("Program has been sent correctly.\n\n" + std::string(summary));
-                    s.runResult = 0;
-                } else {
-                    m_view->show_message(
-                        "The program has NOT been sent correctly. (NOTE: if the PIC is code-protected, this message "
-                        "will be displayed even if the program has been sent correctly)\n\n" +
-                        std::string(summary));
-                    s.runResult = -1;
-                    s.runError = true;
-                }
-            }
-        }
-        // A run that was cancelled did not program the chip: its caller must hear so.
-        if (s.cancelRequested) s.runError = true;
-    }();
+    if (!send_file(file_name, image, saved_config)) s.runResult = -1;
     s.configWord = saved_config;
     if (s.runError) s.runResult = -1;
+}
+
+bool Programmer::refuse(const std::string& message) {
+    m_view->show_message(message);
+    return false;
+}
+
+bool Programmer::send_file(const std::string& file_name, std::vector<std::uint8_t>& image, std::uint16_t saved_config) {
+    if (s.portVal == 0) return refuse("Port address is in the wrong format");
+    portOut(s.portVal, 0x00);
+    const std::optional<std::string> path = program_path(file_name);
+    if (!path) return false;
+    int length = read_program(*path, image);
+    if (length < 0) return false;
+    // A file that begins as a HEX file is one, and so is every file named
+    // as one: if any of its records is damaged the file is refused, never
+    // sent as a raw file of its text.
+    const bool hex = image[0] == ':' || named_as_hex(*path);
+    length = program_length(image, length, hex);
+    if (length < 0) return false;
+    const int maximum = static_cast<int>(length * 3.5 + 16 + 16) + (hex ? 0 : 28);
+    s.progressCount = 0;
+    if (!checkCable() && s.checkForCable) return refuse("Cable is not connected or the board has no power.");
+    m_view->progress_show("Sending to the PICmicro", maximum);
+    m_view->pump();
+    write_program(image, length, hex, saved_config);
+    report_run(image, length, hex, settle_port());
+    return true;
+}
+
+std::optional<std::string> Programmer::program_path(const std::string& file_name) {
+    if (platform::folder_exists(file_name)) {
+        refuse("ERROR: cannot open file. \"" + file_name + "\" is a folder, not a file.");
+        return std::nullopt;
+    }
+    if (platform::file_exists(file_name)) return file_name;
+    if (s.unattended) {
+        // No one is there to choose another file: the caller hears why at once.
+        refuse("ERROR: cannot open file. \"" + file_name + "\" does not exist.");
+        return std::nullopt;
+    }
+    m_view->show_message(
+        "Either the file does not exist or it has been converted to a 'short filename' (i.e. 8.3 format). "
+        "\nYou will need to select the appropriate file manually...");
+    return m_view->select_file(file_name);
+}
+
+int Programmer::read_program(const std::string& path, std::vector<std::uint8_t>& image) {
+    std::string text;
+    const auto read = path.empty() || path.size() > 259 ? platform::ReadResult::Failed
+                                                        : platform::read_regular_file(path, text, MAX_DATA - 1);
+    if (read == platform::ReadResult::TooLarge) {
+        // No program file of these chips comes near the bound: it is no
+        // fault of the program that support could mend.
+        refuse("ERROR: File is bigger than MAX_DATA (" + std::to_string(MAX_DATA - 1) +
+               " bytes): it is no program file that velmo can send.");
+        return -1;
+    }
+    if (read != platform::ReadResult::Ok) {
+        refuse("ERROR: cannot open file.");
+        return -1;
+    }
+    if (text.empty()) {
+        // An empty file is what a failed assembler leaves: erasing the chip
+        // for it would destroy the program on it and report success.
+        refuse("ERROR: the file is empty - there is nothing to send.");
+        return -1;
+    }
+    std::copy(text.begin(), text.end(), image.begin());
+    return static_cast<int>(text.size());
+}
+
+int Programmer::program_length(std::vector<std::uint8_t>& image, int length, bool hex) {
+    s.wordsUsed = -1;
+    if (hex) {
+        length = convertHex(image, length);
+        if (length < 0) return -1;
+    } else {
+        // A raw file's words follow the four words of its prefix (a jump
+        // and three blanks): those are used too, and an odd last byte
+        // fills a word of its own.
+        s.wordsUsed = RAW_PREFIX_WORDS + (length + 1) / 2;
+    }
+    if (length / 2 > s.maxPICmemory || (!hex && s.wordsUsed > s.maxPICmemory)) {
+        refuse("ERROR: Program is larger than " + s.PICtype + " program memory space.");
+        return -1;
+    }
+    return length;
+}
+
+void Programmer::write_program(const std::vector<std::uint8_t>& image, int length, bool hex,
+                               std::uint16_t saved_config) {
+    eraseChip();
+    setProgramMode(true);
+    if (!hex) {
+        // A raw file's words start at address 4, behind a jump over the gap.
+        programWord(0x05, 0x28);
+        for (int i = 1; i < RAW_PREFIX_WORDS; ++i) programWord(0xFF, 0x3F);
+    }
+    for (int pos = 0; pos < length; pos += 2) {
+        programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);
+        m_view->pump();
+        if (s.cancelRequested) {
+            m_view->show_message("Programming cancelled");
+            break;
+        }
+        if (s.wordFailed) {
+            m_view->show_message("Programming failed");
+            s.runError = true;
+            break;
+        }
+    }
+    m_view->progress_hide();
+    sendConfigWord();
+    s.configWord = saved_config;
+    setProgramMode(false);
+}
+
+bool Programmer::settle_port() {
+    // Nothing is reported as sent before all that the run writes is
+    // written (the simulated chip's file).
+    std::string unsettled;
+    if (m_port->settle(unsettled)) return true;
+    m_view->show_message(unsettled);
+    s.runError = true;
+    return false;
+}
+
+void Programmer::report_run(std::vector<std::uint8_t>& image, int length, bool hex, bool settled) {
+    char summary[96];
+    std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
+    if (s.Version1 && settled)
+        m_view->operator_prompt(
+            "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
+            "(S2) to run program.\n\n" +
+            std::string(summary));
+    std::string port_error;
+    const bool port_failed = m_port->error_state(port_error) != 0;
+    if (port_failed) {
+        s.runResult = -1;
+        m_view->show_message(port_error);
+    }
+    if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && !port_failed && !verifying())
+        // Sent, but nothing was read back: said so, not passed off as checked.
+        m_view->show_message(
+            "Program has been sent; it was not read back (\"Verify PIC contents\" is off in "
+            "File > Configuration).\n\n" +
+            std::string(summary));
+    if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && verifying())
+        report_verification(image, length, hex, summary);
+    // A run that was cancelled did not program the chip: its caller must hear so.
+    if (s.cancelRequested) s.runError = true;
+}
+
+void Programmer::report_verification(std::vector<std::uint8_t>& image, int length, bool hex,
+                                     const std::string& summary) {
+    const bool equal = VerifyProgram(length, image, hex);
+    if (s.cancelRequested || s.wordFailed) return;
+    if (equal) {
+        m_view->show_message("Program has been sent correctly.\n\n" + summary);
+        s.runResult = 0;
+        return;
+    }
+    m_view->show_message(
+        "The program has NOT been sent correctly. (NOTE: if the PIC is code-protected, this message "
+        "will be displayed even if the program has been sent correctly)\n\n" +
+        summary);
+    s.runResult = -1;
+    s.runError = true;
 }
 
 int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {

@@ -9,6 +9,7 @@
 #include "platform/portio.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,28 @@ public:
     void append_listing(const std::string& text);
 
 private:
+    // The steps of a run (Send). A step that refuses the run shows why and
+    // gives false (or -1, or nothing); the run's result is then -1.
+    bool refuse(const std::string& message);
+    // From the port's reset to the report, the configuration word as it was
+    // before the run put back after the program.
+    bool send_file(const std::string& file_name, std::vector<std::uint8_t>& image, std::uint16_t saved_config);
+    // The file to send: the one named, or the operator's choice when it is
+    // missing and someone can be asked.
+    std::optional<std::string> program_path(const std::string& file_name);
+    // Reads the file into the image: its length in bytes.
+    int read_program(const std::string& path, std::vector<std::uint8_t>& image);
+    // The byte length of the program to write (a HEX file's converted in the
+    // image), counting the words used; -1 when it does not fit the chip.
+    int program_length(std::vector<std::uint8_t>& image, int length, bool hex);
+    // Erases the chip and writes the program and the configuration word.
+    void write_program(const std::vector<std::uint8_t>& image, int length, bool hex, std::uint16_t saved_config);
+    // Whether all that the run wrote reached the port's far side.
+    bool settle_port();
+    // The operator's prompt, the port's error and the verification's result.
+    void report_run(std::vector<std::uint8_t>& image, int length, bool hex, bool settled);
+    void report_verification(std::vector<std::uint8_t>& image, int length, bool hex, const std::string& summary);
+
     std::uint32_t delay_unit(std::int32_t calls) const;
     void spin(std::uint64_t reads);
 

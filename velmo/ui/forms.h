@@ -204,7 +204,8 @@ private:
     MainWindow& m_window;
 };
 
-// The help page beside the program, opened with the desktop's opener.
+// The help page beside the program, opened with the desktop's opener; a
+// missing page, or an opener that fails, is said in a message box.
 void open_help(const std::string& exe_folder);
 
 // The windowed start: the run of a named file (unattended, no dialog), the

@@ -1,10 +1,11 @@
 #include "velmo/ui/forms.h"
 #include "velmo/ui/jpeg_picture.h"
-#include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 #include "widgets/window_fit.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,12 +138,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 void open_help(const std::string& exe_folder) {
-    const std::string page = exe_folder + "VELMO Help.htm";
-    std::string problem;
-    if (platform::file_exists(page) && platform::open_with_desktop(page, problem)) return;
-    // Nothing could show the page: say so in a window, as the IDE does.
-    platform::message_box("Can't find help file \"" + page + "\"" + (problem.empty() ? "" : " (" + problem + ")"),
-                          "Help error", platform::MessageIcon::Stop);
+    // Told whichever window has gone by then.
+    widgets::open_help_page(exe_folder + "VELMO Help.htm", *QCoreApplication::instance());
 }
 
 }  // namespace velmo::ui

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -60,7 +61,7 @@ TEST(TitleFit, FixedAndLaidOutWindowsShowTheirWholeTitle) {
         save(dialog, c.what);
         EXPECT_TRUE(widgets::title_fits_frame(dialog)) << dialog.width();
         EXPECT_TRUE(widgets::clipped_widgets(dialog).empty());
-        EXPECT_EQ(dialog.minimumWidth() == dialog.maximumWidth(), c.fixed) << "a fixed size stays fixed";
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a dialog keeps its size: no resize handle";
         if (c.fixed && std::string(c.title) == "About") {
             EXPECT_EQ(dialog.width(), before) << "a title that fits changes nothing";
         }
@@ -68,6 +69,51 @@ TEST(TitleFit, FixedAndLaidOutWindowsShowTheirWholeTitle) {
         dialog.setWindowTitle(QString(LONG_TITLE) + " and then some more words");
         QApplication::processEvents();
         EXPECT_TRUE(widgets::title_fits_frame(dialog)) << dialog.width();
+    }
+}
+
+// A dialog laid out by its layout keeps its size, so that no window manager
+// draws a resize handle (an empty band) under it: the layout's size, or a
+// larger one the dialog chose. The toolkit's file dialog and windows that
+// are no dialogs stay resizable.
+TEST(TitleFit, DialogsKeepTheirSizeAndOtherWindowsStayResizable) {
+    ensure_application();
+    auto laid_out = [](QWidget& window) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel("Some text", &window));
+        layout->addWidget(new QPushButton("OK", &window));
+        return layout;
+    };
+    {
+        QDialog dialog;
+        dialog.setWindowTitle("OK");
+        const QSize hint = laid_out(dialog)->totalSizeHint();
+        widgets::fit_to_title(dialog);
+        dialog.show();
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+        EXPECT_EQ(dialog.height(), hint.height()) << "no band under the dialog's buttons";
+        EXPECT_GE(dialog.width(), hint.width());
+    }
+    {
+        QDialog dialog;
+        dialog.setWindowTitle("OK");
+        laid_out(dialog);
+        dialog.resize(500, 300);
+        widgets::fit_to_title(dialog);
+        dialog.show();
+        EXPECT_EQ(dialog.size(), QSize(500, 300));
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    }
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QWidget window;
+    laid_out(window);
+    for (QWidget* resizable : {static_cast<QWidget*>(&files), &window}) {
+        SCOPED_TRACE(resizable->metaObject()->className());
+        widgets::fit_to_title(*resizable);
+        resizable->show();
+        EXPECT_NE(resizable->minimumSize(), resizable->maximumSize());
+        resizable->hide();
     }
 }
 

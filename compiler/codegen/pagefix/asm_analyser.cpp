@@ -99,6 +99,23 @@ void CAsmAnalyser::count_label_addresses(CLabelTable& labels, const CAsmLineList
     m_warn_unknown_opcodes = 0;
 }
 
+void CAsmAnalyser::split_label_lines(CAsmLineList& list, CListNode* after, bool (*stays_whole)(const char*)) const {
+    if (!after) return;
+    for (CListNode* node = next_node(after); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        if (!is_above_blank(text[0]) || text[0] == ';' || (stays_whole && stays_whole(text))) continue;
+        if (is_instruction(text)) {
+            list.set_line(node, "\t" + std::string(text));
+            continue;
+        }
+        const char* rest = skip_blanks(skip_word(text));
+        if (*rest == '\0') continue;
+        const std::string instruction = "\t" + std::string(rest);
+        list.set_line(node, std::string(text, static_cast<std::size_t>(rest - text)) + "\r\n");
+        node = list.insert_line_after(instruction, node);
+    }
+}
+
 std::int32_t CAsmAnalyser::code_end(const CAsmLineList& list) const {
     std::int32_t address = 0;
     std::int32_t end = 0;

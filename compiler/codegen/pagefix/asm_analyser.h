@@ -111,6 +111,15 @@ public:
     CListNode* enter_org(CLabelTable& labels, CAsmLineList& list, CListNode* line, std::int32_t& address,
                          std::int32_t& page, int& count);
 
+    // The final passes' first step, over the lines after `after`: a line that
+    // begins in the first column with a label and holds more is cut after the
+    // blanks that follow the label, and its rest, after a tab, becomes the
+    // next line. A line whose first word is an instruction of the chip holds
+    // no label (assemblers read that word as the instruction, also in the
+    // first column): it gets its tab. Lines that `stays_whole` accepts, and
+    // comments, are left as they are.
+    void split_label_lines(CAsmLineList& list, CListNode* after, bool (*stays_whole)(const char*) = nullptr) const;
+
     // The address after the highest instruction word of the code, counted
     // as compute_label_addresses counts (org lines place what follows).
     std::int32_t code_end(const CAsmLineList& list) const;

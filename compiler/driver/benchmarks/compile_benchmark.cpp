@@ -19,9 +19,9 @@
 //   cpu_zekw_to_gpasm the same for user plus system time
 //   code_words        the size of the assembled program
 //
-// BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals and BM_SourceBytes time zekw on
-// programs whose cost once grew with the square or cube of their size (see
-// there); BM_LargeProgram times zekw on the generated program grown to a
+// BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals, BM_SourceBytes and
+// BM_LongSxProgram time zekw on programs whose cost once grew with the square
+// or cube of their size (see there); BM_LargeProgram times zekw on the generated program grown to a
 // MiB. They need zekw only. BM_StartUp times whole runs of zekw on small
 // programs against gpasm's (see there).
 //
@@ -408,7 +408,8 @@ std::string run_folder(benchmark::State& state, const char* prefix) {
 }
 
 // Runs zekw on the program for the chip, with the options before the output's.
-void run_zekw_on(benchmark::State& state, const std::string& program, const std::vector<std::string>& options = {}) {
+void run_zekw_on(benchmark::State& state, const std::string& program, const std::vector<std::string>& options = {},
+                 const char* chip = CHIP) {
     if (g_setup.zekw.empty()) {
         state.SkipWithError("zekw was not found (build it, or set ZEK_BIN_DIR to its folder)");
         return;
@@ -419,7 +420,7 @@ void run_zekw_on(benchmark::State& state, const std::string& program, const std:
     long peak = 0;
     int exit_code = 0;
     for (auto _ : state) {
-        std::vector<std::string> arguments = {g_setup.zekw, std::string("-P") + CHIP};
+        std::vector<std::string> arguments = {g_setup.zekw, std::string("-P") + chip};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"-ogrow.asm", "grow.c"});
         const Child zekw = run_child(arguments, base, base);
@@ -551,6 +552,47 @@ void BM_LargeProgram(benchmark::State& state) {
     state.counters["source_bytes"] = static_cast<double>(program.size());
 }
 BENCHMARK(BM_LargeProgram)->ArgName("KiB")->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// BM_LongSxProgram/<functions>: a long program for the SX52BD, of that many
+// functions of 21 lines each (a decision, a loop, an asm block with a label
+// and a jump back to it), all called from main: about 21,000 lines for 1,000
+// functions. Far more code than the chip holds, so zekw refuses it at the
+// end, after every step has run over it, as a user's project that has grown
+// past the chip. The time should grow in step with the number of functions
+// (it once grew with its square: 38 s for 18,600 lines).
+std::string long_sx_program(int functions) {
+    std::string s = "char g0, g1, g2;\n";
+    for (int n = 0; n < 40; ++n) s += "char v" + std::to_string(n) + ";\n";
+    for (int n = 0; n < functions; ++n) {
+        const std::string i = std::to_string(n);
+        const std::string v = "v" + std::to_string(n % 40);
+        s += "void f" + i + "(void)\n{\n    char t, u;\n    t = g1 + " + std::to_string(n % 200) +
+             ";\n    u = t - g0;\n    if (u == 3) {\n        g1 = u;\n    }\n    while (t != 0) {\n"
+             "        t = t - 1;\n        " +
+             v + " = " + v + " + u;\n    }\n    asm: {\nl" + i + ":\n        nop\n        decsz g0\n        jmp l" + i +
+             "\n    }\n    g2 = " + v + ";\n}\n";
+    }
+    s += "void main(void)\n{\n";
+    for (int n = 0; n < functions; ++n) s += "    f" + std::to_string(n) + "();\n";
+    s += "    while (1) ;\n}\n";
+    return s;
+}
+
+void BM_LongSxProgram(benchmark::State& state) {
+    const std::string program = long_sx_program(static_cast<int>(state.range(0)));
+    run_zekw_on(state, program, {"-ols"}, "SX52BD");
+    state.counters["source_lines"] = count_lines(program);
+    state.counters["lines_per_second"] =
+        benchmark::Counter(count_lines(program), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LongSxProgram)
+    ->ArgName("functions")
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // BM_StartUp/<program>: what a compile from a make file or an editor costs,
 // where start-up weighs as much as the work: zekw on an empty program (0)

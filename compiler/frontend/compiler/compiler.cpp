@@ -211,12 +211,14 @@ CVariable* CCompiler::find_symbol_any_scope(const char* name, int flag) const {
     if (!name) return nullptr;
     const bool is_register = is_predefined_register(name) != 0;
     if (CVariable* v = m_program_variables.find_variable(name, flag, is_register)) return v;
-    for (CListNode* n = next_node(m_functions); n; n = next_node(n)) {
-        const CFunction* f = CFunctionList::function_at(n);
-        if (!f || !f->body() || !f->body()->table()) continue;
-        if (CVariable* v = f->body()->table()->find_variable(name, flag, is_register)) return v;
-    }
-    return nullptr;
+    // The scope of each function's body in the order of the list, all in one
+    // index: the back end asks for every name of its lines.
+    return m_function_scopes.find(name, flag, is_register, [this](std::vector<const CNamedList*>& tables) {
+        for (CListNode* n = next_node(m_functions); n; n = next_node(n)) {
+            const CFunction* f = CFunctionList::function_at(n);
+            if (f && f->body() && f->body()->table()) tables.push_back(f->body()->table());
+        }
+    });
 }
 
 int CCompiler::is_entered_register(const char* name) const { return is_entered_register_name(name); }

@@ -181,6 +181,8 @@ private:
     // ask about it: its words are put into the set on the first question,
     // and the text noted since on later ones.
     std::string m_asm_text;
+    // The scopes of the functions' bodies, for find_symbol_any_scope.
+    CNamedList::CChain m_function_scopes;
     mutable std::unordered_set<std::string> m_asm_words;
     mutable std::size_t m_asm_words_upto = 0;
 };

@@ -439,22 +439,50 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
     return r;
 }
 
+// The label an assembly line begins with when it is written with a colon
+// ("here:" or "here: goto here"): its length, or 0 when the line begins with
+// no name followed directly by a colon.
+std::size_t colon_label_length(const char* from, const char* to) {
+    if (from == to || !is_letter(*from)) return 0;
+    const char* p = from;
+    while (p != to && is_word_char(*p)) ++p;
+    return p != to && *p == ':' ? static_cast<std::size_t>(p - from) : 0;
+}
+
 LexResult Lexer::asm_block(bool with_tab) {
     auto token = std::make_unique<CAsmToken>();
     token->m_line = *m_line;
-    const char* prefix = with_tab ? "\t" : "";
 
     // One buffer for all the block's lines: a block of many lines would
     // otherwise make and drop a string or two for each.
     std::string line;
-    auto add = [&](const char* from, const char* to) {
-        line.assign(prefix).append(from, to).append("\r\n");
+    auto store = [&]() {
+        line.append("\r\n");
         if (line.size() > static_cast<std::size_t>(MAX_ASM_LINE_LENGTH)) {
             report_error(*m_line, "Assembly line too long");
             return false;
         }
         token->add_line(line.c_str());
         return true;
+    };
+    // Every line reaches the assembly as the back end and the assemblers read
+    // a line: an instruction after a tab, a label alone in the first column.
+    // An `asm` line is an instruction. An `asm:` line stands as written: in
+    // the first column, or, indented, as an instruction. A name written with
+    // a colon is a label in both forms: it stands alone in the first column
+    // without the colon (the form every assembler of every family reads), and
+    // what follows it on its line is the next line, an instruction.
+    auto add = [&](const char* from, const char* to, bool indented) {
+        if (const std::size_t label = colon_label_length(from, to)) {
+            line.assign(from, label);
+            if (!store()) return false;
+            from += label + 1;
+            while (from != to && is_space_or_tab(*from)) ++from;
+            if (from == to) return true;
+            indented = true;
+        }
+        line.assign(with_tab || indented ? "\t" : "").append(from, to);
+        return store();
     };
 
     // The end of the text before the block is closed would drop the block
@@ -469,13 +497,26 @@ LexResult Lexer::asm_block(bool with_tab) {
     if (*m_p != '{') {
         const char* from = m_p;
         while (*m_p != '\0' && *m_p != '\r' && *m_p != '\n') ++m_p;
-        if (!add(from, m_p)) return LEX_STOP;
+        if (!add(from, m_p, false)) return LEX_STOP;
         m_slot = std::move(token);
         return LEX_TOKEN;
     }
     ++m_p;
     for (;;) {
-        while (is_blank(*m_p)) take_char();
+        // A line of its own is indented when blanks stand between the start
+        // of its source line and its text. Text on the line of the '{', like
+        // the text of the one-line form, begins where the column begins.
+        bool own_line = false;
+        bool indented = false;
+        while (is_blank(*m_p)) {
+            if (*m_p == '\n') {
+                own_line = true;
+                indented = false;
+            } else if (*m_p != '\r') {
+                indented = own_line;
+            }
+            take_char();
+        }
         if (*m_p == '\0') return cut_off();
         if (*m_p == '}') {
             ++m_p;
@@ -483,7 +524,7 @@ LexResult Lexer::asm_block(bool with_tab) {
         }
         const char* from = m_p;
         while (*m_p != '\0' && *m_p != '\r' && *m_p != '\n' && *m_p != '}') ++m_p;
-        if (!add(from, m_p)) return LEX_STOP;
+        if (!add(from, m_p, indented)) return LEX_STOP;
         if (*m_p == '}') {
             ++m_p;
             break;

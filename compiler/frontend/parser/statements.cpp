@@ -141,7 +141,8 @@ bool compile_step_statement(CFunctionBody* block, CListNode** cursor, CListNode*
         return true;
     }
     if (error) {
-        if (error == 1) report_error(line, "General error");
+        // The name is no symbol: say how a register of the chip is reached.
+        if (error == 1) report_error(line, register_refusal("General error", token_of(*cursor)->m_text.c_str()));
         *result = fail_statement(block, cursor, TK_SEMICOLON, line);
         return true;
     }

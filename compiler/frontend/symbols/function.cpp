@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compiler/frontend/symbols/block.h"
+#include "compiler/frontend/symbols/variable.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -51,6 +52,7 @@ void CFunction::set_body(CBlock* body) {
     if (body == m_body) return;
     delete m_body;
     m_body = body;
+    note_table_change();
 }
 
 int CFunction::set_param(int index, const CParamRecord& record) {
@@ -124,12 +126,14 @@ CListNode* CFunctionList::add_node(CListNode* node) {
     const bool was_current = m_index_built && m_indexed_tail == tail();
     CListNode* added = CList::add_node(node);
     if (was_current && added) index_node(added);
+    note_table_change();
     return added;
 }
 
 void CFunctionList::set_head(CListNode* node) {
     CList::set_head(node);
     m_index_built = false;
+    note_table_change();
 }
 
 CFunction* CFunctionList::find(const char* plain_name) const {

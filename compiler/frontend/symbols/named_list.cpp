@@ -19,6 +19,7 @@ CNamedList::CNamedList(const char* name) : CList(kPointerPayload) {
 
 CNamedList::~CNamedList() {
     for (CListNode* n = next_node(this); n; n = next_node(n)) delete variable_at(n);
+    note_table_change();
 }
 
 CVariable* CNamedList::variable_at(const CListNode* node) {
@@ -147,6 +148,7 @@ const CNamedList::CNameSlots& CNamedList::names_in_form(CNameForm form) const {
 CListNode* CNamedList::add_node(CListNode* node) {
     const bool was_current = index_is_current();
     CListNode* added = CList::add_node(node);
+    note_table_change();
     if (was_current && added) {
         for (CNameSlots& slots : m_index.forms)
             if (slots.filled) index_node(slots, added);
@@ -159,6 +161,7 @@ CListNode* CNamedList::add_node(CListNode* node) {
 void CNamedList::set_head(CListNode* node) {
     CList::set_head(node);
     m_index.built = false;
+    note_table_change();
 }
 
 CVariable* CNamedList::find_variable(const char* text, int flag) const {
@@ -176,6 +179,48 @@ CVariable* CNamedList::find_variable(const char* text, int flag, bool is_registe
     if (!found && is_register && is_mode_register_name(text))
         found = variable_at(names_in_form(flag ? CNameForm::PlainTableName : CNameForm::PlainName).find(key_of(text)));
     return found;
+}
+
+const CNamedList::CChain::CHit* CNamedList::CChain::hit(int form, std::string_view text) const {
+    const auto found = m_forms[form].find(text);
+    return found == m_forms[form].end() ? nullptr : &found->second;
+}
+
+CVariable* CNamedList::CChain::find(const char* text, int flag, bool is_register, const CTables& tables) const {
+    if (!text) return nullptr;
+    const CSymbolState& state = symbol_state();
+    if (!m_built || m_state != &state || m_index_changes != state.index_changes ||
+        m_table_changes != state.table_changes) {
+        for (auto& names : m_forms) names.clear();
+        std::vector<const CNamedList*> run;
+        tables(run);
+        for (std::size_t t = 0; t < run.size(); ++t) {
+            if (!run[t]) continue;
+            for (CListNode* n = next_node(run[t]); n; n = next_node(n)) {
+                CVariable* v = variable_at(n);
+                if (!v) continue;
+                // The first of a name, in the first table that has it, stays.
+                for (int form = 0; form < NAME_FORMS; ++form)
+                    m_forms[form].emplace(text_in_form(v, static_cast<CNameForm>(form)), CHit{t, v});
+            }
+        }
+        m_state = &state;
+        m_index_changes = state.index_changes;
+        m_table_changes = state.table_changes;
+        m_built = true;
+    }
+    // As find_variable asks each table: the name in the form of the flag,
+    // and for the mode register also the program's form, in the same table
+    // before the next.
+    const CNameForm form = flag ? (is_register ? CNameForm::TableName : CNameForm::PlainTableName)
+                                : (is_register ? CNameForm::Name : CNameForm::PlainName);
+    const CHit* found = hit(static_cast<int>(form), text);
+    if (is_register && is_mode_register_name(text)) {
+        const CNameForm program = flag ? CNameForm::PlainTableName : CNameForm::PlainName;
+        const CHit* other = hit(static_cast<int>(program), text);
+        if (other && (!found || other->table < found->table)) found = other;
+    }
+    return found ? found->variable : nullptr;
 }
 
 CListNode* CNamedList::node_named(const char* name) const { return names_in_form(CNameForm::Name).find(key_of(name)); }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/support/list.h"
@@ -58,6 +60,31 @@ public:
     // Puts the replacement into the node and gives back the variable it held,
     // which the caller now owns. The indexes rebuild at their next look-up.
     static CVariable* replace_variable(CListNode* node, CVariable* replacement);
+
+    // The first variable that find_variable finds in a run of tables asked in
+    // order (the scopes of every function of a program), without asking each
+    // table: the names of all of them in one index, made again at the first
+    // look-up after any table changed (CSymbolState).
+    class CChain {
+    public:
+        // The tables are given at each look-up, and read only when the index
+        // is made again.
+        using CTables = std::function<void(std::vector<const CNamedList*>& tables)>;
+        CVariable* find(const char* text, int flag, bool is_register, const CTables& tables) const;
+
+    private:
+        struct CHit {
+            std::size_t table = 0;  // its place in the run
+            CVariable* variable = nullptr;
+        };
+        const CHit* hit(int form, std::string_view text) const;
+
+        mutable std::unordered_map<std::string_view, CHit> m_forms[4];
+        mutable const CSymbolState* m_state = nullptr;
+        mutable std::uint64_t m_index_changes = 0;
+        mutable std::uint64_t m_table_changes = 0;
+        mutable bool m_built = false;
+    };
 
 private:
     // add_variable_to_table once the variable of the same name (or null) is known.

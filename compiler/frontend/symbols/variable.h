@@ -38,8 +38,16 @@ int is_declarable_name(const char* name);
 // every index built before it is rebuilt at its next look-up.
 struct CSymbolState {
     std::uint64_t index_changes = 0;
+    // A table gained, lost or changed its variables, or a function its body:
+    // what an index over several tables (CNamedList::CChain) follows.
+    std::uint64_t table_changes = 0;
 };
 inline CSymbolState& symbol_state() { return CCurrentState<CSymbolState>::get(); }
+// Counts a change of a table or of the tables of the functions, when a
+// compile is under way (tables are also made and dropped outside one).
+inline void note_table_change() {
+    if (CCurrentState<CSymbolState>::installed()) ++symbol_state().table_changes;
+}
 
 class CVariable {
 public:

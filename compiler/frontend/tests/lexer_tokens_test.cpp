@@ -224,12 +224,33 @@ TEST_F(LexerTest, AsmStatementsAndBlocks) {
         {"asm: movlw 5", {"ASM movlw 5\r\n"}},
         {"asm { nop }", {"ASM \tnop \r\n"}},
         {"asm {\n  clrw\n  movwf x\n}\ny", {"ASM \tclrw\r\n\tmovwf x\r\n", "IDENT y"}},
-        {"asm:{\nlab\n nop}", {"ASM lab\r\nnop\r\n"}},
         {"asm {}", {"ASM "}},
         {"asm movlw 5\r\nx", {"ASM \tmovlw 5\r\n", "IDENT x"}},
     });
     auto run = lex_all("asm {\n nop\n nop\n}\nx");
     EXPECT_EQ(run.lines, (std::vector<std::int32_t>{0, 4}));
+}
+
+// The lines reach the assembly as the assemblers read them: an indented line
+// of `asm:` is an instruction after a tab, a line that begins in the first
+// column stands there, and a name written with a colon is a label alone in
+// the first column in either form, the rest of its line the next line.
+TEST_F(LexerTest, AsmLinesKeepTheirLayout) {
+    expect_cases({
+        {"asm:{\nlab\n nop}", {"ASM lab\r\n\tnop\r\n"}},
+        {"asm: {\nhere    goto here\n        movlw 5\n\tmovwf x\r\n  \n}",
+         {"ASM here    goto here\r\n\tmovlw 5\r\n\tmovwf x\r\n"}},
+        // Text on the line of the brace begins where the column begins.
+        {"asm: { top\n  clrw }", {"ASM top\r\n\tclrw \r\n"}},
+        {"asm {\nhere:\n goto here\n}", {"ASM here\r\n\tgoto here\r\n"}},
+        {"asm { loop: decfsz n, F\n}", {"ASM loop\r\n\tdecfsz n, F\r\n"}},
+        {"asm: {\n  there: nop\nback:\tgoto there\n}", {"ASM there\r\n\tnop\r\nback\r\n\tgoto there\r\n"}},
+        {"asm here:", {"ASM here\r\n"}},
+        {"asm: x_1:", {"ASM x_1\r\n"}},
+        // No name before the colon: no label of this kind.
+        {"asm: {\n:loop\n 1: nop\n}", {"ASM :loop\r\n\t1: nop\r\n"}},
+        {"asm retlw ':'", {"ASM \tretlw ':'\r\n"}},
+    });
 }
 
 TEST_F(LexerTest, UnknownPragmaIsKeptWithAWarning) {

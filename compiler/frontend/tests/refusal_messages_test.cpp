@@ -139,6 +139,9 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
          in_main("TRISIO = 0;"),
          {L7 + "Undefined identifier 'TRISIO': TRISIO is not predefined; declare it at the PIC12C671's address: "
                "char TRISIO @ 0x85;"}},
+        {"PIC12CE674",
+         in_main("GPIO++;"),
+         {L7 + "General error: GPIO is not predefined; declare it at the PIC12CE674's address: char GPIO @ 0x05;"}},
         // A name the chip's file does not have stays as it was.
         {"PIC16F84", in_main("PORTC = 1;"), {L7 + "Undefined identifier 'PORTC'"}},
         {"PIC16F877",

@@ -58,13 +58,31 @@ CColourSettings read_colour_settings() {
     return colours;
 }
 
-void write_colour_settings(const CColourSettings& colours) {
+namespace {
+
+void add_colour_settings(SettingsChanges& changes, const CColourSettings& colours) {
     const CColourSettings defaults;
     for (const CColourKey& k : COLOUR_KEYS) {
         int index = colours.*k.field;
-        write_setting_int("Colors", k.key, in_palette(index) ? index : defaults.*k.field);
+        changes.set_int("Colors", k.key, in_palette(index) ? index : defaults.*k.field);
     }
-    write_setting("Colors", "SynCol", colours.syntax_colouring ? "1" : "0");
+    changes.set_flag("Colors", "SynCol", colours.syntax_colouring != 0);
+}
+
+void add_font_settings(SettingsChanges& changes, const CFontSettings& font) {
+    changes.set_int("Font", "Size", font.size);
+    changes.set_int("Font", "Bold", font.bold);
+    changes.set_int("Font", "Italic", font.italic);
+    changes.set_int("Font", "CharSet", font.charset);
+    changes.set("Font", "Face", font.face);
+}
+
+}  // namespace
+
+void write_colour_settings(const CColourSettings& colours) {
+    SettingsChanges changes;
+    add_colour_settings(changes, colours);
+    changes.save();
 }
 
 CFontSettings read_font_settings() {
@@ -79,11 +97,9 @@ CFontSettings read_font_settings() {
 }
 
 void write_font_settings(const CFontSettings& font) {
-    write_setting_int("Font", "Size", font.size);
-    write_setting_int("Font", "Bold", font.bold);
-    write_setting_int("Font", "Italic", font.italic);
-    write_setting_int("Font", "CharSet", font.charset);
-    write_setting("Font", "Face", font.face);
+    SettingsChanges changes;
+    add_font_settings(changes, font);
+    changes.save();
 }
 
 CWindowPlacement load_window_placement(const std::string& section) {
@@ -97,32 +113,36 @@ CWindowPlacement load_window_placement(const std::string& section) {
 }
 
 void save_window_placement(const std::string& section, const CRect& rect, bool zoomed) {
-    if (zoomed) {
-        write_setting(section, "Style", "1");
-        return;
+    SettingsChanges changes;
+    changes.set_flag(section, "Style", zoomed);
+    if (!zoomed) {
+        changes.set_int(section, "Left", rect.left);
+        changes.set_int(section, "Top", rect.top);
+        changes.set_int(section, "Width", rect.right - rect.left);
+        changes.set_int(section, "Height", rect.bottom - rect.top);
     }
-    write_setting(section, "Style", "0");
-    write_setting_int(section, "Left", rect.left);
-    write_setting_int(section, "Top", rect.top);
-    write_setting_int(section, "Width", rect.right - rect.left);
-    write_setting_int(section, "Height", rect.bottom - rect.top);
+    changes.save();
 }
 
 void write_start_settings(CFontSettings& font) {
-    write_setting("Zek", "Version", version_code());
+    SettingsChanges changes;
+    changes.set("Zek", "Version", version_code());
     if (font.small_size == 0) {
         font.small_size = font.size;
-        write_setting_int("Font", "SmallSize", font.size);
+        changes.set_int("Font", "SmallSize", font.size);
     }
+    changes.save();
 }
 
 void write_exit_settings(const CExitSettings& settings) {
-    write_setting("Zek", "Path", settings.last_folder);
-    write_colour_settings(settings.colours);
-    write_font_settings(settings.font);
+    SettingsChanges changes;
+    changes.set("Zek", "Path", settings.last_folder);
+    add_colour_settings(changes, settings.colours);
+    add_font_settings(changes, settings.font);
     // Written for the record; every start begins with the default chip.
-    write_setting_int("Target", "CurTargetType", settings.chip_row);
-    if (read_setting_int("Appearance", "CenterDlg", -77) == -77) write_setting("Appearance", "CenterDlg", "");
+    changes.set_int("Target", "CurTargetType", settings.chip_row);
+    if (read_setting_int("Appearance", "CenterDlg", -77) == -77) changes.set("Appearance", "CenterDlg", "");
+    changes.save();
 }
 
 std::vector<std::string> update_recent_files(const std::string* path) {
@@ -134,8 +154,11 @@ std::vector<std::string> update_recent_files(const std::string* path) {
         if (!stored.empty() && std::find(entries.begin(), entries.end(), stored) == entries.end())
             entries.push_back(stored);
     }
-    for (std::size_t i = 0; changes && i < entries.size(); ++i)
-        write_setting("Files", "File" + std::to_string(i + 1), entries[i]);
+    if (changes) {
+        SettingsChanges list;
+        for (std::size_t i = 0; i < entries.size(); ++i) list.set("Files", "File" + std::to_string(i + 1), entries[i]);
+        list.save();
+    }
     return entries;
 }
 

@@ -159,8 +159,11 @@ std::string discover_programmer_plugin(const std::string& program_folder) {
         std::string problem;
         // A foreign or damaged file is skipped: it is simply not the plug-in.
         if (!read_exported_symbols(candidate, names, problem) || !exports_programmer_entries(names)) continue;
-        write_setting("SXTools", "Internal", "1");
-        write_setting("SXTools", "InternalDLL", candidate);
+        // The switch and the library it names are one group: one save.
+        SettingsChanges found;
+        found.set("SXTools", "Internal", "1");
+        found.set("SXTools", "InternalDLL", candidate);
+        found.save();
         return candidate;
     }
     return {};

@@ -26,17 +26,39 @@ int read_setting_int(const std::string& section, const std::string& key, int def
     return platform::get_profile_int(section, key, def, SETTINGS_FILE);
 }
 
-bool write_setting(const std::string& section, const std::string& key, const std::string& value) {
+void SettingsChanges::set(const std::string& section, const std::string& key, const std::string& value) {
+    if (m_first.empty()) m_first = key + " of [" + section + "]";
+    m_changes.set(section, key, value);
+}
+
+void SettingsChanges::set_int(const std::string& section, const std::string& key, int value) {
+    set(section, key, std::to_string(value));
+}
+
+void SettingsChanges::set_flag(const std::string& section, const std::string& key, bool value) {
+    set(section, key, value ? "1" : "0");
+}
+
+bool SettingsChanges::save() {
     const std::string path = settings_file_path();
     platform::make_folders(platform::config_folder());
-    bool written = platform::write_profile_string(section, key, value, SETTINGS_FILE);
+    bool written = m_changes.commit();
     // The file holds tool command lines that zekw runs: nobody else may change them.
     if (written) written = platform::restrict_to_owner(path);
-    if (!written && !g_write_failure_shown.exchange(true))
-        platform::message_box("Can not write the settings file '" + path + "' (key " + key + " of [" + section +
-                                  "]); settings changed in this run will not be kept.",
+    if (!written && !g_write_failure_shown.exchange(true)) {
+        const std::string cause = platform::last_file_problem();
+        platform::message_box("Can not write the settings file '" + path + "' (key " + m_first +
+                                  (cause.empty() ? "" : ": " + cause) +
+                                  "); settings changed in this run will not be kept.",
                               "Zek", platform::MessageIcon::Warning);
+    }
     return written;
+}
+
+bool write_setting(const std::string& section, const std::string& key, const std::string& value) {
+    SettingsChanges change;
+    change.set(section, key, value);
+    return change.save();
 }
 
 bool write_setting_int(const std::string& section, const std::string& key, int value) {

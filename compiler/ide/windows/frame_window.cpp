@@ -41,10 +41,10 @@
 #include "compiler/ide/windows/wizard_dialogs.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "compiler/ide/windows/output_window.h"
-#include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 #include "widgets/standard_pictures.h"
 
 namespace {
@@ -852,15 +852,7 @@ void CFrameWindow::set_target(const CDeviceInfo* chip) {
 }
 
 void CFrameWindow::help() {
-    const std::string page = help_page_path(read_setting("Zek", "Directory", "", 512), m_program_folder);
-    if (!platform::file_exists(page)) {
-        stop_message("Can't find help file \"" + page + "\"", "Help error");
-        return;
-    }
-    // The page is there but nothing could open it: the real cause.
-    std::string problem;
-    if (!platform::open_with_desktop(page, problem))
-        stop_message("Can't show the help file \"" + page + "\": " + problem, "Help error");
+    widgets::open_help_page(help_page_path(read_setting("Zek", "Directory", "", 512), m_program_folder), *this);
 }
 
 void CFrameWindow::colors() {

@@ -1,6 +1,7 @@
 #include "compiler/ide/windows/options_dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -35,6 +36,7 @@
 #include "platform/paths.h"
 #include "platform/plugin.h"
 #include "platform/ui.h"
+#include "widgets/page_opening.h"
 
 namespace {
 
@@ -88,8 +90,8 @@ void add_buttons(QDialog* dialog, QLayout* layout) {
 
 bool is_setting_on(const char* section, const char* key, int def) { return read_setting_int(section, key, def) != 0; }
 
-void write_flag(const char* section, const char* key, const QCheckBox* box) {
-    write_setting(section, key, box->isChecked() ? "1" : "0");
+void write_flag(SettingsChanges& changes, const char* section, const char* key, const QCheckBox* box) {
+    changes.set_flag(section, key, box->isChecked());
 }
 
 // The help topics of the controls, set as each control's "help_topic".
@@ -151,12 +153,8 @@ private:
 };
 
 void show_help_topic(int topic, const std::string& program_folder) {
-    std::string problem;
-    const std::string address = context_help_address(topic, program_folder);
-    if (!platform::open_with_desktop(address, problem))
-        platform::message_box("Can't find help file \"" + address + "\"" +
-                                  (problem.empty() ? "" : " (" + problem + ")"),
-                              "Help error", platform::MessageIcon::Stop);
+    // Told after the dialog has closed, too.
+    widgets::open_help_page(context_help_address(topic, program_folder), *QCoreApplication::instance());
 }
 
 }  // namespace
@@ -219,9 +217,12 @@ CBuildOptionsDialog::CBuildOptionsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void CBuildOptionsDialog::accept() {
-    write_flag("Build options", "Compile", m_compile);
-    write_flag("Build options", "Assemble", m_assemble);
-    write_flag("Build options", "Program", m_program);
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
+    write_flag(changes, "Build options", "Compile", m_compile);
+    write_flag(changes, "Build options", "Assemble", m_assemble);
+    write_flag(changes, "Build options", "Program", m_program);
+    changes.save();
     QDialog::accept();
 }
 
@@ -308,15 +309,18 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
 }
 
 void CCompileOptionsDialog::accept() {
-    write_flag("Compile options", "OneLocalSpace", m_one_local_space);
-    write_flag("Compile options", "DefInterrupt", m_default_interrupt);
-    write_flag("Compile options", "SaveContext", m_save_context);
-    write_flag("Compile options", "InsertCSources", m_insert_sources);
-    write_setting(m_chip.name, "VarStart", std::to_string(parse_var_start(m_var_start->text().toStdString())));
-    write_setting(m_chip.name, "Include", m_include->text().toStdString());
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
+    write_flag(changes, "Compile options", "OneLocalSpace", m_one_local_space);
+    write_flag(changes, "Compile options", "DefInterrupt", m_default_interrupt);
+    write_flag(changes, "Compile options", "SaveContext", m_save_context);
+    write_flag(changes, "Compile options", "InsertCSources", m_insert_sources);
+    changes.set(m_chip.name, "VarStart", std::to_string(parse_var_start(m_var_start->text().toStdString())));
+    changes.set(m_chip.name, "Include", m_include->text().toStdString());
     const std::vector<std::string> words = split_defines(m_defines->text().toStdString());
-    for (std::size_t k = 0; k < words.size(); ++k) write_setting("Defines", "DEF_" + std::to_string(k), words[k]);
-    write_setting("Defines", "Number", std::to_string(words.size()));
+    for (std::size_t k = 0; k < words.size(); ++k) changes.set("Defines", "DEF_" + std::to_string(k), words[k]);
+    changes.set("Defines", "Number", std::to_string(words.size()));
+    changes.save();
     QDialog::accept();
 }
 
@@ -437,12 +441,15 @@ void COptionsDialog::defaults() {
 }
 
 void COptionsDialog::accept() {
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
     const char* tools = m_chip.family == FAMILY_SX ? "SXTools" : "Tools";
-    write_setting(m_chip.name, "Assembler", m_assembler->text().toStdString());
-    write_setting(tools, "Programmer", m_programmer->text().toStdString());
-    write_setting(tools, "Simulator", m_simulator->text().toStdString());
-    write_flag("SXTools", "Internal", m_alternative);
-    write_setting("SXTools", "InternalDLL", m_plugin->text().toStdString());
+    changes.set(m_chip.name, "Assembler", m_assembler->text().toStdString());
+    changes.set(tools, "Programmer", m_programmer->text().toStdString());
+    changes.set(tools, "Simulator", m_simulator->text().toStdString());
+    write_flag(changes, "SXTools", "Internal", m_alternative);
+    changes.set("SXTools", "InternalDLL", m_plugin->text().toStdString());
+    changes.save();
     QDialog::accept();
 }
 
@@ -457,7 +464,10 @@ CAdvancedOptionsDialog::CAdvancedOptionsDialog(QWidget* parent) : QDialog(parent
 }
 
 void CAdvancedOptionsDialog::accept() {
-    write_flag("Compile options", "NativeConstSX", m_native_lookup);
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
+    write_flag(changes, "Compile options", "NativeConstSX", m_native_lookup);
+    changes.save();
     QDialog::accept();
 }
 
@@ -488,12 +498,15 @@ COptimizationsDialog::COptimizationsDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void COptimizationsDialog::accept() {
-    write_flag("Optimization", "InlineMulDiv", m_inline_mul_div);
-    write_flag("Compile options", "SmartCalls", m_smart_calls);
-    write_setting("Compile options", "Extended",
-                  m_extended[0]->isChecked()   ? "0"
-                  : m_extended[1]->isChecked() ? "1"
-                                               : "2");
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
+    write_flag(changes, "Optimization", "InlineMulDiv", m_inline_mul_div);
+    write_flag(changes, "Compile options", "SmartCalls", m_smart_calls);
+    changes.set("Compile options", "Extended",
+                m_extended[0]->isChecked()   ? "0"
+                : m_extended[1]->isChecked() ? "1"
+                                             : "2");
+    changes.save();
     QDialog::accept();
 }
 
@@ -524,8 +537,11 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
 }
 
 void CDefaultLibrariesDialog::accept() {
+    // The dialog's settings are one group: one save.
+    SettingsChanges changes;
     for (int n = 1; n <= DEFAULT_LIBRARY_COUNT; ++n)
-        write_setting("DefLibs", "Library" + std::to_string(n), m_fields[n - 1]->text().toStdString());
+        changes.set("DefLibs", "Library" + std::to_string(n), m_fields[n - 1]->text().toStdString());
+    changes.save();
     QDialog::accept();
 }
 

@@ -59,7 +59,9 @@ CFunctionCodeList::~CFunctionCodeList() {
 }
 
 void CFunctionCodeList::add_record(CFunctionCode* record) {
-    if (record) append_copy(&record);
+    if (!record) return;
+    append_copy(&record);
+    m_by_name.emplace(record->function_code_name(), record);
 }
 
 CFunctionCode* CFunctionCodeList::record_at(const CListNode* node) {
@@ -72,11 +74,8 @@ CFunctionCode* CFunctionCodeList::record_at(const CListNode* node) {
 
 CFunctionCode* CFunctionCodeList::find_function_code(const char* name) const {
     if (!name) return nullptr;
-    for (CListNode* n = next_node(this); n; n = next_node(n)) {
-        CFunctionCode* r = record_at(n);
-        if (r && std::strcmp(r->function_code_name(), name) == 0) return r;
-    }
-    return nullptr;
+    const auto found = m_by_name.find(name);
+    return found == m_by_name.end() ? nullptr : found->second;
 }
 
 void CFunctionCodeList::raise_temporaries(int context, int value) {

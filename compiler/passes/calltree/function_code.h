@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "compiler/support/list.h"
 #include "compiler/support/str.h"
@@ -89,6 +91,10 @@ public:
 private:
     std::uint16_t m_main_temporaries = 0;
     std::uint16_t m_interrupt_temporaries = 0;
+    // The first record of each name, for find_function_code: every function
+    // of a program is looked up, so a walk of the list each time would grow
+    // with the square of the number of functions.
+    std::unordered_map<std::string_view, CFunctionCode*> m_by_name;
 };
 
 // Questions about the program that every back-end step asks.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/devices/catalogue.h"
 #include "compiler/devices/program_memory.h"
 #include "compiler/passes/tests/e2e_support.h"
 #include "compiler/ide/tests/pic_harness.h"
@@ -127,6 +128,34 @@ TEST(PredefinedRegisters, ANameTheChipLacksCanNameAVariable) {
     ASSERT_TRUE(r.ok()) << e2e::why(r);
     EXPECT_EQ(r["_EEDATA"], 5u);
     EXPECT_EQ(r["_r"], 6u);
+}
+
+// The port of the eight-pin chips, GPIO, and its direction register TRISIO,
+// over the whole catalogue of PIC chips: where a program may not name them
+// undeclared, the refusal says how to declare them, and the program with
+// that declaration added compiles and assembles. The eight-pin 14-bit chips
+// must give that advice; the 12-bit ones know GPIO as it is.
+TEST(PredefinedRegisters, ThePortOfTheEightPinChipsIsReachedOnEveryChip) {
+    const std::string advised = "declare it at the ";
+    for (const CDeviceInfo& chip : g_device_table) {
+        if (chip.family != FAMILY_PIC) continue;
+        const bool eight_pin_14_bit = std::string(chip.name).rfind("PIC12C", 0) == 0 && !is_pic12c5xx_device(&chip);
+        for (const char* reg : {"GPIO", "TRISIO"}) {
+            SCOPED_TRACE(std::string(chip.name) + ": " + reg);
+            const std::string body = std::string("void main(void)\n{\n ") + reg + " = 0;\n}\n";
+            const e2e::Compile bare = e2e::compile_only(chip.name, body);
+            if (is_pic12c5xx_device(&chip) && std::string(reg) == "GPIO") EXPECT_EQ(bare.exit_code, 0) << bare.err;
+            if (bare.exit_code == 0) continue;
+            const std::size_t at = bare.err.find(advised);
+            EXPECT_EQ(at != std::string::npos, eight_pin_14_bit) << bare.err;
+            if (at == std::string::npos) continue;
+            const std::size_t from = bare.err.find(": char ", at);
+            ASSERT_NE(from, std::string::npos) << bare.err;
+            const std::string declaration = bare.err.substr(from + 2, bare.err.find('\n', from) - from - 2);
+            const e2e::Compile declared = e2e::compile_only(chip.name, declaration + "\n" + body);
+            EXPECT_EQ(declared.exit_code, 0) << declaration << "\n" << declared.err;
+        }
+    }
 }
 
 }  // namespace

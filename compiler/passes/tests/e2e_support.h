@@ -70,6 +70,24 @@ inline std::set<std::string> gpasm_processors() {
     return out;
 }
 
+// The chips gpsim simulates, as its processor types without the "pic"
+// ("16f84", as gpasm names them).
+inline std::set<std::string> gpsim_processors() {
+    std::set<std::string> out;
+    zek_test::RunFolder folder;
+    platform::ProcessOptions options;
+    options.output_file = folder.path() + "/processors.txt";
+    options.timeout_ms = 20000;
+    const std::string commands = folder.path() + "/list.stc";
+    std::ofstream(commands, std::ios::binary) << "processor list\nquit\n";
+    platform::run_process({"gpsim", "-i", "-c", commands}, options, std::string());
+    std::istringstream in(slurp(options.output_file));
+    std::string word;
+    while (in >> word)
+        if (word.size() > 3 && word.compare(0, 3, "pic") == 0) out.insert(word.substr(3));
+    return out;
+}
+
 // A compile by zekw alone, in a folder of its own.
 struct Compile {
     int exit_code = -1;

@@ -2,8 +2,11 @@
 // bank lines, bank lines, jump threading, and writing the file.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
@@ -75,17 +78,43 @@ std::string label_alone(const char* line) {
     return label;
 }
 
+// A walk over the lines of a list that keeps the line before the one it
+// stands on, so that deleting a line costs no walk from the head of the list
+// (a file of many deleted lines would otherwise take time that grows with the
+// square of its length).
+class CListWalk {
+public:
+    explicit CListWalk(CAsmLineList& list) : m_list(list), m_node(next_node(&list)) {}
+    CListNode* node() const { return m_node; }
+    void next() {
+        m_before = m_node;
+        m_node = next_node(m_node);
+    }
+    // Deletes the line the walk stands on and moves to the one after it.
+    void delete_node() { m_node = m_list.remove_after(m_before); }
+    // Inserts a line after the one the walk stands on and moves to it.
+    void insert_after(const std::string& text) {
+        m_before = m_node;
+        m_node = m_list.insert_line_after(text, m_node);
+    }
+
+private:
+    CAsmLineList& m_list;
+    CListNode* m_before = nullptr;
+    CListNode* m_node;
+};
+
 }  // namespace
 
 void drop_temp_bank_lines(CAsmLineList* list) {
     if (!list) return;
-    CListNode* node = next_node(list);
-    while (node) {
+    CListWalk walk(*list);
+    while (CListNode* node = walk.node()) {
         const char* line = CAsmLineList::line_text(node);
         if (starts_with(line, "\tbank _code_tmp_T") || starts_with(line, "\tbank _intr_tmp_T"))
-            node = delete_line(*list, node);
+            walk.delete_node();
         else
-            node = next_node(node);
+            walk.next();
     }
 }
 
@@ -99,32 +128,32 @@ CListNode* delete_line(CAsmLineList& list, CListNode* node) {
 void settle_fsr_bank_lines(CAsmLineList& file, CCompiler& compiler, const CCompileOptions& options) {
     CTargetLayout* target = compiler.target();
     static const char FSR_BANK[] = "\tbankfsr ";
-    CListNode* node = next_node(&file);
-    while (node) {
+    CListWalk walk(file);
+    while (CListNode* node = walk.node()) {
         const char* line = CAsmLineList::line_text(node);
         if (!starts_with(line, FSR_BANK)) {
-            node = next_node(node);
+            walk.next();
             continue;
         }
         const std::string operand = operand_up_to_plus(line + sizeof FSR_BANK - 1);
         const CVariable* v = operand.empty() ? nullptr : compiler.find_symbol_any_scope(operand.c_str() + 1, 1);
         if (!v) {
-            node = next_node(node);
+            walk.next();
             continue;
         }
         const std::uint16_t address = v->address();
         std::string bits;
         if (address % 32 < 16) {
-            node = delete_line(file, node);
+            walk.delete_node();
         } else if (options.m_opt_level < 2) {
             file.set_line(node, std::string("\tand w, #31") + CRLF);
-            if (target->fsr_bank_bits_line(address, bits) != -1) node = file.insert_line_after(bits + CRLF, node);
-            node = next_node(node);
+            if (target->fsr_bank_bits_line(address, bits) != -1) walk.insert_after(bits + CRLF);
+            walk.next();
         } else if (target->fsr_bank_bits_line(address, bits) == -1) {
-            node = delete_line(file, node);
+            walk.delete_node();
         } else {
             file.set_line(node, bits + CRLF);
-            node = next_node(node);
+            walk.next();
         }
     }
 }
@@ -207,11 +236,11 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     CTargetLayout* target = compiler.target();
     const bool sx_chip = current_chip().family == FAMILY_SX;
     const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
-    CListNode* node = next_node(&file);
-    while (node) {
+    CListWalk walk(file);
+    while (CListNode* node = walk.node()) {
         const char* line = CAsmLineList::line_text(node);
         if (!starts_with(line, "\tbank") || (line[5] != ' ' && line[5] != '\t')) {
-            node = next_node(node);
+            walk.next();
             continue;
         }
         const char* p = line + 5;
@@ -221,50 +250,92 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
         if (*name == '_') ++name;
         const CVariable* v = *name ? compiler.find_symbol_any_scope(name, 1) : nullptr;
         if (!v) {
-            node = next_node(node);
+            walk.next();
             continue;
         }
         const std::uint16_t address = v->address();
         if (target->is_banked_address(address) == 0) {
             // On a PIC with banked RAM the final pass makes bank bits of it.
             if (sx_chip || banks < 2)
-                node = delete_line(file, node);
+                walk.delete_node();
             else
-                node = next_node(node);
+                walk.next();
             continue;
         }
         std::string select;
         if (target->bank_select_line(address, select) == -1) {
-            node = delete_line(file, node);
+            walk.delete_node();
         } else {
             file.set_line(node, select + CRLF);
-            node = next_node(node);
+            walk.next();
         }
     }
 }
 
 void thread_jumps(CAsmLineList& file, std::uint32_t family) {
+    // Each round takes the first label line, in the order of the file, that
+    // a plain jump to another label follows and that some plain jump reaches,
+    // and makes every jump to it go on to where its line jumps; the rounds
+    // end when no such label is left. A rewrite removes the last jump to the
+    // label, so each round leaves one label fewer that is jumped to.
+    //
+    // The rounds are kept in step by index, not by walking the file again
+    // for each: which lines jump to each label, and which label lines could
+    // take a round. A label line and the line after it never change kind (a
+    // rewrite keeps a plain jump plain), so the candidates are found once.
     const std::string jump = family == FAMILY_PIC ? "\tgoto " : "\tjmp ";
-    bool rewritten = true;
-    while (rewritten) {
-        rewritten = false;
-        for (CListNode* node = next_node(&file); node && !rewritten; node = next_node(node)) {
-            const std::string from = label_alone(CAsmLineList::line_text(node));
-            if (from.empty()) continue;
-            const std::string to = plain_jump_target(CAsmLineList::line_text(next_node(node)), jump);
-            if (to.empty() || to == from) continue;
-            // Every jump to the label goes on to where its line jumps. A
-            // rewrite removes the last jump to it, so each round leaves one
-            // label fewer that is jumped to, and the scan ends.
-            for (CListNode* n = next_node(&file); n; n = next_node(n)) {
-                const char* line = CAsmLineList::line_text(n);
-                if (plain_jump_target(line, jump) != from) continue;
-                std::string changed = line;
-                changed.replace(jump.size(), from.size(), to);
-                file.set_line(n, changed);
-                rewritten = true;
-            }
+    struct CCandidate {
+        std::string label;     // of the label line
+        CListNode* jump_node;  // the plain jump that follows it
+    };
+    std::vector<CCandidate> candidates;
+    std::unordered_map<std::string, std::vector<CListNode*>> jumps_to;
+    std::unordered_map<std::string, std::vector<std::size_t>> candidates_of;
+    std::unordered_map<const CListNode*, std::size_t> candidate_of_jump;
+    for (CListNode* node = next_node(&file); node; node = next_node(node)) {
+        const char* line = CAsmLineList::line_text(node);
+        if (std::string target = plain_jump_target(line, jump); !target.empty()) jumps_to[target].push_back(node);
+        std::string label = label_alone(line);
+        CListNode* next = next_node(node);
+        if (label.empty() || plain_jump_target(CAsmLineList::line_text(next), jump).empty()) continue;
+        candidates_of[label].push_back(candidates.size());
+        candidate_of_jump[next] = candidates.size();
+        candidates.push_back({std::move(label), next});
+    }
+
+    std::set<std::size_t> ready;  // the candidates that a round would take now
+    auto update = [&](std::size_t i) {
+        const CCandidate& c = candidates[i];
+        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), jump);
+        const auto from = jumps_to.find(c.label);
+        if (to != c.label && from != jumps_to.end() && !from->second.empty())
+            ready.insert(i);
+        else
+            ready.erase(i);
+    };
+    auto update_label = [&](const std::string& label) {
+        if (const auto it = candidates_of.find(label); it != candidates_of.end())
+            for (std::size_t i : it->second) update(i);
+    };
+    for (std::size_t i = 0; i < candidates.size(); ++i) update(i);
+
+    while (!ready.empty()) {
+        const CCandidate& c = candidates[*ready.begin()];
+        const std::string from = c.label;
+        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), jump);
+        std::vector<CListNode*> moved;
+        moved.swap(jumps_to[from]);
+        std::vector<CListNode*>& into = jumps_to[to];
+        for (CListNode* n : moved) {
+            std::string changed = CAsmLineList::line_text(n);
+            changed.replace(jump.size(), from.size(), to);
+            file.set_line(n, changed);
+            into.push_back(n);
         }
+        update_label(from);
+        update_label(to);
+        for (CListNode* n : moved)
+            if (const auto it = candidate_of_jump.find(n); it != candidate_of_jump.end()) update(it->second);
     }
 }
 

@@ -132,17 +132,7 @@ private:
 void CPostPass::split_labels() {
     CListNode* node = next_node(&m_file);
     while (node && !begins_with(text_of(node), "\tORG 0")) node = next_node(node);
-    if (!node) return;
-    for (node = next_node(node); node; node = next_node(node)) {
-        const char* text = text_of(node);
-        if (!is_above_blank(text[0]) || text[0] == ';') continue;
-        const char* rest = skip_blanks(skip_word(text));
-        if (*rest == '\0') continue;
-        const std::string instruction = "\t" + std::string(rest);
-        const std::string label = std::string(text, static_cast<std::size_t>(rest - text)) + "\r\n";
-        m_file.set_line(node, label);
-        node = m_file.insert_line_after(instruction, node);
-    }
+    m_analyser.split_label_lines(m_file, node);
 }
 
 void CPostPass::remove_redundant_sublw() {

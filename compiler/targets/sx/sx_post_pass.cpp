@@ -88,16 +88,7 @@ private:
 void CSXPostPass::split_labels() {
     CListNode* node = next_node(&m_file);
     while (node && !begins_with(text_of(node), "\treset")) node = next_node(node);
-    if (!node) return;
-    for (node = next_node(node); node; node = next_node(node)) {
-        const char* text = text_of(node);
-        if (!is_above_blank(text[0]) || text[0] == ';' || is_data_label(text) || is_equ_line(text)) continue;
-        const char* rest = skip_blanks(skip_word(text));
-        if (*rest == '\0') continue;
-        const std::string instruction = "\t" + std::string(rest);
-        m_file.set_line(node, std::string(text, static_cast<std::size_t>(rest - text)) + "\r\n");
-        node = m_file.insert_line_after(instruction, node);
-    }
+    m_fixer.split_label_lines(m_file, node, [](const char* text) { return is_data_label(text) || is_equ_line(text); });
 }
 
 void CSXPostPass::drop_jump_to_start() {

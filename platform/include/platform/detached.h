@@ -3,6 +3,7 @@
 // not wait, and the program outlives nothing of the caller but its own run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace platform {
 // with exit code 0, meaning only that it was started; its end is collected in
 // the background so that no finished child lingers.
 ProcessResult start_detached(const std::vector<std::string>& argv, const std::string& program_folder);
+
+// Like start_detached, and watches the program for a while: watch is called
+// once, on the thread that collects the program's end, with that end (Exited
+// or Signalled) when it comes within watch_ms, else with TimedOut when the
+// time has passed and the program still runs (it is left to run). Not called
+// when the program did not start.
+ProcessResult start_detached_watched(const std::vector<std::string>& argv, const std::string& program_folder,
+                                     int watch_ms, std::function<void(const ProcessResult&)> watch);
 
 // A tool's command line from the settings, split into words, with the given
 // words added at its end, each as one argument whatever it holds, started as

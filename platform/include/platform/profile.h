@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,28 @@ int get_profile_int(const std::string& section, const std::string& key, int def,
 // key or a key starting with ';' or '[', ']' in the section name.
 bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,
                           const std::string& file);
+// A group of settings written to one file by one save: every value is set on
+// the file as it stands under its update lock, and the file is rewritten once
+// through a temporary, so a failure leaves it whole as it was, none of the group
+// in it. Values the file holds already write nothing.
+class ProfileChanges {
+public:
+    explicit ProfileChanges(std::string file);
+    // Sets key in section, as write_profile_string does, at commit. A name or
+    // value the file could not hold fails the whole group.
+    void set(const std::string& section, const std::string& key, const std::string& value);
+    // False when a value was refused or the file could not be written.
+    bool commit();
+
+private:
+    struct Value {
+        std::string section, key, value;
+    };
+    std::string m_file;
+    std::vector<Value> m_values;
+    bool m_refused = false;
+};
+
 // Removes one key; false only when the file cannot be written.
 bool delete_profile_key(const std::string& section, const std::string& key, const std::string& file);
 // Removes a whole section; false only when the file cannot be written.

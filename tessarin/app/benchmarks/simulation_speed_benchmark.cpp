@@ -1,10 +1,25 @@
-// How fast "As fast as possible" runs a user's flowchart in the program: the
-// seven-segment counter driven by timer 0 on a 16F84 at 4 MHz (timer 0 at
-// 1:256 overflows 15.26 times a second; each interrupt counts, and the main
-// loop shows the count on a Dorvel1 over and over), run from Go until the
-// ninth interrupt. The counters give the chip's time and the wall-clock time
-// it took: chip_speed is their ratio, 1 when the simulation keeps the chip's
-// pace.
+// How fast a simulation runs in the program, on screen as a user watches it.
+//
+// BM_TimerCounterAtTheFastestSpeed: "As fast as possible" on a user's
+// flowchart: the seven-segment counter driven by timer 0 on a 16F84 at 4 MHz
+// (timer 0 at 1:256 overflows 15.26 times a second; each interrupt counts, and
+// the main loop shows the count on a Dorvel1 over and over), run from Go until
+// the ninth interrupt. The counters give the chip's time and the wall-clock
+// time it took: chip_speed is their ratio, 1 when the simulation keeps the
+// chip's pace.
+//
+// BM_SimulationOnScreen: a loop of 1000 icons simulated at the fastest speed
+// for three seconds while its flowchart window is scrolled and zoomed every
+// 16 ms: the time of each frame (median and 99th percentile) per zoom, and
+// the steps per second the simulation keeps up meanwhile. The aim is frames
+// within 16 ms and 900 steps per second or more.
+//
+// BM_StepsWithWindowsOpen: an endless loop that writes its count to port B at
+// every step, simulated at the fastest speed for two seconds with the
+// flowchart's window and the LEDs' and switches' windows open (all eight LEDs
+// on port B, so that the LEDs' window changes at every step): the ticks of the
+// timer handed to the simulation per second (each runs the steps that have
+// come due; the aim is 900 or more, as the 1 ms timer allows) and chip_speed.
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/frame_simulation.h"
@@ -13,9 +28,12 @@
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/calculation_cmd.h"
 #include "tessarin/document/expr_parser.h"
+#include "tessarin/document/flowline.h"
 #include "tessarin/document/interrupt_cmd.h"
+#include "tessarin/document/io_cmd.h"
 #include "tessarin/document/loop_cmd.h"
 #include "tessarin/document/macro_call_cmd.h"
+#include "tessarin/ui/kelvar_view.h"
 
 #include "platform/ui.h"
 
@@ -25,11 +43,17 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,26 +131,82 @@ bool build_counter(tessarin::CKelvarApp& app) {
     return true;
 }
 
+// The program's settings and registry in a folder of their own, the build's
+// components registered, and the user's answers, while it lives.
+class ProgramSetting {
+public:
+    explicit ProgramSetting(const std::string& chip)
+        : m_folder(
+              (std::filesystem::temp_directory_path() / ("zek-sim-speed-" + std::to_string(::getpid()))).string()) {
+        ensure_application();
+        std::filesystem::create_directories(m_folder);
+        ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+        ::setenv("ZEK_REGISTRY_USER", (m_folder + "/user.reg").c_str(), 1);
+        ::setenv("ZEK_REGISTRY_MACHINE", (m_folder + "/machine.reg").c_str(), 1);
+        ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
+        answer_as_a_user(chip);
+    }
+    ~ProgramSetting() {
+        tessarin::set_dialog_answerer({});
+        platform::set_message_box_handler({});
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    ProgramSetting(const ProgramSetting&) = delete;
+    ProgramSetting& operator=(const ProgramSetting&) = delete;
+
+private:
+    std::string m_folder;
+};
+
+// The program started as a user starts it, with a new flowchart; null when it
+// made none. timer: one in place of the program's own.
+std::unique_ptr<tessarin::CKelvarApp> start_program(KVSimTimer* timer = nullptr) {
+    auto app = std::make_unique<tessarin::CKelvarApp>();
+    app->set_program_folder(ZEK_BIN_DIR "/");
+    if (timer != nullptr) app->set_simulation_timer(timer);
+    const bool started = app->init_instance({});
+    // The start-up dialog's choice arrives as a posted command.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    if (!started || app->GetDocument() == nullptr) return nullptr;
+    return app;
+}
+
+// Stops the simulation and ends the program without asking to save.
+void end_program(std::unique_ptr<tessarin::CKelvarApp>& app) {
+    app->get_main_frame()->Execute(tessarin::ID_SIM_STOP);
+    app->GetDocument()->SetModifiedFlag(false);
+    app.reset();
+}
+
+// Go, then the program's event loop until the simulation ends, the condition
+// holds or the time is up; the seconds it ran.
+double run_fastest(tessarin::CKelvarApp& app, int milliseconds, const std::function<bool()>& done = {}) {
+    QElapsedTimer wall;
+    wall.start();
+    app.get_main_frame()->Execute(tessarin::ID_SIM_RUN);
+    KVSimControl& control = app.get_frame_simulation()->Control();
+    while (control.IsSimulating() && !(done && done()) && wall.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return static_cast<double>(wall.nsecsElapsed()) / 1e9;
+}
+
+// Adds the component whose toolbox button has the tip; false when there is none.
+bool add_component(tessarin::CKelvarApp& app, const std::string& tip) {
+    const auto& entries = app.toolbox_entries().Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].tooltip == tip) return app.get_main_frame()->Execute(tessarin::ID_ADD_COMPONENT_FIRST + int(i));
+    return false;
+}
+
 void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
-    ensure_application();
-    const std::string folder =
-        (std::filesystem::temp_directory_path() / ("zek-sim-speed-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
-    ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    ::setenv("ZEK_REGISTRY_USER", (folder + "/user.reg").c_str(), 1);
-    ::setenv("ZEK_REGISTRY_MACHINE", (folder + "/machine.reg").c_str(), 1);
-    ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
-    answer_as_a_user("16F84");
+    ProgramSetting setting("16F84");
     double chip_seconds = 0;
     double wall_seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = std::make_unique<tessarin::CKelvarApp>();
-        app->set_program_folder(ZEK_BIN_DIR "/");
-        const bool started = app->init_instance({});
-        // The start-up dialog's choice arrives as a posted command.
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        if (!started || app->GetDocument() == nullptr) {
+        auto app = start_program();
+        if (!app) {
             state.SkipWithError("the program made no flowchart");
             break;
         }
@@ -137,29 +217,178 @@ void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
         app->get_main_frame()->show();
         QApplication::processEvents();
         state.ResumeTiming();
-        QElapsedTimer wall;
-        wall.start();
-        app->get_main_frame()->Execute(tessarin::ID_SIM_RUN);
-        KVSimControl& control = app->get_frame_simulation()->Control();
-        while (control.IsSimulating() && app->GetDocument()->get_variables().GetVariableValue("COUNT") < 9 &&
-               wall.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        wall_seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        chip_seconds = control.simulated_seconds();
+        wall_seconds = run_fastest(
+            *app, 60000, [&app] { return app->GetDocument()->get_variables().GetVariableValue("COUNT") >= 9; });
+        chip_seconds = app->get_frame_simulation()->Control().simulated_seconds();
         state.PauseTiming();
-        app->get_main_frame()->Execute(tessarin::ID_SIM_STOP);
-        app->GetDocument()->SetModifiedFlag(false);
-        app.reset();
+        end_program(app);
         state.ResumeTiming();
     }
-    tessarin::set_dialog_answerer({});
-    platform::set_message_box_handler({});
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     state.counters["chip_seconds"] = chip_seconds;
     state.counters["wall_seconds"] = wall_seconds;
     state.counters["chip_speed"] = wall_seconds > 0 ? chip_seconds / wall_seconds : 0;
 }
 BENCHMARK(BM_TimerCounterAtTheFastestSpeed)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+CKelvarView* flowchart_view(tessarin::CMainFrame& frame) {
+    tessarin::CChildFrame* child = frame.active_child();
+    return child != nullptr ? dynamic_cast<CKelvarView*>(child->get_view()->widget()) : nullptr;
+}
+
+void BM_SimulationOnScreen(benchmark::State& state) {
+    ProgramSetting setting("16F84");
+    static constexpr std::array<int, 3> ZOOMS = {tessarin::ID_ZOOM_100, tessarin::ID_ZOOM_50, tessarin::ID_ZOOM_25};
+    std::array<std::vector<double>, 3> frames;
+    double steps_per_second = 0;
+    for (auto _ : state) {
+        auto app = start_program();
+        if (!app) {
+            state.SkipWithError("the program made no flowchart");
+            break;
+        }
+        CKelvarDoc& document = *app->GetDocument();
+        document.get_variables().AddVariable("x");
+        auto loop = std::make_unique<KVLoopCmd>();
+        loop->init_branches("Main");
+        loop->set_condition("1");
+        KVFlowline& body = loop->Body();
+        for (int i = 0; i < 1000; ++i) body.InsertAtEnd(calculation("x = x + 1", document.get_variables()));
+        document.GetMainMacro()->InsertAtEnd(std::move(loop));
+        document.set_speed_index(0);
+        tessarin::CMainFrame& frame = *app->get_main_frame();
+        frame.resize(1024, 768);
+        frame.show();
+        CKelvarView* view = flowchart_view(frame);
+        if (view == nullptr) {
+            state.SkipWithError("the program shows no flowchart window");
+            break;
+        }
+        int tick = 0;
+        // The steps run so far: the icons of the whole passes through the
+        // loop and those behind the current one (fewer than a pass run
+        // between two frames).
+        long passes = 0;
+        int last = 0;
+        const auto steps = [&] {
+            const int at = std::max(body.Find(app->get_frame_simulation()->current_icon()), 0);
+            if (at < last) ++passes;
+            last = at;
+            return passes * static_cast<long>(body.icons().size()) + at;
+        };
+        QTimer watcher;
+        watcher.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            steps();
+            // Each frame the next zoom and a quarter page further down.
+            const std::size_t zoom = static_cast<std::size_t>(tick) % ZOOMS.size();
+            frame.Execute(ZOOMS[zoom]);
+            QScrollBar* bar = view->verticalScrollBar();
+            bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep() / 4);
+            QElapsedTimer paint;
+            paint.start();
+            view->viewport()->repaint();
+            frames[zoom].push_back(static_cast<double>(paint.nsecsElapsed()) / 1e6);
+            ++tick;
+        });
+        watcher.start(16);
+        const double seconds = run_fastest(*app, 3000);
+        watcher.stop();
+        steps_per_second = static_cast<double>(steps()) / seconds;
+        end_program(app);
+    }
+    const char* names[] = {"100%", "50%", "25%"};
+    for (std::size_t z = 0; z < ZOOMS.size(); ++z) {
+        state.counters[std::string("frame_ms_median_") + names[z]] = percentile(frames[z], 0.5);
+        state.counters[std::string("frame_ms_p99_") + names[z]] = percentile(frames[z], 0.99);
+    }
+    state.counters["steps_per_second"] = steps_per_second;
+}
+BENCHMARK(BM_SimulationOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's own timer, counting the ticks it hands to the simulation of
+// the program's flowchart.
+class CountingTimer : public KVSimTimer {
+public:
+    long ticks = 0;
+    tessarin::CKelvarApp* app = nullptr;
+
+    std::int64_t now_microseconds() const override { return m_timer.now_microseconds(); }
+    std::uint32_t smallest_period() const override { return m_timer.smallest_period(); }
+    std::uint32_t largest_period() const override { return m_timer.largest_period(); }
+    void begin_period(std::uint32_t resolution) override { m_timer.begin_period(resolution); }
+    void end_period(std::uint32_t resolution) override { m_timer.end_period(resolution); }
+    std::uint32_t arm(std::uint32_t delay, std::uint32_t resolution) override { return m_timer.arm(delay, resolution); }
+    void Kill(std::uint32_t id) override { m_timer.Kill(id); }
+
+private:
+    QtSimQueue m_counted{[this](SimMessage message, std::uint32_t timer) {
+        if (message == SimMessage::Tick) ++ticks;
+        app->get_frame_simulation()->Queue().deliver(message, timer);
+    }};
+    QtSimTimer m_timer{m_counted};
+};
+
+void BM_StepsWithWindowsOpen(benchmark::State& state) {
+    ProgramSetting setting("16F84");
+    double ticks_per_second = 0;
+    double chip_speed = 0;
+    for (auto _ : state) {
+        CountingTimer timer;
+        auto app = start_program(&timer);
+        timer.app = app.get();
+        if (!app) {
+            state.SkipWithError("the program made no flowchart");
+            break;
+        }
+        CKelvarDoc& document = *app->GetDocument();
+        document.set_clock(4000000);
+        document.get_variables().AddVariable("x");
+        // Main: for ever { x = x + 1; port B = x }.
+        auto count = calculation("x = x + 1", document.get_variables());
+        KVOperand value;
+        if (!count || !value.SetOperand("x")) {
+            state.SkipWithError("the loop's icons do not parse");
+            break;
+        }
+        auto output = std::make_unique<KVOutputCmd>();
+        output->SetPort(1);
+        output->SetOperand(value);
+        auto loop = std::make_unique<KVLoopCmd>();
+        loop->init_branches("Main");
+        loop->set_condition("1");
+        loop->Body().InsertAtEnd(std::move(count));
+        loop->Body().InsertAtEnd(std::move(output));
+        document.GetMainMacro()->InsertAtEnd(std::move(loop));
+        if (!add_component(*app, "LEDs") || !add_component(*app, "Switches")) {
+            state.SkipWithError("the LEDs and the switches could not be added (are they registered?)");
+            break;
+        }
+        tessarin::ITessarinComponent& leds = *document.get_components().front()->get_component();
+        leds.Control()->put_property("LEDCount", 8);
+        for (std::int32_t pin = 0; pin < 8; ++pin) {
+            leds.put_Port(pin, 1);
+            leds.put_Bit(pin, pin);
+        }
+        document.set_speed_index(0);
+        tessarin::CMainFrame& frame = *app->get_main_frame();
+        frame.resize(1024, 768);
+        frame.show();
+        QApplication::processEvents();
+        const double seconds = run_fastest(*app, 2000);
+        ticks_per_second = static_cast<double>(timer.ticks) / seconds;
+        chip_speed = app->get_frame_simulation()->Control().simulated_seconds() / seconds;
+        end_program(app);
+    }
+    state.counters["ticks_per_second"] = ticks_per_second;
+    state.counters["chip_speed"] = chip_speed;
+}
+BENCHMARK(BM_StepsWithWindowsOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The components toolbox of the main frame: one button per registered
 // component, a click adding a component of its class to the flowchart with
-// its window, the View menu's attached components, and Compiler Options.
+// its window, the View menu's attached components, and Compiler Options. The
+// components' windows with the real component libraries: laid out around
+// their controls, the switches answering the pointer and the digit keys, an
+// LED lit by a macro call, the ">" menu grayed while simulating, and the
+// property pages redrawing the window.
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
@@ -23,6 +27,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -105,6 +110,14 @@ protected:
             return;
         }
         FAIL() << "no toolbox button " << name;
+    }
+    // Adds a component with the toolbox button whose tip is the name; its
+    // window, null when none was added.
+    static CComponentWnd* add_with_window(CMainFrame& frame, CKelvarDoc& document, const std::string& name) {
+        const std::size_t before = document.get_components().size();
+        Click(frame, name);
+        if (document.get_components().size() != before + 1) return nullptr;
+        return frame.FindComponentWindow(*document.get_components().back());
     }
     static std::vector<std::string> component_names(const CKelvarDoc& document) {
         std::vector<std::string> names;
@@ -538,6 +551,19 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
     const int commands[] = {tessarin::ID_COMPONENT_DELETE, tessarin::ID_COMPONENT_CONNECTIONS,
                             tessarin::ID_COMPONENT_PROPERTIES};
 
+    // The button selects the window's component and opens the menu's three
+    // entries in order, Connections the default.
+    app->get_component_host()->set_selected_component(nullptr);
+    QTest::mouseClick(window->menu_button(), Qt::LeftButton);
+    ASSERT_NE(window->last_menu(), nullptr);
+    EXPECT_EQ(app->get_component_host()->get_selected_component(), leds);
+    std::vector<int> in_order;
+    for (QAction* action : window->last_menu()->actions()) in_order.push_back(action->data().toInt());
+    EXPECT_EQ(in_order, std::vector<int>(std::begin(commands), std::end(commands)));
+    ASSERT_NE(window->last_menu()->defaultAction(), nullptr);
+    EXPECT_EQ(window->last_menu()->defaultAction()->data().toInt(), tessarin::ID_COMPONENT_CONNECTIONS);
+    window->last_menu()->close();
+
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
     ASSERT_NE(app->get_frame_simulation(), nullptr);
     ASSERT_TRUE(app->get_frame_simulation()->Control().IsSimulating());
@@ -581,17 +607,20 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
 }
 
 // While the frame simulates, a digit key mapped to a switch holds it down for
-// the Input icon that runs meanwhile; released, the next Input reads it open.
-TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) {
+// the Input icon that runs meanwhile; released, the next Input reads it open;
+// held down with the pointer in its window, the third reads it down again.
+TEST_F(ComponentsToolbox, MappedDigitKeyAndThePointerHoldASwitchDownWhileTheFrameSimulates) {
     auto app = start_with_new_flowchart("16F84");
     CMainFrame& frame = *app->get_main_frame();
     CKelvarDoc& document = *app->GetDocument();
     ASSERT_NO_FATAL_FAILURE(attach_switch_on_rb0_for_key_1(frame, document));
-    document.get_variables().AddVariable("x");
-    document.get_variables().AddVariable("y");
-    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "x"));
-    document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, "y"));
+    for (const char* name : {"x", "y", "v"}) {
+        document.get_variables().AddVariable(name);
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::input(1, icon_fixture::WHOLE, name));
+    }
     QWidget* view = frame.active_child()->widget();
+    CComponentWnd* window = frame.FindComponentWindow(*document.get_components()[0]);
+    ASSERT_NE(window, nullptr);
 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on BEGIN
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));  // on the first Input
@@ -599,8 +628,14 @@ TEST_F(ComponentsToolbox, MappedDigitKeyHoldsASwitchDownWhileTheFrameSimulates) 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
     QTest::keyRelease(view, Qt::Key_1);
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    const QPoint on_switch = window->control_rect().topLeft() + QPoint(40, 10);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, on_switch);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    save_picture(*window, "switches_window");
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, on_switch);
     EXPECT_EQ(document.get_variables().GetVariableValue("x") & 1, 1) << "held down by the key";
     EXPECT_EQ(document.get_variables().GetVariableValue("y") & 1, 0) << "released";
+    EXPECT_EQ(document.get_variables().GetVariableValue("v") & 1, 1) << "held down with the pointer";
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     document.SetModifiedFlag(false);
 }
@@ -656,6 +691,216 @@ TEST_F(ComponentsToolbox, PicWindowFollowsAHeldSwitchWhileRunningAtTheFastestSpe
     EXPECT_FALSE(control.IsSimulationHalted());
     pic.removeEventFilter(&watch);
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+    document.SetModifiedFlag(false);
+}
+
+// Where LED i's centre lies in its window.
+QPoint led_centre(const CComponentWnd& window, int led) {
+    return window.control_rect().topLeft() + QPoint(10 + 25 * led, 15);
+}
+
+QColor pixel(QWidget& widget, QPoint at) { return widget.grab().toImage().pixelColor(at); }
+
+// A component's window holds its control at (10, 10) with the menu button to
+// its right, and is named after the component; moved or closed it marks the
+// flowchart changed, and its attached-components entry shows it again where
+// it was put.
+TEST_F(ComponentsToolbox, AComponentWindowIsLaidOutAroundItsControlAndComesBackWhereItWasPut) {
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    CComponentWnd* window = add_with_window(frame, document, "LEDs");
+    ASSERT_NE(window, nullptr);
+    const KVComponent& leds = window->get_component();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), leds.get_display_name());
+    EXPECT_EQ(window->windowTitle().left(4), QStringLiteral("LEDs"));
+    const QRect control = window->control_rect();
+    EXPECT_EQ(control.topLeft(), QPoint(10, 10));
+    EXPECT_EQ(window->size(),
+              QSize(std::max(control.width() + window->menu_button()->width() + 30, window->caption_width()),
+                    control.height() + 20));
+    EXPECT_EQ(window->menu_button()->geometry().topLeft(),
+              QPoint(window->width() - window->menu_button()->width() - 10, 10));
+    save_picture(*window, "leds_window");
+
+    document.SetModifiedFlag(false);
+    window->move(window->pos() + QPoint(-30, 20));
+    EXPECT_TRUE(document.IsModified());
+    document.SetModifiedFlag(false);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.get_components().size(), 1u);
+
+    const QPoint moved = window->pos();
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), moved);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(frame.query_command(tessarin::ID_ATTACHED_COMPONENT_FIRST).checked);
+    document.SetModifiedFlag(false);
+}
+
+// A call of the LEDs' LEDOn macro lights that LED in the window as the step
+// runs, and only that one.
+TEST_F(ComponentsToolbox, LedOnLightsItsLedInTheWindow) {
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    CComponentWnd* window = add_with_window(frame, document, "LEDs");
+    ASSERT_NE(window, nullptr);
+    KVComponent& leds = window->get_component();
+    // Eight LEDs on port B, LED i on bit i.
+    ASSERT_EQ(leds.get_component()->Control()->put_property("LEDCount", 8), tessarin::S_OK);
+    for (std::int32_t i = 0; i < 8; ++i) {
+        ASSERT_EQ(leds.get_component()->put_Port(i, 1), tessarin::S_OK);
+        ASSERT_EQ(leds.get_component()->put_Bit(i, i), tessarin::S_OK);
+    }
+    window->Layout();
+    document.get_variables().AddVariable("x");
+    const KVCommand* call =
+        document.GetMainMacro()->InsertAtEnd(icon_fixture::component_call(leds.get_display_name(), "LEDOn", {"3"}));
+    const KVCommand* after = document.GetMainMacro()->InsertAtEnd(icon_fixture::calculation({"x = 1"}));
+    const auto current = [&app] { return app->get_frame_simulation()->current_icon(); };
+    for (int i = 0; i < 5 && current() != call; ++i) ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_EQ(current(), call);
+    const QColor dim(0, 128, 0);
+    const QColor lit(0, 255, 0);
+    EXPECT_EQ(pixel(*window, led_centre(*window, 3)), dim);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_EQ(current(), after);
+    EXPECT_EQ(pixel(*window, led_centre(*window, 3)), lit);
+    EXPECT_EQ(pixel(*window, led_centre(*window, 2)), dim);
+    save_picture(*window, "leds_window_led3_on");
+    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+    document.SetModifiedFlag(false);
+}
+
+// The LEDs' property page sets their number and colour, and the window
+// redraws at its new width in the new colour; a component whose class has no
+// page says so and changes nothing.
+TEST_F(ComponentsToolbox, LedPropertyPageCountAndColourRedrawTheWindow) {
+    auto app = start_with_new_flowchart("16F84");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    CComponentWnd* window = add_with_window(frame, document, "LEDs");
+    ASSERT_NE(window, nullptr);
+    KVComponent& leds = window->get_component();
+    const int narrow_width = window->width();
+    const struct {
+        int count_index;
+        int colour_index;
+        QColor dim;
+    } cases[] = {{2, 3, QColor(0, 0, 128)}, {5, 0, QColor(128, 0, 0)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.count_index);
+        document.SetModifiedFlag(false);
+        dialog_answers = {[&k](QDialog& dialog) {
+            auto* page = dynamic_cast<ComponentPropertyFrame*>(&dialog);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->windowTitle(), QStringLiteral("Edit Component"));
+            page->combo(0)->setCurrentIndex(k.count_index);
+            page->combo(1)->setCurrentIndex(k.colour_index);
+            EXPECT_TRUE(page->apply_button()->isEnabled());
+            page->show();
+            save_picture(*page, "led_property_page");
+            page->apply_button()->click();
+        }};
+        app->get_component_host()->set_selected_component(&leds);
+        ASSERT_TRUE(frame.Execute(tessarin::ID_COMPONENT_PROPERTIES));
+        EXPECT_TRUE(dialog_answers.empty()) << "the property frame ran";
+        EXPECT_TRUE(document.IsModified());
+        const int count = k.count_index + 1;
+        EXPECT_EQ(window->control_rect().width(), 25 * count);
+        EXPECT_EQ(window->width(), std::max(25 * count + window->menu_button()->width() + 30, window->caption_width()));
+        EXPECT_EQ(pixel(*window, led_centre(*window, count - 1)), k.dim);
+    }
+    EXPECT_NE(window->width(), narrow_width);
+
+    auto fake = std::make_unique<fake::Component>(fake::id(DIAL));
+    fake->pins = {fake::Pin{}};
+    KVComponent* entry = fake::attach(document, std::move(fake), "Fake", 1);
+    ASSERT_TRUE(frame.add_new_component_window(*entry, document));
+    document.SetModifiedFlag(false);
+    shown.clear();
+    app->get_component_host()->set_selected_component(entry);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_COMPONENT_PROPERTIES));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "There are no properties for this component.");
+    EXPECT_FALSE(document.IsModified());
+}
+
+// The seven-segment displays' and the LCD's pages have no choices: they show
+// their caption and text, and even cancelled they mark the flowchart changed.
+TEST_F(ComponentsToolbox, PagesWithoutChoicesShowTheirTextAndStillMarkTheDocument) {
+    const struct {
+        const char* component;
+        const char* caption;
+        const char* text_start;
+    } cases[] = {
+        {"Dorvel4", "Seven Segment Display", "There are no properties for this component"},
+        {"Dorvel1", "Seven Segment Display", "There are no properties for this component"},
+        {"LCDDisplay", "LCD Display Properties", "There are no properties to adjust for this component."},
+    };
+    auto app = start_with_new_flowchart("16F877");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.component);
+        CComponentWnd* window = add_with_window(frame, document, k.component);
+        ASSERT_NE(window, nullptr);
+        KVComponent& component = window->get_component();
+        std::vector<std::string> texts;
+        int combos = -1;
+        dialog_answers = {[&](QDialog& dialog) {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+            combos = static_cast<int>(dialog.findChildren<QComboBox*>().size());
+            dialog.show();
+            save_picture(dialog, std::string("property_page_") + k.component);
+            dialog.reject();
+        }};
+        document.SetModifiedFlag(false);
+        app->get_component_host()->set_selected_component(&component);
+        ASSERT_TRUE(frame.Execute(tessarin::ID_COMPONENT_PROPERTIES));
+        EXPECT_EQ(combos, 0);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], k.caption);
+        EXPECT_EQ(texts[1].rfind(k.text_start, 0), 0u) << texts[1];
+        EXPECT_TRUE(document.IsModified());
+    }
+    shown.clear();  // the unconnected pins' warnings
+    document.SetModifiedFlag(false);
+}
+
+// Deleting the middle one of three components from its window's menu
+// renumbers the entries after it, and a renumbered entry toggles the window
+// of the component it names.
+TEST_F(ComponentsToolbox, AttachedEntriesRenumberedAfterADelete) {
+    auto app = start_with_new_flowchart("16F877");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const char* name : {"LEDs", "Switches", "LEDs"}) Click(frame, name);
+    ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "Switches0", "LEDs1"}));
+    CComponentWnd* first = frame.FindComponentWindow(*document.get_components()[0]);
+    CComponentWnd* middle = frame.FindComponentWindow(*document.get_components()[1]);
+    CComponentWnd* last = frame.FindComponentWindow(*document.get_components()[2]);
+    ASSERT_TRUE(first && middle && last);
+    EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"LEDs0 32875", "Switches0 32876", "LEDs1 32877"}));
+    QTest::mouseClick(middle->menu_button(), Qt::LeftButton);
+    ASSERT_NE(middle->last_menu(), nullptr);
+    middle->last_menu()->actions().at(0)->trigger();  // Delete
+    settle();
+    ASSERT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "LEDs1"}));
+    EXPECT_EQ(frame.FindComponentWindow(*document.get_components()[1]), last);
+    EXPECT_EQ(attached_entries(frame), (std::vector<std::string>{"LEDs0 32875", "LEDs1 32876"}));
+
+    ASSERT_TRUE(last->isVisible());
+    ASSERT_TRUE(frame.Execute(tessarin::ID_ATTACHED_COMPONENT_FIRST + 1));
+    EXPECT_FALSE(last->isVisible());
+    EXPECT_TRUE(first->isVisible());
+    shown.clear();  // the unconnected pins' warnings
     document.SetModifiedFlag(false);
 }
 

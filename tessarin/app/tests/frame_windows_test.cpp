@@ -330,15 +330,18 @@ TEST_F(FrameWindows, CallStackDoubleClickBringsTheCallersWindowForward) {
     doc().GetMainMacro()->InsertAtEnd(macro_call("Sub"));
     tessarin::CChildFrame* main_window = frame().active_child();
     ASSERT_NE(main_window, nullptr);
+    control().set_window_remembered(KVSimObserver::CallStackWindow, true);
 
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    EXPECT_TRUE(frame().get_call_stack_window().isVisible());
     for (int step = 0; step < 3; ++step) ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
     QTreeWidget& list = *frame().get_call_stack_window().List();
     ASSERT_EQ(Rows(list, 0), (std::vector<std::string>{"Sub", "Main"}));
     ASSERT_NE(frame().active_child(), main_window) << "the called macro's window is in front";
-    QTreeWidgetItem* caller = list.topLevelItem(1);
-    list.setCurrentItem(caller);
-    Q_EMIT list.itemDoubleClicked(caller, 0);
+    save_picture(frame().get_call_stack_window(), "call_stack_in_macro");
+    const QRect caller = list.visualItemRect(list.topLevelItem(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, caller.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, caller.center());
     EXPECT_EQ(frame().active_child(), main_window);
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
     doc().SetModifiedFlag(false);

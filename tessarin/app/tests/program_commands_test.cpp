@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -448,6 +449,38 @@ TEST_F(ProgramCommands, EachCommandOfTheTableHasAHandlerWhereTheTableSaysItIs) {
             }
             break;
         }
+    }
+}
+
+// Each key is written once, in the row's key list: the menu entry shows the
+// first one after a tab, spelled as the menus spell it, and the text it shows
+// is the key the program answers to.
+TEST_F(ProgramCommands, EachMenuEntryShowsItsFirstKeyAsTheMenusSpellIt) {
+    const struct {
+        int id;
+        const char* shown;
+    } spelled[] = {
+        {tessarin::ID_FILE_NEW, "&New\tCtrl+N"},
+        {tessarin::ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+        {tessarin::ID_EDIT_DELETE, "&Delete\tDel"},
+        {tessarin::ID_ZOOM_25, "&25%\tF2"},
+        {tessarin::ID_SIM_STEP_OVER, "Step Over\tShift + F8"},
+        {tessarin::ID_SIM_STOP, "Stop\tShift + F5"},
+        {tessarin::ID_FILE_CLOSE, "&Close"},
+    };
+    for (const auto& c : spelled) {
+        ASSERT_NE(frame().menu_action(c.id), nullptr) << c.shown;
+        EXPECT_EQ(frame().menu_action(c.id)->text().toStdString(), c.shown);
+    }
+    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+        const QAction* entry = frame().menu_action(row.id);
+        if (entry == nullptr) continue;
+        SCOPED_TRACE(entry->text().toStdString());
+        const QStringList parts = entry->text().split(QLatin1Char('\t'));
+        ASSERT_EQ(parts.size(), row.keys.empty() ? 1 : 2);
+        if (row.keys.empty()) continue;
+        const QString key = QString(parts[1]).remove(QLatin1Char(' '));
+        EXPECT_EQ(QKeySequence::fromString(key, QKeySequence::PortableText), QKeySequence(row.keys.front()));
     }
 }
 

@@ -1,24 +1,31 @@
 // A flowchart simulated in the program's main frame: the Run menu's commands
-// and keys drive it on the real timer, the current icon is shown in the
-// frame's flowchart window, the simulation windows follow it, and Stop drops
-// a tick already queued.
+// and keys drive it on the real timer, every step at the timed speeds shows
+// its icon inside its macro's flowchart window, the windows draw the icons at
+// every zoom, the simulation windows and the PIC window follow it, a click
+// and F9 set a breakpoint, the delay countdown's Pause and Stop reach it, and
+// Stop drops a tick already queued.
 #include "app_test_support.h"
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/document/archive.h"
+#include "tessarin/document/flowline.h"
 #include "tessarin/document/tests/icon_fixture.h"
+#include "tessarin/simui/delay_dialog.h"
 #include "tessarin/simui/sim_windows.h"
+#include "tessarin/ui/chip_drawing.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -30,9 +37,11 @@ using namespace icon_fixture;
 class FrameSimulationTest : public app_test::AppFixture {
 protected:
     // The program started on a new 16F84 flowchart with the variable x, its
-    // main macro shown in the frame, at the fastest speed.
-    void Start() {
+    // main macro shown in the frame, at the fastest speed; timer: a test's in
+    // place of the real one.
+    void Start(KVSimTimer* timer = nullptr) {
         app = make_app();
+        if (timer != nullptr) app->set_simulation_timer(timer);
         dialog_answers = {ChooseRadio(1000), ChooseListText(1057, "16F84")};
         ASSERT_TRUE(app->init_instance({}));
         settle();
@@ -49,7 +58,7 @@ protected:
     tessarin::FrameSimulation& simulation() { return *app->get_frame_simulation(); }
     KVSimControl& control() { return simulation().Control(); }
     std::uint8_t x() { return doc().get_variables().GetVariableValue("x"); }
-    CKelvarView* main_view() {
+    CKelvarView* active_view() {
         tessarin::CChildFrame* child = frame().active_child();
         return child != nullptr ? dynamic_cast<CKelvarView*>(child->get_view()->widget()) : nullptr;
     }
@@ -171,7 +180,7 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
         const KVCommand* icon = simulation().current_icon();
         if (icon == nullptr || simulation().Screen().current_view() == nullptr) return;
         if (seen.empty() || seen.back() != icon) seen.push_back(icon);
-        in_frame = in_frame && simulation().Screen().current_view() == main_view();
+        in_frame = in_frame && simulation().Screen().current_view() == active_view();
     });
     watch.start(1);
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
@@ -186,12 +195,28 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
     EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_RUN).enabled);
 }
 
+// The status bar's simulated time belongs to the flowchart that ran: the next
+// flowchart, not yet run, shows none.
+TEST_F(FrameSimulationTest, ANewFlowchartShowsNoTimeOfTheOneClosed) {
+    Start();
+    doc().GetMainMacro()->InsertAtEnd(delay("20"));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+    ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating(); }));
+    ASSERT_TRUE(frame().simulated_time_text().startsWith(QStringLiteral("Simulated time: ")));
+
+    doc().SetModifiedFlag(false);
+    dialog_answers = {ChooseListText(1057, "16F877")};
+    ASSERT_TRUE(app->on_file_new());
+    ASSERT_EQ(doc().GetDevice()->GetName(), "16F877");
+    EXPECT_EQ(frame().simulated_time_text(), QString());
+}
+
 TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     Start();
     auto* repeat = static_cast<KVLoopCmd*>(doc().GetMainMacro()->InsertAtEnd(loop("1")));
     repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
     control().set_window_remembered(KVSimObserver::VariablesWindow, true);
-    CKelvarView* view = main_view();
+    CKelvarView* view = active_view();
     ASSERT_NE(view, nullptr);
 
     QTest::keyClick(view, Qt::Key_F5);
@@ -306,6 +331,234 @@ TEST_F(FrameSimulationTest, SimulationRefusesWhatCompileRefusesWithItsMessage) {
             << c.what << ": the same reason as a compile gives";
         doc().GetMainMacro()->RemoveIcon(icon);
     }
+}
+
+// A timer that fires when the test says: its tick goes to the frame's
+// simulation through the frame's own queue.
+class FiredByHand : public KVSimTimer {
+public:
+    tessarin::FrameSimulation* simulation = nullptr;
+    std::vector<std::uint32_t> delays;  // of every timer armed, in order
+
+    std::int64_t now_microseconds() const override { return 0; }
+    std::uint32_t smallest_period() const override { return 1; }
+    std::uint32_t largest_period() const override { return 1000000; }
+    void begin_period(std::uint32_t) override {}
+    void end_period(std::uint32_t) override {}
+    std::uint32_t arm(std::uint32_t delay, std::uint32_t) override {
+        delays.push_back(delay);
+        return m_armed = ++m_next;
+    }
+    void Kill(std::uint32_t id) override {
+        if (id == m_armed) m_armed = 0;
+    }
+    // The armed timer fires and its step runs; false when none is armed.
+    bool fire() {
+        if (m_armed == 0) return false;
+        const std::uint32_t id = std::exchange(m_armed, 0);
+        simulation->Queue().Post(SimMessage::Tick, id);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+private:
+    std::uint32_t m_armed = 0;
+    std::uint32_t m_next = 0;
+};
+
+std::unique_ptr<KVCalculationCmd> named_calculation(const std::string& line, const std::string& label) {
+    auto icon = calculation({line});
+    icon->SetLabel(label);
+    return icon;
+}
+
+// A main flowchart longer than its window with a call of a macro halfway.
+std::vector<KVCommand*> add_long_flowchart(CKelvarDoc& document) {
+    for (const char* name : {"y", "z"}) document.get_variables().AddVariable(name);
+    KVFlowline& main = *document.GetMainMacro();
+    KVFlowline& sub = *document.AddMacro("Sub", "");
+    std::vector<KVCommand*> icons;
+    for (int i = 0; i < 8; ++i)
+        icons.push_back(main.InsertAtEnd(named_calculation("x = x + 1", "m" + std::to_string(i))));
+    auto call = macro_call("Sub");
+    call->SetLabel("call");
+    icons.push_back(main.InsertAtEnd(std::move(call)));
+    for (int i = 8; i < 16; ++i)
+        icons.push_back(main.InsertAtEnd(named_calculation("y = y + 1", "m" + std::to_string(i))));
+    for (int i = 0; i < 6; ++i) sub.InsertAtEnd(named_calculation("z = z + 1", "s" + std::to_string(i)));
+    // The scroll sizes that editing would have fitted.
+    for (KVFlowline* flowline : {&main, &sub})
+        flowline->FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    return icons;
+}
+
+// At each step rate every step's icon is shown, framed as the current one,
+// inside the window of the macro the simulation stands in, brought forward.
+TEST_F(FrameSimulationTest, EachTimedStepShowsTheCurrentIconInsideItsMacrosWindow) {
+    FiredByHand timer;
+    Start(&timer);
+    timer.simulation = &simulation();
+    add_long_flowchart(doc());
+    for (int speed = 1; speed <= 6; ++speed) {
+        SCOPED_TRACE("speed " + std::to_string(speed));
+        doc().set_speed_index(speed);
+        timer.delays.clear();
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+        ASSERT_EQ(timer.delays, std::vector<std::uint32_t>{KVSimControl::step_rate_delay(speed)});
+        std::set<std::string> macros_seen;
+        for (int steps = 0; control().IsSimulating() && steps < 100; ++steps) {
+            ASSERT_TRUE(timer.fire());
+            const KVSimEngine* engine = control().get_engine();
+            if (engine == nullptr) break;
+            KVCommand* icon = engine->get_current_icon();
+            ASSERT_NE(icon, nullptr);
+            CKelvarView* view = simulation().Screen().current_view();
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->GetFlowline(), doc().FindMacro(engine->get_macro_name()));
+            EXPECT_EQ(active_view(), view);
+            EXPECT_TRUE(icon->is_current()) << icon->GetLabel();
+            EXPECT_TRUE(is_icon_in_view(*view, *icon)) << icon->GetLabel();
+            macros_seen.insert(engine->get_macro_name());
+        }
+        EXPECT_FALSE(control().IsSimulating());
+        EXPECT_EQ(macros_seen, (std::set<std::string>{"Main", "Sub"}));
+        EXPECT_TRUE(Shown("Simulation complete."));
+        shown.clear();
+    }
+    doc().SetModifiedFlag(false);
+    app.reset();
+}
+
+// Whether anything is drawn inside the icon's body in the view's window.
+bool drawn(CKelvarView& view, const KVCommand& icon) {
+    const KVRect body = icon.GetIconRect();
+    const QRect area =
+        QRect(view.LogicalToDevice({body.left, body.top}), view.LogicalToDevice({body.right, body.bottom}))
+            .normalized()
+            .adjusted(-2, -2, 2, 2)
+            .intersected(view.viewport()->rect());
+    const QImage image = view.viewport()->grab().toImage();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+}
+
+TEST_F(FrameSimulationTest, FlowchartWindowDrawsTheIconsScrolledIntoItAtEachZoom) {
+    Start();
+    const std::vector<KVCommand*> icons = add_long_flowchart(doc());
+    CKelvarView* view = active_view();
+    ASSERT_NE(view, nullptr);
+    // The window takes the flowchart's new size, as after an edit.
+    view->on_update();
+    settle();
+    for (const int zoom : {tessarin::ID_ZOOM_100, tessarin::ID_ZOOM_50, tessarin::ID_ZOOM_25}) {
+        SCOPED_TRACE(zoom);
+        ASSERT_TRUE(frame().Execute(zoom));
+        for (KVCommand* icon : {icons.front(), icons[8], icons.back()}) {
+            SCOPED_TRACE(icon->GetLabel());
+            const KVRect body = icon->GetIconRect();
+            view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
+            ASSERT_TRUE(is_icon_in_view(*view, *icon));
+            EXPECT_TRUE(drawn(*view, *icon));
+        }
+    }
+}
+
+// A click selects an icon and F9 sets its breakpoint, where F5 halts; halted,
+// F9 toggles the current icon's breakpoint, and a double click asks for the
+// end of the simulation before the icon can be edited.
+TEST_F(FrameSimulationTest, ClickAndF9SetABreakpointWhereGoHalts) {
+    Start();
+    std::vector<KVCommand*> icons;
+    for (int i = 0; i < 4; ++i)
+        icons.push_back(doc().GetMainMacro()->InsertAtEnd(named_calculation("x = x + 1", "c" + std::to_string(i))));
+    CKelvarView* view = active_view();
+    ASSERT_NE(view, nullptr);
+    settle();
+    view->GetFlowline()->place(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    const KVRect body = icons[2]->GetIconRect();
+    view->CentreOnLogical((body.left + body.right) / 2, (body.top + body.bottom) / 2);
+    const QPoint at = view->LogicalToDevice({(body.left + body.right) / 2, (body.top + body.bottom) / 2});
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(icons[2]->IsSelected());
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(icons[2]->HasBreakpoint());
+
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(RunUntil([&] { return control().IsSimulationHalted(); }));
+    EXPECT_EQ(simulation().current_icon(), icons[2]);
+    EXPECT_EQ(x(), 2);
+
+    QTest::keyClick(view, Qt::Key_F9);
+    EXPECT_FALSE(icons[2]->HasBreakpoint());
+    QTest::keyClick(view, Qt::Key_F9);
+    EXPECT_TRUE(icons[2]->HasBreakpoint());
+
+    shown.clear();
+    dialogs_run.clear();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Simulation must be stopped before icons can be edited.");
+    EXPECT_TRUE(dialogs_run.empty()) << dialogs_run.front();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+// The seconds countdown of a delay icon: its Pause halts the simulation on
+// the next icon, its Stop ends it, and neither lets the next icon run.
+TEST_F(FrameSimulationTest, DelayCountdownPauseAndStopReachTheRunningSimulation) {
+    Start();
+    auto wait = delay("20", false);
+    wait->SetLabel("wait");
+    doc().GetMainMacro()->InsertAtEnd(std::move(wait));
+    KVCommand* after = doc().GetMainMacro()->InsertAtEnd(named_calculation("x = 9", "after"));
+    doc().set_speed_index(6);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "pause");
+        bool opened = false;
+        simulation().Wait().on_open = [stop, &opened](CSimDelayDialog& dialog) {
+            opened = true;
+            EXPECT_TRUE(dialog.pause_button()->isVisibleTo(&dialog));
+            QPushButton* button = stop ? dialog.stop_button() : dialog.pause_button();
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        };
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+        ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating() || control().IsSimulationHalted(); }));
+        EXPECT_TRUE(opened);
+        if (stop) {
+            EXPECT_FALSE(control().IsSimulating());
+        } else {
+            EXPECT_TRUE(control().IsSimulationHalted());
+            EXPECT_EQ(simulation().current_icon(), after);
+            ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+        }
+        EXPECT_EQ(x(), 0);
+    }
+    simulation().Wait().on_open = {};
+}
+
+// The PIC window has the size of the chip's drawing, which shows no pin
+// states before the simulation, and then the levels an output icon set.
+TEST_F(FrameSimulationTest, PicWindowHasTheChipsSizeAndItsPinsFollowAnOutputIcon) {
+    Start();
+    doc().GetMainMacro()->InsertAtEnd(output(1, WHOLE, "255"));
+    const KVCommand* second = doc().GetMainMacro()->InsertAtEnd(output(1, WHOLE, "0"));
+    ASSERT_NE(frame().get_pic_window(), nullptr);
+    PicWindow& pic = *frame().get_pic_window();
+    ASSERT_TRUE(frame().IsPicWindowVisible());
+    const KVDevice& device = *doc().GetDevice();
+    EXPECT_EQ(pic.size(), GetChipSize(device).size());
+    const QPoint rb0 = pin_stub_origin(device, 5) + QPoint(5, 5);  // pin 6, RB0
+
+    EXPECT_EQ(pic.grab().toImage().pixelColor(rb0), QColor(Qt::white));
+    for (int i = 0; i < 5 && simulation().current_icon() != second; ++i)
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));
+    ASSERT_EQ(simulation().current_icon(), second);  // port B = 255 has run
+    EXPECT_EQ(pic.grab().toImage().pixelColor(rb0), QColor(255, 0, 0));
+    save_picture(pic, "pic_window");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STEP_INTO));  // port B = 0 has run
+    EXPECT_EQ(pic.grab().toImage().pixelColor(rb0), QColor(0, 0, 255));
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ public:
     void GenerateCode(const KVDevice&, std::string& out, const std::string& macro, int level) const override {
         out += IndentLines("// " + GetLabel() + " in " + macro + "\n", level);
     }
+    // Never simulated: a step that does nothing.
+    std::int64_t Simulate(KVSimContext&, KVDevice&, CKelvarDoc&) override { return 0; }
 
     bool refuse_delete = false;
 
@@ -73,6 +75,9 @@ public:
         m_branch->set_owner(this);
     }
     KVFlowline& branch() { return *m_branch; }
+    // Never compiled nor simulated: no C, and a step that does nothing.
+    void GenerateCode(const KVDevice&, std::string&, const std::string&, int) const override {}
+    std::int64_t Simulate(KVSimContext&, KVDevice&, CKelvarDoc&) override { return 0; }
 
     KVRect GetCellRect() const override { return {0, 0, CELL_WIDTH, CELL_HEIGHT + m_branch->GetExtent().bottom}; }
     void place_at(std::int32_t x, std::int32_t y) override {

@@ -1,10 +1,13 @@
 // The simulation windows on their own: the delay countdown's steps and
 // buttons, the variables list in byte order with unsigned values, the
-// analogue rows, the call stack's rows, the PIC window's size and pins, and
-// what each of them shows while unavailable.
+// analogue rows, the call stack's rows, and what each of them shows while
+// unavailable. The PIC window is tested in the program's frame
+// (tessarin/app/tests).
 #include "simui_fixture.h"
 
-#include "tessarin/ui/chip_drawing.h"
+#include "tessarin/document/device.h"
+#include "tessarin/document/operands.h"
+#include "tessarin/sim/sim_commands.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -196,27 +199,6 @@ TEST_F(SimWindows, CallStackRowsHiddenWhileUnavailableAndDoubleClickShowsTheMacr
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     EXPECT_EQ(shown, std::vector<std::string>{"Outer"});
-}
-
-TEST_F(SimWindows, PicWindowHasTheChipsSizeAndItsPinsFollowAnOutputIcon) {
-    FramedDocument f;
-    f.d.add(f.d.main(), output(1, WHOLE, "255"));
-    const KVCommand* second = f.d.add(f.d.main(), output(1, WHOLE, "0"));
-    PicWindow& pic = f.frame->Pic();
-    pic.show();
-    const KVDevice& device = *f.d.doc->GetDevice();
-    EXPECT_EQ(pic.size(), GetChipSize(device).size());
-    const QPoint rb0 = pin_stub_origin(device, 5) + QPoint(5, 5);  // pin 6, RB0
-
-    // The chip is drawn without pin states before the simulation.
-    EXPECT_EQ(pixel(pic, rb0), QColor(Qt::white));
-    for (int i = 0; i < 5 && f.frame->current_icon() != second; ++i) f.frame->on_command(ID_SIM_STEP_INTO);
-    ASSERT_EQ(f.frame->current_icon(), second);  // port B = 255 has run
-    EXPECT_EQ(pixel(pic, rb0), QColor(255, 0, 0));
-    keep_picture(pic, "pic_window");
-    f.frame->on_command(ID_SIM_STEP_INTO);  // port B = 0 has run
-    EXPECT_EQ(pixel(pic, rb0), QColor(0, 0, 255));
-    f.frame->on_command(ID_SIM_STOP);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include "platform/registry.h"
 #include "platform/simulated_pic.h"
 #include "platform/ui.h"
+#include "widgets/tests/fake_opener.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,50 @@ TEST_F(FormsTest, DebugMenuOnlyInDebugMode) {
         velmo::ui::MainWindow window(settings, chip);
         EXPECT_EQ(window.debug_menu()->menuAction()->isVisible(), debug);
         EXPECT_FALSE(window.send_action()->isEnabled());
+    }
+}
+
+// Help > Help opens the help page beside the program through the desktop's
+// opener; when nothing can show it, a message names the page and the cause.
+TEST_F(FormsTest, HelpOpensThePageOrSaysWhyNot) {
+    velmo::ui::MainWindow window(settings, chip);
+    QAction* help = nullptr;
+    for (QAction* top : window.menuBar()->actions())
+        if (top->menu() && top->text() == "&Help") help = top->menu()->actions().value(0);
+    ASSERT_NE(help, nullptr);
+    const std::string page = dir + "/VELMO Help.htm";
+    ASSERT_TRUE(platform::write_whole_file(page, "<html></html>"));
+    const std::string cannot = "Can't show the help file \"" + page + "\": ";
+    const struct {
+        const char* name;
+        int opener_exit;  // -1: no opener installed
+        bool page_there;
+        std::string message;  // empty: the page is opened
+    } cases[] = {
+        {"opened", 0, true, ""},
+        {"no viewer", 3, true, cannot + widgets_test::NO_VIEWER_CAUSE},
+        {"no opener", -1, true, cannot + widgets_test::NO_OPENER_CAUSE},
+        {"no page", 0, false, "Can't find help file \"" + page + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        if (!c.page_there) {
+            ASSERT_TRUE(platform::remove_file(page));
+        }
+        const std::string folder = dir + "/" + c.name;
+        ASSERT_TRUE(platform::make_folders(folder));
+        widgets_test::FakeOpener opener(folder, c.opener_exit, c.opener_exit < 0);
+        help->trigger();
+        if (c.message.empty()) {
+            ASSERT_TRUE(widgets_test::wait_for([&] { return !opener.given().empty(); }));
+            EXPECT_EQ(opener.given(), page + "\n");
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_TRUE(widgets_test::wait_for([&] { return !messages.empty(); }));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
     }
 }
 

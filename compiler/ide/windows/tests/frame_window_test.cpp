@@ -39,6 +39,8 @@
 #include "compiler/ide/windows/ide_application.h"
 #include "platform/profile.h"
 #include "frame_fixture.h"
+#include "widgets/page_opening.h"
+#include "widgets/tests/fake_opener.h"
 
 namespace {
 
@@ -689,36 +691,54 @@ TEST_F(Frame, TheInstalledHelpPageHasATopicForEveryCommandAndControl) {
         EXPECT_NE(page.find(std::string("id=\"") + dialog + "\""), std::string::npos) << dialog;
 }
 
-TEST_F(Frame, HelpOpensOurPageAndAFailureNamesIt) {
-    const std::string record = dir() + "/opened.txt";
-    std::filesystem::create_directories(dir() + "/path");
-    const std::string opener = recording_script("path/xdg-open", record);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (dir() + "/path:" + old_path).c_str(), 1);
-
+// Help > Help opens zek.htm through the desktop opener; when nothing can show
+// it, the message names the file and the cause: the page missing, no opener,
+// or an opener with no program for web pages (a machine without a viewer).
+TEST_F(Frame, HelpOpensOurPageAndAFailureNamesItAndItsCause) {
+    QAction* help = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions())
+                if (a->data().isValid() && a->data().toInt() == CMD_HELP) help = a;
+    ASSERT_NE(help, nullptr);
     const std::string page = make_file("install dir/zek.htm", "<html></html>");
-    write_setting("Zek", "Directory", dir() + "/install dir");
-    frame->command(CMD_HELP);
-    EXPECT_EQ(wait_for_file(record), page + "\n");
-    EXPECT_TRUE(asked.empty());
-
-    write_setting("Zek", "Directory", dir() + "/nowhere");
-    frame->command(CMD_HELP);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption, "Help error");
-    EXPECT_EQ(asked[0].text, "Can't find help file \"" + dir() + "/nowhere/zek.htm\"");
-
-    // The page is there and no opener is installed: that is what the message names.
-    std::filesystem::create_directories(dir() + "/no opener");
-    ::setenv("PATH", (dir() + "/no opener").c_str(), 1);
-    write_setting("Zek", "Directory", dir() + "/install dir");
-    frame->command(CMD_HELP);
-    ::setenv("PATH", old_path.c_str(), 1);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].caption, "Help error");
-    EXPECT_EQ(asked[1].text, "Can't show the help file \"" + page +
-                                 "\": no desktop opener (xdg-open) is installed to open it: the package xdg-utils "
-                                 "provides one");
+    const std::string opener_failed = "Can't show the help file \"" + page + "\": ";
+    struct Case {
+        const char* name;
+        const char* folder;
+        int opener_exit;      // -1: no opener installed
+        std::string message;  // empty: the page is opened
+    };
+    const Case cases[] = {
+        {"opened", "install dir", 0, ""},
+        {"no viewer", "install dir", 3, opener_failed + widgets_test::NO_VIEWER_CAUSE},
+        {"viewer failed", "install dir", 4,
+         opener_failed + "the program that the desktop opener (xdg-open) chose for it failed to open it"},
+        {"no opener", "install dir", -1, opener_failed + widgets_test::NO_OPENER_CAUSE},
+        {"no page", "nowhere", 0, "Can't find help file \"" + dir() + "/nowhere/zek.htm\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        write_setting("Zek", "Directory", dir() + "/" + c.folder);
+        std::filesystem::remove_all(dir() + "/opener");
+        std::filesystem::create_directories(dir() + "/opener");
+        widgets_test::FakeOpener opener(dir() + "/opener", c.opener_exit, c.opener_exit < 0);
+        help->trigger();
+        if (c.message.empty()) {
+            ASSERT_TRUE(widgets_test::wait_for([&] { return !opener.given().empty(); }));
+            EXPECT_EQ(opener.given(), page + "\n");
+            // Its end reaches the window, and nothing is said.
+            ASSERT_TRUE(
+                widgets_test::wait_for([&] { return frame->findChild<QObject*>(widgets::PAGE_OPENING) == nullptr; }));
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        ASSERT_TRUE(widgets_test::wait_for([&] { return !asked.empty(); }));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].caption, "Help error");
+        EXPECT_EQ(asked[0].text, c.message);
+    }
 }
 
 TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {

@@ -13,9 +13,12 @@
 #include <QTimerEvent>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <QTest>
 #include <QTimer>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/settings/settings_file.h"
@@ -23,6 +26,7 @@
 #include "compiler/ide/windows/options_dialogs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
+#include "platform/tests/output_walk.h"
 #include "widgets/window_checks.h"
 
 namespace {
@@ -55,6 +59,34 @@ TEST(CompileOptionsFields, DefinesAreSplitAtBlanksAndCommas) {
     };
     for (const auto& [text, words] : cases) EXPECT_EQ(split_defines(text), words) << text;
 }
+
+// Counts the saves of one file: each is a new file renamed over it (or,
+// for a file written in place, a write closed).
+class SaveCounter {
+public:
+    explicit SaveCounter(const std::string& path)
+        : m_name(std::filesystem::path(path).filename().string()), m_fd(::inotify_init1(IN_NONBLOCK)) {
+        ::inotify_add_watch(m_fd, std::filesystem::path(path).parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~SaveCounter() { ::close(m_fd); }
+    SaveCounter(const SaveCounter&) = delete;
+    SaveCounter& operator=(const SaveCounter&) = delete;
+    int count() {
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && m_name == event->name) ++m_count;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd;
+    int m_count = 0;
+};
 
 class OptionsDialogs : public zek_test::FrameFixture {
 protected:
@@ -163,28 +195,48 @@ TEST_F(OptionsDialogs, KeysAreWrittenAfterOkAndNoneAfterCancel) {
           {"DefLibs", "Library3", browsed.c_str()},
           {"DefLibs", "Library5", ""}}},
     };
+    enum class Close { Cancel, Ok, OkUnwritable };
     for (const Case& c : cases)
-        for (const bool ok : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Cancel"));
-            write_setting("Zek", "Marker", "1");  // the file exists before
+        for (const Close close : {Close::Cancel, Close::Ok, Close::OkUnwritable}) {
+            const bool ok = close != Close::Cancel;
+            SCOPED_TRACE(std::string(c.name) + (close == Close::Cancel ? " Cancel"
+                                                : close == Close::Ok   ? " OK"
+                                                                       : " OK, file full"));
+            // The file exists before, without the dialog's values.
+            write_setting("Zek", "Marker", "1");
+            zek_test::write_file(settings_file_path(), "[Zek]\nMarker=1\n");
             const std::string before = settings_bytes();
+            reset_settings_write_notice();
+            asked.clear();
+            // The file may grow by a few bytes only: enough for any one of
+            // the dialog's values, too little for all of them.
+            std::optional<zek_test::output_walk::FileSizeLimit> limit;
+            if (close == Close::OkUnwritable) limit.emplace(before.size() + 24);
+            SaveCounter saves(settings_file_path());
             QTimer::singleShot(0, [&] {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
                 c.edit(*dialog);
                 std::string shot = std::string(c.name) + "_dialog";
                 std::replace(shot.begin(), shot.end(), ' ', '_');
-                if (ok) save_screenshot(*dialog, shot);
+                if (close == Close::Ok) save_screenshot(*dialog, shot);
                 if (ok)
                     dialog->accept();
                 else
                     dialog->reject();
             });
             frame->command(c.command);
-            if (!ok) {
-                EXPECT_EQ(settings_bytes(), before);
+            if (close != Close::Ok) {
+                EXPECT_EQ(settings_bytes(), before) << "part of the dialog's values was saved";
+                if (close == Close::OkUnwritable) {
+                    ASSERT_EQ(asked.size(), 1u);
+                    EXPECT_NE(asked[0].text.find("Can not write the settings file '" + settings_file_path() + "'"),
+                              std::string::npos)
+                        << asked[0].text;
+                }
                 continue;
             }
+            EXPECT_EQ(saves.count(), 1) << "the dialog's values are one group, saved once";
             for (const auto& [section, key, value] : c.keys)
                 EXPECT_EQ(read_setting(section, key, "?"), value) << section << " " << key;
         }
@@ -290,6 +342,7 @@ TEST_F(OptionsDialogs, SetupSaysWhyItCannotStartThePlugIn) {
 TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
     state.current_chip = find_device_by_name("PIC16F84");
     fake_desktop_opener();
+    make_file("help dir/zek.htm", "<html></html>");
     write_setting("Zek", "Directory", dir() + "/help dir");
     const std::tuple<int, const char*, int> cases[] = {
         {CMD_COMPILE_OPTIONS, "include", 103},   {CMD_COMPILE_OPTIONS, "var_start", 105},
@@ -314,6 +367,7 @@ TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
 // dialog does then), its F1 help works, and a PIC chip has no Advanced.
 TEST_F(OptionsDialogs, AdvancedOptionsAreReachedFromTheCompileOptionsOfAnSxChip) {
     fake_desktop_opener();
+    make_file("bin/zek.htm", "<html></html>");
     state.current_chip = find_device_by_name("PIC16F84");
     run_dialog(CMD_COMPILE_OPTIONS, [](QDialog& d) {
         EXPECT_FALSE(d.findChild<QPushButton*>("advanced")->isEnabled());
@@ -600,7 +654,8 @@ TEST_F(OptionsDialogs, CompileOptionsBrowseForTheIncludeAndShowTheStartInHex) {
 }
 
 // Every dialog of the environment at the default font: its title fits the
-// title bar as the style draws it, and no label, button or field is cut. Each is saved for people to look at.
+// title bar as the style draws it, its size is fixed, and no label, button
+// or field is cut. Each is saved for people to look at.
 TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     state.current_chip = find_device_by_name("SX28AC");
     frame->open_file(make_file("a.c", "int a;\n"));
@@ -608,6 +663,9 @@ TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     auto check = [this](QDialog& d, const std::string& shot) {
         SCOPED_TRACE(d.windowTitle().toStdString());
         EXPECT_TRUE(widgets::title_fits_frame(d)) << d.width();
+        // Not resizable, as a dialog from resources: no window manager draws a
+        // resize handle (an empty band) under it.
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
         for (QWidget* child : d.findChildren<QWidget*>()) {
             if (!child->isVisibleTo(&d)) continue;
             if (!qobject_cast<QLabel*>(child) && !qobject_cast<QAbstractButton*>(child) &&

@@ -74,6 +74,14 @@ TEST_F(PostPass, LabelsAreSplitFromInstructionsAfterTheResetVector) {
                      "start__code", "label_0004  \t", "_f  ", "\tmovwf _a ; store"}));
 }
 
+// An instruction written in the first column is read by the assemblers as the
+// instruction, never as a label named like it: it gets its tab whole.
+TEST_F(PostPass, AnInstructionInTheFirstColumnIsNoLabel) {
+    chip("PIC16F84");
+    EXPECT_EQ(run({"\tORG 0", "movlw 5", "nop", "goto there ; on", "there", "tris 6"}),
+              (Lines{"\tORG 0", "\tmovlw 5", "\tnop", "\tgoto there ; on", "there", "\ttris 6"}));
+}
+
 TEST_F(PostPass, ASublwZeroBetweenALoadAndAZeroTestGoes) {
     chip("PIC16F84");
     struct Case {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/devices/catalogue.h"
 #include "sx_compiled_run.h"
 #include "pic_harness.h"
 #include "sx_model.h"
@@ -443,6 +444,32 @@ TEST_F(SxModelRun, AParameterOrLocalNamedMIsNoModeRegister) {
     EXPECT_EQ(value("_r", false), 4u);
     EXPECT_EQ(value("_q", false), 14u);
     EXPECT_EQ(m_model->m(), 2);
+}
+
+// Inline assembly as programs write it: instructions indented in the `asm:`
+// form, labels written with a colon in both forms, a jump over a page
+// boundary to such a label and a loop back to it, on every SX chip of the
+// catalogue. r ends as 5 and s as 1.
+TEST_F(SxModelRun, IndentedInstructionsAndColonLabelsRun) {
+    ZEK_REQUIRE_GPUTILS();
+    std::string source = "char r, s;\nvoid far(void)\n{\n    asm {\n        jmp ahead\n    }\n    asm {\n";
+    for (int i = 0; i < 600; ++i) source += "        nop\n";
+    source +=
+        "    }\n    asm: {\nahead:\n    }\n    r = r + 1;\n    if (r != 5) asm jmp ahead\n}\n"
+        "void main(void)\n{\n    r = 0;\n    s = 0;\n    far();\n    asm: {\n        jmp over\n    }\n"
+        "    s = 7;\n    asm {\nover:  nop\n    }\n    s = s + 1;\n    asm: {\nend_of_test:\n    }\n"
+        "    while (1) ;\n}\n";
+    zek_test::write_file("sx52.inc", "\tDEVICE PAGES4\r\n");
+    for (const CDeviceInfo& device : g_device_table) {
+        if (device.family != FAMILY_SX) continue;
+        const char* chip = device.name;
+        SCOPED_TRACE(chip);
+        // The SX48/52 have no include file of their own.
+        const bool big = device.id == 87 || device.id == 88;
+        ASSERT_TRUE(compile_and_run(big ? "-O1 -Isx52.inc" : "-O1", source, chip));
+        EXPECT_EQ(value("_r", false), 5u);
+        EXPECT_EQ(value("_s", false), 1u);
+    }
 }
 
 // The SX48/52 have sixteen banks of 16 registers, of which the eight bank

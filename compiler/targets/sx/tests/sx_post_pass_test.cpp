@@ -70,6 +70,14 @@ TEST_F(SxPostPass, LabelsAreSplitFromInstructionsAfterTheResetLine) {
     EXPECT_TRUE(reports().empty());
 }
 
+// An instruction written in the first column is the instruction, never a
+// label named like it: it gets its tab whole.
+TEST_F(SxPostPass, AnInstructionInTheFirstColumnIsNoLabel) {
+    const Lines reset = {"\treset\tstart ;set reset jump address", "", "\torg 0"};
+    EXPECT_EQ(run(join({reset, {"start", "mov w, #5", "nop", "jmp start ; again"}})),
+              join({reset, {"start", "\tmov w, #5", "\tnop", "\tjmp start ; again"}}));
+}
+
 TEST_F(SxPostPass, AJumpToTheStartLabelRightBehindItGoesWithTheLabel) {
     struct Case {
         const char* name;
