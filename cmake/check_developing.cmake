@@ -32,7 +32,7 @@ if(rest MATCHES "`")
 endif()
 
 # The tests the sources define, as "Suite.Name;...".
-set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet fuzz)
+set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet fuzz testsupport)
 set(patterns)
 foreach(root IN LISTS roots)
   list(APPEND patterns ${ZEK_SOURCE_DIR}/${root}/*.cpp)

@@ -27,7 +27,7 @@ function(layer_of path out_folder out_rank)
 endfunction()
 
 set(faults 0)
-set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet)
+set(roots platform widgets compiler assembler remdo launcher components tessarin velmo zekquillet testsupport)
 set(patterns)
 foreach(root IN LISTS roots)
   list(APPEND patterns ${ZEK_SOURCE_DIR}/${root}/*.h ${ZEK_SOURCE_DIR}/${root}/*.cpp)

@@ -21,6 +21,9 @@ list(APPEND ZEK_TREE_LAYERS
      assembler:8
      remdo:8
      launcher:8
+     # What the tests of the whole tree share, over the compiler's driver;
+     # no library of the package may use it.
+     testsupport:8
      # The components' contract, what they share, and each component.
      components/interface:8
      components/common:9

@@ -16,38 +16,115 @@ constexpr std::size_t ZEK_DIRECTORY_MAX = 512;
 
 }  // namespace
 
+namespace {
+
+// The SX chips' own facts. FUSEX of the SX18AC leaves the pins of port C
+// alone, which it does not have.
+const CSxFacts SX18_OLD = {CSxSeries::OLD, "PINS18, PAGES4, BANKS8, TURBO, STACKX", 0xF8A, 0x070, "Fenwick28.exe"};
+const CSxFacts SX28_OLD = {CSxSeries::OLD, "PINS28, PAGES4, BANKS8, TURBO, STACKX", 0xF8A, 0x070, "Fenwick28.exe"};
+const CSxFacts SX18_AC = {CSxSeries::AC, "SX18L, STACKX_OPTIONX, TURBO", 0xCB8, 0x0F0, "Fenwick28l.exe"};
+const CSxFacts SX28_AC = {CSxSeries::AC, "SX28L, STACKX_OPTIONX, TURBO", 0xCB8, 0x4F0, "Fenwick28l.exe"};
+const CSxFacts SX_BD = {CSxSeries::BD, "PAGES8", 0xCB8, 0x4F0, "Fenwick52.exe"};
+
+}  // namespace
+
+// One row per chip: family, id, name, banked RAM, code pages, core, RAM
+// layout, program memory words, ports, register banks, SX facts.
 const CDeviceInfo g_device_table[DEVICE_COUNT] = {
-    {FAMILY_SX, 3, "SX18AC", 1, 4},       {FAMILY_SX, 4, "SX28AC", 1, 4},       {FAMILY_SX, 1, "SX18(old)", 1, 4},
-    {FAMILY_SX, 2, "SX28(old)", 1, 4},    {FAMILY_SX, 87, "SX48BD", 1, 8},      {FAMILY_SX, 88, "SX52BD", 1, 8},
-    {FAMILY_PIC, 5, "PIC12C508", 0, 1},   {FAMILY_PIC, 6, "PIC12C508A", 0, 1},  {FAMILY_PIC, 7, "PIC12C509", 1, 2},
-    {FAMILY_PIC, 8, "PIC12C509A", 1, 2},  {FAMILY_PIC, 9, "PIC12CR509A", 1, 2}, {FAMILY_PIC, 10, "PIC12CE518", 0, 1},
-    {FAMILY_PIC, 11, "PIC12CE519", 1, 2}, {FAMILY_PIC, 89, "PIC12C671", 1, 1},  {FAMILY_PIC, 90, "PIC12C672", 1, 2},
-    {FAMILY_PIC, 91, "PIC12CE673", 1, 1}, {FAMILY_PIC, 92, "PIC12CE674", 1, 2}, {FAMILY_PIC, 12, "PIC16C52", 0, 1},
-    {FAMILY_PIC, 13, "PIC16C54", 0, 1},   {FAMILY_PIC, 14, "PIC16CR54", 0, 1},  {FAMILY_PIC, 15, "PIC16C55", 0, 1},
-    {FAMILY_PIC, 16, "PIC16C56", 0, 2},   {FAMILY_PIC, 17, "PIC16CR56", 0, 2},  {FAMILY_PIC, 18, "PIC16C57", 1, 4},
-    {FAMILY_PIC, 19, "PIC16CR57", 1, 4},  {FAMILY_PIC, 20, "PIC16C58", 1, 4},   {FAMILY_PIC, 21, "PIC16CR58", 1, 4},
-    {FAMILY_PIC, 72, "PIC16C61", 0, 1},   {FAMILY_PIC, 73, "PIC16C62", 1, 1},   {FAMILY_PIC, 74, "PIC16C62A", 1, 1},
-    {FAMILY_PIC, 40, "PIC16C62B", 1, 1},  {FAMILY_PIC, 75, "PIC16CR62", 1, 1},  {FAMILY_PIC, 76, "PIC16C63", 1, 2},
-    {FAMILY_PIC, 46, "PIC16C63A", 1, 2},  {FAMILY_PIC, 77, "PIC16CR63", 1, 2},  {FAMILY_PIC, 78, "PIC16C64", 1, 1},
-    {FAMILY_PIC, 79, "PIC16C64A", 1, 1},  {FAMILY_PIC, 80, "PIC16CR64", 1, 1},  {FAMILY_PIC, 81, "PIC16C65", 1, 2},
-    {FAMILY_PIC, 82, "PIC16C65A", 1, 2},  {FAMILY_PIC, 47, "PIC16C65B", 1, 2},  {FAMILY_PIC, 83, "PIC16CR65", 1, 2},
-    {FAMILY_PIC, 84, "PIC16C66", 1, 4},   {FAMILY_PIC, 85, "PIC16C67", 1, 4},   {FAMILY_PIC, 42, "PIC16C71", 0, 1},
-    {FAMILY_PIC, 24, "PIC16C72", 1, 1},   {FAMILY_PIC, 41, "PIC16C72A", 1, 1},  {FAMILY_PIC, 39, "PIC16CR72", 1, 1},
-    {FAMILY_PIC, 25, "PIC16C73", 1, 2},   {FAMILY_PIC, 26, "PIC16C73A", 1, 2},  {FAMILY_PIC, 48, "PIC16C73B", 1, 2},
-    {FAMILY_PIC, 27, "PIC16C74", 1, 2},   {FAMILY_PIC, 28, "PIC16C74A", 1, 2},  {FAMILY_PIC, 49, "PIC16C74B", 1, 2},
-    {FAMILY_PIC, 29, "PIC16C76", 1, 4},   {FAMILY_PIC, 30, "PIC16C77", 1, 4},   {FAMILY_PIC, 35, "PIC16F83", 0, 1},
-    {FAMILY_PIC, 36, "PIC16CR83", 0, 1},  {FAMILY_PIC, 22, "PIC16C84", 0, 1},   {FAMILY_PIC, 23, "PIC16F84", 0, 1},
-    {FAMILY_PIC, 38, "PIC16F84A", 0, 1},  {FAMILY_PIC, 37, "PIC16CR84", 0, 1},  {FAMILY_PIC, 86, "PIC16C505", 1, 4},
-    {FAMILY_PIC, 61, "PIC16C620", 0, 1},  {FAMILY_PIC, 62, "PIC16C620A", 0, 1}, {FAMILY_PIC, 63, "PIC16CR620A", 0, 1},
-    {FAMILY_PIC, 64, "PIC16C621", 0, 1},  {FAMILY_PIC, 65, "PIC16C621A", 0, 1}, {FAMILY_PIC, 66, "PIC16C622", 1, 1},
-    {FAMILY_PIC, 67, "PIC16C622A", 1, 1}, {FAMILY_PIC, 56, "PIC16CE623", 0, 1}, {FAMILY_PIC, 57, "PIC16CE624", 0, 1},
-    {FAMILY_PIC, 58, "PIC16CE625", 1, 1}, {FAMILY_PIC, 59, "PIC16F627", 1, 1},  {FAMILY_PIC, 60, "PIC16F628", 1, 1},
-    {FAMILY_PIC, 68, "PIC16C641", 1, 1},  {FAMILY_PIC, 70, "PIC16C642", 1, 2},  {FAMILY_PIC, 69, "PIC16C661", 1, 1},
-    {FAMILY_PIC, 71, "PIC16C662", 1, 2},  {FAMILY_PIC, 43, "PIC16C710", 0, 1},  {FAMILY_PIC, 44, "PIC16C711", 0, 1},
-    {FAMILY_PIC, 54, "PIC16C712", 1, 1},  {FAMILY_PIC, 45, "PIC16C715", 1, 2},  // its RAM reaches into bank 1
-    {FAMILY_PIC, 55, "PIC16C716", 1, 1},  {FAMILY_PIC, 52, "PIC16C773", 1, 2},  {FAMILY_PIC, 53, "PIC16C774", 1, 2},
-    {FAMILY_PIC, 31, "PIC16F873", 1, 2},  {FAMILY_PIC, 32, "PIC16F874", 1, 2},  {FAMILY_PIC, 33, "PIC16F876", 1, 4},
-    {FAMILY_PIC, 34, "PIC16F877", 1, 4},  {FAMILY_PIC, 50, "PIC16C923", 1, 2},  {FAMILY_PIC, 51, "PIC16C924", 1, 2},
+    {FAMILY_SX, 3, "SX18AC", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "AB", 0, &SX18_AC},
+    {FAMILY_SX, 4, "SX28AC", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "ABC", 0, &SX28_AC},
+    {FAMILY_SX, 1, "SX18(old)", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "AB", 0, &SX18_OLD},
+    {FAMILY_SX, 2, "SX28(old)", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "ABC", 0, &SX28_OLD},
+    {FAMILY_SX, 87, "SX48BD", 1, 8, CChipCore::SX, RamLayout::SX52, 0x1000, "ABC", 0, &SX_BD},
+    {FAMILY_SX, 88, "SX52BD", 1, 8, CChipCore::SX, RamLayout::SX52, 0x1000, "ABC", 0, &SX_BD},
+    {FAMILY_PIC, 5, "PIC12C508", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
+    {FAMILY_PIC, 6, "PIC12C508A", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
+    {FAMILY_PIC, 7, "PIC12C509", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 8, "PIC12C509A", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 9, "PIC12CR509A", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 10, "PIC12CE518", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
+    {FAMILY_PIC, 11, "PIC12CE519", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 89, "PIC12C671", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 90, "PIC12C672", 1, 2, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "", 2, nullptr},
+    {FAMILY_PIC, 91, "PIC12CE673", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x400, "", 2, nullptr},
+    {FAMILY_PIC, 92, "PIC12CE674", 1, 2, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "", 2, nullptr},
+    {FAMILY_PIC, 12, "PIC16C52", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x180, "AB", 1, nullptr},
+    {FAMILY_PIC, 13, "PIC16C54", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "AB", 1, nullptr},
+    {FAMILY_PIC, 14, "PIC16CR54", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "AB", 1, nullptr},
+    {FAMILY_PIC, 15, "PIC16C55", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "ABC", 1, nullptr},
+    {FAMILY_PIC, 16, "PIC16C56", 0, 2, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x400, "AB", 1, nullptr},
+    {FAMILY_PIC, 17, "PIC16CR56", 0, 2, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x400, "AB", 1, nullptr},
+    {FAMILY_PIC, 18, "PIC16C57", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x800, "ABC", 4, nullptr},
+    {FAMILY_PIC, 19, "PIC16CR57", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x800, "ABC", 4, nullptr},
+    {FAMILY_PIC, 20, "PIC16C58", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C58, 0x800, "AB", 4, nullptr},
+    {FAMILY_PIC, 21, "PIC16CR58", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C58, 0x800, "AB", 4, nullptr},
+    {FAMILY_PIC, 72, "PIC16C61", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 73, "PIC16C62", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 74, "PIC16C62A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 40, "PIC16C62B", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 75, "PIC16CR62", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 76, "PIC16C63", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 46, "PIC16C63A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 77, "PIC16CR63", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 78, "PIC16C64", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 79, "PIC16C64A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 80, "PIC16CR64", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 81, "PIC16C65", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 82, "PIC16C65A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 47, "PIC16C65B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 83, "PIC16CR65", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 84, "PIC16C66", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 85, "PIC16C67", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 42, "PIC16C71", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 24, "PIC16C72", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 41, "PIC16C72A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 39, "PIC16CR72", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 25, "PIC16C73", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 26, "PIC16C73A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 48, "PIC16C73B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 27, "PIC16C74", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 28, "PIC16C74A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 49, "PIC16C74B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 29, "PIC16C76", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 30, "PIC16C77", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 35, "PIC16F83", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 36, "PIC16CR83", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 22, "PIC16C84", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 23, "PIC16F84", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 38, "PIC16F84A", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 37, "PIC16CR84", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 86, "PIC16C505", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x400, "BC", 4, nullptr},
+    {FAMILY_PIC, 61, "PIC16C620", 0, 1, CChipCore::PIC14, RamLayout::PIC16C621, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 62, "PIC16C620A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 63, "PIC16CR620A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 64, "PIC16C621", 0, 1, CChipCore::PIC14, RamLayout::PIC16C621, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 65, "PIC16C621A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 66, "PIC16C622", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2, nullptr},
+    {FAMILY_PIC, 67, "PIC16C622A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "AB", 2, nullptr},
+    {FAMILY_PIC, 56, "PIC16CE623", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 57, "PIC16CE624", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 58, "PIC16CE625", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "AB", 2, nullptr},
+    {FAMILY_PIC, 59, "PIC16F627", 1, 1, CChipCore::PIC14, RamLayout::PIC16F628, 0x400, "AB", 4, nullptr},
+    {FAMILY_PIC, 60, "PIC16F628", 1, 1, CChipCore::PIC14, RamLayout::PIC16F628, 0x800, "AB", 4, nullptr},
+    {FAMILY_PIC, 68, "PIC16C641", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "ABC", 2, nullptr},
+    {FAMILY_PIC, 70, "PIC16C642", 1, 2, CChipCore::PIC14, RamLayout::PIC16C642, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 69, "PIC16C661", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "ABC", 2,
+     nullptr},  // the PIC16C641 with a parallel slave port: 2K words, one page
+    {FAMILY_PIC, 71, "PIC16C662", 1, 2, CChipCore::PIC14, RamLayout::PIC16C642, 0x1000, "ABC", 2, nullptr},
+    {FAMILY_PIC, 43, "PIC16C710", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
+    {FAMILY_PIC, 44, "PIC16C711", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 54, "PIC16C712", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x400, "AB", 2, nullptr},
+    {FAMILY_PIC, 45, "PIC16C715", 1, 2, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2,
+     nullptr},  // its RAM reaches into bank 1
+    {FAMILY_PIC, 55, "PIC16C716", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2, nullptr},
+    {FAMILY_PIC, 52, "PIC16C773", 1, 2, CChipCore::PIC14, RamLayout::PIC16C774, 0x1000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 53, "PIC16C774", 1, 2, CChipCore::PIC14, RamLayout::PIC16C774, 0x1000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 31, "PIC16F873", 1, 2, CChipCore::PIC14, RamLayout::PIC16F874, 0x1000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 32, "PIC16F874", 1, 2, CChipCore::PIC14, RamLayout::PIC16F874, 0x1000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 33, "PIC16F876", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 34, "PIC16F877", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 50, "PIC16C923", 1, 2, CChipCore::PIC14, RamLayout::PIC16C924, 0x1000, "ABC", 4, nullptr},
+    {FAMILY_PIC, 51, "PIC16C924", 1, 2, CChipCore::PIC14, RamLayout::PIC16C924, 0x1000, "ABC", 4, nullptr},
 };
 
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
@@ -162,57 +239,36 @@ const CChipRegister* chip_registers(const CDeviceInfo* device, int* count) {
     return set->registers.data();
 }
 
-namespace {
-
-// The 14-bit chips with registers or RAM at 0x100 and above: RP1 selects
-// banks 2 and 3 on them. Every other 14-bit chip has two banks.
-const char* const CHIPS_WITH_FOUR_BANKS[] = {
-    "PIC16C66",  "PIC16C67",  "PIC16C76",  "PIC16C77",  "PIC16C773", "PIC16C774", "PIC16F627",
-    "PIC16F628", "PIC16F873", "PIC16F874", "PIC16F876", "PIC16F877", "PIC16C923", "PIC16C924",
-};
-// The 12-bit chips whose FSR selects four RAM banks, and those with two.
-const char* const TWELVE_BIT_FOUR_BANKS[] = {"PIC16C57", "PIC16CR57", "PIC16C58", "PIC16CR58", "PIC16C505"};
-const char* const TWELVE_BIT_TWO_BANKS[] = {"PIC12C509", "PIC12C509A", "PIC12CR509A", "PIC12CE519"};
-
-bool named_in(const CDeviceInfo* device, std::span<const char* const> names) {
-    for (const char* name : names)
-        if (std::strcmp(name, device->name) == 0) return true;
-    return false;
-}
-
-}  // namespace
-
 int register_bank_count(const CDeviceInfo* device) {
     if (device == nullptr || device->family != FAMILY_PIC) return 0;
-    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) {
-        if (named_in(device, TWELVE_BIT_FOUR_BANKS)) return 4;
-        return named_in(device, TWELVE_BIT_TWO_BANKS) ? 2 : 1;
-    }
-    return named_in(device, CHIPS_WITH_FOUR_BANKS) ? 4 : 2;
+    return device->banks;
 }
 
 int register_bank_of(const CDeviceInfo* device, int address) {
     if (device == nullptr || device->family != FAMILY_PIC || address < 0) return -1;
     if (address == 0 || address == 2 || address == 3 || address == 4) return -1;
     if (!is_pic16c5x_device(device) && (address == 10 || address == 11)) return -1;
-    const bool twelve_bit = is_pic16c5x_device(device) || is_pic12c5xx_device(device);
-    return address / (twelve_bit ? 32 : 128);
+    return address / (has_twelve_bit_core(device) ? 32 : 128);
 }
 
 int is_pic16c5x_device(const CDeviceInfo* device) {
-    if (device == nullptr) return 0;
-    return (device->id >= 12 && device->id <= 21) || device->id == 86 ? 1 : 0;
+    return device != nullptr && device->core == CChipCore::PIC16C5X ? 1 : 0;
 }
 
 int is_pic12c5xx_device(const CDeviceInfo* device) {
-    if (device == nullptr) return 0;
-    return device->id >= 5 && device->id <= 11 ? 1 : 0;
+    return device != nullptr && device->core == CChipCore::PIC12C5XX ? 1 : 0;
 }
 
-int hardware_stack_levels(const CDeviceInfo* device) {
-    if (is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return 2;
-    return 8;
+bool has_twelve_bit_core(const CDeviceInfo* device) {
+    return device != nullptr && (device->core == CChipCore::PIC16C5X || device->core == CChipCore::PIC12C5XX);
 }
+
+std::optional<CSxSeries> sx_series(const CDeviceInfo* device) {
+    if (device == nullptr || device->sx == nullptr) return std::nullopt;
+    return device->sx->series;
+}
+
+int hardware_stack_levels(const CDeviceInfo* device) { return has_twelve_bit_core(device) ? 2 : 8; }
 
 std::string device_include_file(std::uint32_t id) {
     const CDeviceInfo* device = find_device(id);
@@ -228,8 +284,8 @@ std::string device_include_file(std::uint32_t id) {
         return file;
     }
 
-    // SX48BD and SX52BD have no include file.
-    if (id == 87 || id == 88) return {};
+    // The BD chips have no include file.
+    if (sx_series(device) == CSxSeries::BD) return {};
 
     std::string file = platform::get_profile_string("Zek", "Directory", "", "zekw.ini", ZEK_DIRECTORY_MAX + 1);
     if (!file.empty()) {
@@ -244,17 +300,9 @@ std::string device_include_file(std::uint32_t id) {
 }
 
 std::string default_assembler_command(std::uint32_t id) {
-    switch (id) {
-    case 1:
-    case 2: return "Fenwick28.exe";
-    case 3:
-    case 4: return "Fenwick28l.exe";
-    case 87:
-    case 88: return "Fenwick52.exe";
-    default: break;
-    }
     const CDeviceInfo* device = find_device(id);
     if (device == nullptr) return {};
+    if (device->sx != nullptr) return device->sx->assembler;
     std::string command = "mpasmwin.exe /aINHX8M /p";
     command += device->name + 3;
     command += " /rHEX /w2 /q";

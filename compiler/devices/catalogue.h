@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Chip families.
@@ -13,12 +14,61 @@ inline constexpr std::uint32_t FAMILY_SX = 2;
 // Number of records in g_device_table.
 inline constexpr int DEVICE_COUNT = 92;
 
+// The instruction core of a chip: the SX core, the 14-bit PIC core, or one
+// of the two groups of 12-bit PIC chips (PIC16C5X and PIC12C5XX), which
+// differ in their STATUS bits, their register names and their reset vector.
+enum class CChipCore : std::uint8_t { SX, PIC14, PIC16C5X, PIC12C5XX };
+
+// The RAM layouts of the catalogue's chips (the RAM map of each, rammap.h).
+enum class RamLayout {
+    SX28,
+    SX52,
+    PIC12C508,
+    PIC12C509,
+    PIC16C54,
+    PIC16C57,
+    PIC16C58,
+    PIC16C84,
+    PIC16F84,
+    PIC16C72,
+    PIC16C73,
+    PIC16C77,
+    PIC16F874,
+    PIC16C924,
+    PIC16C642,
+    PIC16C774,
+    PIC16CE624,
+    PIC16C621,
+    PIC16C622A,
+    PIC16F628,
+};
+
+// The series of an SX chip: the old parts, the 2,048-word AC parts and the
+// 4,096-word BD parts. Their fuse registers, DEVICE lines and assemblers
+// differ.
+enum class CSxSeries : std::uint8_t { OLD, AC, BD };
+
+// What the SX chips hold beyond the PICs' facts.
+struct CSxFacts {
+    CSxSeries series;
+    const char* device_text;  // behind "\tDEVICE " in the default configuration
+    std::uint16_t fuse;       // FUSE and FUSEX before any DEVICE line sets a bit
+    std::uint16_t fusex;
+    const char* assembler;  // the default external assembler
+};
+
 struct CDeviceInfo {
     std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
-    std::uint32_t id;      // 1 to 92, unique; key of the RAM map factory and the family tests
+    std::uint32_t id;      // 1 to 92, unique: the chip's number in settings and in older files
     const char* name;      // chip name; also its settings section in zekw.ini
     std::uint32_t banked;  // 1 when variables may lie in more than one RAM bank
     std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
+    CChipCore core;
+    RamLayout ram;        // the layout of its RAM map
+    std::uint32_t words;  // words of program memory that code may occupy
+    const char* ports;    // its ports among A, B and C ("AB", "ABC", "BC"); "" on the 8-pin PICs (GPIO)
+    int banks;            // the banks a PIC's bank-select bits choose among (1, 2 or 4); 0 on an SX
+    const CSxFacts* sx;   // an SX chip's own facts; null on a PIC
 };
 
 // The catalogue, in the order in which the chips are listed to the user.
@@ -49,10 +99,14 @@ const CDeviceInfo* find_device(std::uint32_t id);
 // The first record whose name equals name exactly (case-sensitive), or null.
 const CDeviceInfo* find_device_by_name(const char* name);
 
-// 1 for the 12-bit PIC16C5X chips (ids 12 to 21 and 86), else 0 (also for null).
+// 1 for the 12-bit PIC16C5X chips (core PIC16C5X), else 0 (also for null).
 int is_pic16c5x_device(const CDeviceInfo* device);
-// 1 for the 12-bit PIC12C5XX chips (ids 5 to 11), else 0 (also for null).
+// 1 for the 12-bit PIC12C5XX chips (core PIC12C5XX), else 0 (also for null).
 int is_pic12c5xx_device(const CDeviceInfo* device);
+// True for the chips of either 12-bit PIC core; false for null.
+bool has_twelve_bit_core(const CDeviceInfo* device);
+// The SX series of the chip; nothing for a PIC and null.
+std::optional<CSxSeries> sx_series(const CDeviceInfo* device);
 
 // The levels of the chip's hardware return stack: 2 on the 12-bit PIC cores,
 // 8 on the 14-bit PICs and the SX chips (also for null). A call chain deeper
@@ -91,9 +145,9 @@ struct CChipRegister {
 const CChipRegister* chip_registers(const CDeviceInfo* device, int* count);
 
 // The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
-// for a PIC (p16c5x.inc for every PIC16C5X chip); for SX18/SX28 chips the
-// include folder under [Zek] Directory of zekw.ini followed by "p" + name +
-// ".inc"; empty for SX48BD, SX52BD and unknown ids.
+// for a PIC (p16c5x.inc for every PIC16C5X chip); for the old and AC SX
+// chips the include folder under [Zek] Directory of zekw.ini followed by
+// "p" + name + ".inc"; empty for the BD SX chips and unknown ids.
 std::string device_include_file(std::uint32_t id);
 
 // The default command line of the external assembler for a chip; empty for an

@@ -6,6 +6,6 @@
 
 struct CDeviceInfo;
 
-// The number of program words of the chip; 0 for a chip whose size is not
-// known here and for a null record.
+// The number of program words of the chip, as its catalogue row gives them;
+// 0 for a null record.
 std::uint32_t program_memory_words(const CDeviceInfo* device);

@@ -17,32 +17,10 @@
 #include <optional>
 #include <vector>
 
-// The RAM layouts of the catalogue's chips.
-enum class RamLayout {
-    SX28,
-    SX52,
-    PIC12C508,
-    PIC12C509,
-    PIC16C54,
-    PIC16C57,
-    PIC16C58,
-    PIC16C84,
-    PIC16F84,
-    PIC16C72,
-    PIC16C73,
-    PIC16C77,
-    PIC16F874,
-    PIC16C924,
-    PIC16C642,
-    PIC16C774,
-    PIC16CE624,
-    PIC16C621,
-    PIC16C622A,
-    PIC16F628,
-};
+#include "compiler/devices/catalogue.h"
 
-// The layout listed for the chip with that catalogue id; nothing for an id
-// that the list does not name.
+// The layout of the catalogue's chip with that id (its row's); nothing for
+// an id that the catalogue does not have.
 std::optional<RamLayout> listed_ram_layout(std::uint32_t id);
 // The layout of the chip with that catalogue id; PIC16C84 for an id outside
 // 1 to 92.

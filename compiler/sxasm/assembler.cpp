@@ -20,20 +20,14 @@
 
 using namespace asm_text;
 
-bool is_old_sx_device() {
-    const std::uint32_t id = current_chip().id;
-    return id == 1 || id == 2;
-}
+bool is_old_sx_device() { return sx_series(&current_chip()) == CSxSeries::OLD; }
 
 std::uint16_t sx_memory_words(std::uint16_t fusex) {
     const std::uint16_t words = sx_memory_words_for(fusex, is_old_sx_device());
     return is_two_k_sx_device() && words > SX_TWO_K_WORDS ? SX_TWO_K_WORDS : words;
 }
 
-bool is_two_k_sx_device() {
-    const std::uint32_t id = current_chip().id;
-    return id == 3 || id == 4;
-}
+bool is_two_k_sx_device() { return sx_series(&current_chip()) == CSxSeries::AC; }
 
 std::uint16_t sx_code_word(const CListNode* node) {
     std::uint16_t word = SX_NO_CODE;
@@ -396,13 +390,10 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
     scan_sx_labels(m_lines, m_labels);
 
     const bool old_part = is_old_sx_device();
-    if (old_part) {
-        fuse = 0xF8A;
-        fusex = 0x070;
-    } else {
-        fuse = 0xCB8;
-        fusex = current_chip().id == 3 ? 0x0F0 : 0x4F0;
-    }
+    // The chip's row gives the registers' values before any DEVICE line.
+    const CSxFacts* sx = current_chip().sx;
+    fuse = sx ? sx->fuse : 0xCB8;
+    fusex = sx ? sx->fusex : 0x4F0;
     int id_chars = 0;
     for (CListNode* node = m_lines.head(); node; node = node->next()) {
         const char* text = skip_blanks(source_line_text(node));

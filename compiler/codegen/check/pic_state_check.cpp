@@ -288,7 +288,7 @@ int bits_for(std::uint32_t count) { return count > 2 ? 2 : count > 1 ? 1 : 0; }
 
 CPicSelectBits current_chip_select_bits() {
     const CDeviceInfo& chip = current_chip();
-    const bool twelve_bit = is_pic16c5x_device(&chip) || is_pic12c5xx_device(&chip);
+    const bool twelve_bit = has_twelve_bit_core(&chip);
     CPicSelectBits bits{};
     bits.page_bits = bits_for(chip.pages);
     // The banks of the chip's registers, not only of its RAM: a chip whose

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool chip_has_twelve_bit_core() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()); }
+bool chip_has_twelve_bit_core() { return has_twelve_bit_core(&current_chip()); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@ enum class CForm { PIC14, PIC12, SX };
 CForm form_of(const CTarget& target) {
     if (target.family() == FAMILY_SX) return CForm::SX;
     const CDeviceInfo* chip = &current_chip();
-    return is_pic16c5x_device(chip) || is_pic12c5xx_device(chip) ? CForm::PIC12 : CForm::PIC14;
+    return has_twelve_bit_core(chip) ? CForm::PIC12 : CForm::PIC14;
 }
 
 // 0, 1, 2 for the ports a, b, c; -1 for another letter.

@@ -43,5 +43,5 @@ void CTarget::routine_instruction(CRoutineInstruction which, const char* operand
 const char* CTarget::routine_result_cell() {
     if (is_sx(*this)) return nullptr;
     const CDeviceInfo* chip = &current_chip();
-    return is_pic16c5x_device(chip) || is_pic12c5xx_device(chip) ? "_C5X_tmp" : nullptr;
+    return has_twelve_bit_core(chip) ? "_C5X_tmp" : nullptr;
 }

@@ -180,7 +180,12 @@ TEST(Catalogue, EveryChipHasEveryFact) {
     for (const CDeviceInfo& device : g_device_table) {
         SCOPED_TRACE(device.name);
         EXPECT_TRUE(listed_ram_layout(device.id).has_value());
-        const bool twelve_bit = is_pic16c5x_device(&device) || is_pic12c5xx_device(&device);
+        // The core agrees with the family; an SX has its own facts, a PIC its banks.
+        EXPECT_EQ(device.core == CChipCore::SX, device.family == FAMILY_SX);
+        EXPECT_EQ(device.sx != nullptr, device.family == FAMILY_SX);
+        EXPECT_NE(device.ports, nullptr);
+        if (device.family == FAMILY_PIC) EXPECT_GE(device.banks, 1);
+        const bool twelve_bit = has_twelve_bit_core(&device);
         const std::uint32_t page_words = device.family == FAMILY_PIC && !twelve_bit ? 0x800 : 0x200;
         const std::uint32_t words = program_memory_words(&device);
         EXPECT_GT(words, 0u);

@@ -20,7 +20,7 @@ namespace {
 const CDeviceInfo* paged_fourteen_bit_chip() {
     const CDeviceInfo* device = &current_chip();
     if (device->family != FAMILY_PIC) return nullptr;
-    if (device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device)) return nullptr;
+    if (device->pages < 2 || has_twelve_bit_core(device)) return nullptr;
     return device;
 }
 
@@ -64,7 +64,7 @@ int routine_call_extra_cycles() {
     if (is_sx_target()) return jump_cycles() + 1;
     const CDeviceInfo* device = pic_chip();
     if (!device) return 0;
-    if (!is_pic16c5x_device(device) && !is_pic12c5xx_device(device)) return timed_call_page_cycles();
+    if (!has_twelve_bit_core(device)) return timed_call_page_cycles();
     // The final pass writes both page bits after a call on any chip of
     // several pages.
     return 2 + (device->pages > 1 ? 2 : 0);

@@ -45,7 +45,7 @@ const char* plain_variable_name(const CVariable* variable) {
 
 std::uint32_t current_device_family() { return current_chip().family; }
 
-int is_twelve_bit_chip() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()) ? 1 : 0; }
+int is_twelve_bit_chip() { return has_twelve_bit_core(&current_chip()) ? 1 : 0; }
 
 int is_helper_routine_name(const char* name) {
     if (!name) return 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace {
 

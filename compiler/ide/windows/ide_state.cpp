@@ -71,12 +71,7 @@ void CIdeState::load_from_settings() {
     main_font = font_from_settings(font, points_to_pixels(std::abs(font.size)));
     small_font = font_from_settings(font, points_to_pixels(std::abs(font.small_size)));
     last_folder = read_setting("Zek", "Path", "", 256);
-    current_chip = nullptr;
-    for (const CDeviceInfo& row : g_device_table)
-        if (row.family == FAMILY_PIC && row.id == 23) {
-            current_chip = &row;
-            break;
-        }
+    current_chip = find_device_by_name("PIC16F84");
     // The chip of the last run, when there was one: a project made for it
     // builds for it again. A row the catalogue does not have leaves the default.
     if (!current_chip) return;

@@ -662,8 +662,7 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 // selections that reach it are not counted.
 void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
     const CDeviceInfo* device = &current_chip();
-    if (device->family != FAMILY_PIC || device->pages < 2 || is_pic16c5x_device(device) || is_pic12c5xx_device(device))
-        return;
+    if (device->family != FAMILY_PIC || device->pages < 2 || has_twelve_bit_core(device)) return;
     CRamMap& map = *device_state().ram_map;
     if (map.bank_count() < 2) return;
     for (const CCycleCountedVariable& entry : cycle_counted_variables(compiler, options)) {

@@ -14,7 +14,7 @@
 
 #include "backend_test_support.h"
 #include "compiler/targets/pic14/pic_target.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 #include "platform/file.h"
 #include "platform/process.h"
 

@@ -15,7 +15,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/tests/e2e_support.h"
 #include "compiler/passes/writer/configuration_word.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "compiler/passes/tests/e2e_support.h"
-#include "compiler/ide/tests/pic_harness.h"
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/pic_harness.h"
+#include "testsupport/test_support.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/program_memory.h"
 #include "compiler/passes/tests/e2e_support.h"
-#include "compiler/ide/tests/pic_harness.h"
-#include "compiler/ide/tests/sx_model.h"
-#include "compiler/ide/tests/sx_spelling.h"
+#include "testsupport/pic_harness.h"
+#include "testsupport/sx_model.h"
+#include "testsupport/sx_spelling.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/program_memory.h"
 #include "compiler/passes/tests/e2e_support.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace {
 

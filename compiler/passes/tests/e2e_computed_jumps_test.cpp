@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/passes/tests/e2e_support.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace {
 

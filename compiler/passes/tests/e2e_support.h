@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 #include "platform/process.h"
 
 namespace e2e {

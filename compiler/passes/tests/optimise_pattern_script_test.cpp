@@ -8,7 +8,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 #include "compiler/passes/optimise/pattern_script.h"
 #include "compiler/support/diagnostics.h"
 #include "pattern_script_examples.h"

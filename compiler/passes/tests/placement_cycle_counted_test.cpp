@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 #include "compiler/passes/tests/e2e_support.h"
 
 namespace {

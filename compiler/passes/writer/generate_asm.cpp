@@ -149,7 +149,7 @@ void write_code(CTargetOutput& target, CAsmFileLines& file, CCompiler& compiler,
     // The 12-bit core's call reaches only the first half of a code page: its
     // calls always go through the entry stubs near the reset vector.
     const CDeviceInfo* chip = &current_chip();
-    const bool paged = family != FAMILY_PIC || chip->pages > 1 || is_pic16c5x_device(chip) || is_pic12c5xx_device(chip);
+    const bool paged = family != FAMILY_PIC || chip->pages > 1 || has_twelve_bit_core(chip);
     if (paged) write_entry_stubs(file, compiler, options);
     write_cycle_counted_routines(file, compiler, options);
     write_const_dispatcher(file, compiler);

@@ -285,8 +285,7 @@ int write_const_dispatcher(CAsmLineList& list, CCompiler& compiler) {
     if (!find_global_symbol(compiler, "_const_ptr__param00", 0)) return 0;
     const bool pic = is_pic_chip();
     list.add_line("const_param__code\r\n");
-    if (pic && !is_pic16c5x_device(&current_chip()) && !is_pic12c5xx_device(&current_chip()))
-        list.add_line("\tclrf PCLATH\r\n");
+    if (pic && !has_twelve_bit_core(&current_chip())) list.add_line("\tclrf PCLATH\r\n");
     CStr bank;
     layout.line_bank_for_var(CONST_POINTER, bank);
     if (bank.length() > 0) add_buffer_line(list, bank.c_str());
@@ -320,7 +319,7 @@ namespace {
 // its count.
 bool writes_cycle_counted_first() {
     const CDeviceInfo* device = &current_chip();
-    return is_pic_chip() && device->pages > 1 && !is_pic16c5x_device(device) && !is_pic12c5xx_device(device);
+    return is_pic_chip() && device->pages > 1 && !has_twelve_bit_core(device);
 }
 
 bool is_written_first(const CFunction* f) { return f->is_cycle_counted() && writes_cycle_counted_first(); }
@@ -345,7 +344,7 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
     const bool pic = is_pic_chip();
     // Without entry stubs a function's code label is added here.
     const CDeviceInfo* chip = &current_chip();
-    const bool one_page_pic = pic && chip->pages == 1 && !is_pic16c5x_device(chip) && !is_pic12c5xx_device(chip);
+    const bool one_page_pic = pic && chip->pages == 1 && !has_twelve_bit_core(chip);
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
         const CFunction* f = CFunctionList::function_at(n);
         if (!f || !f->body()) continue;

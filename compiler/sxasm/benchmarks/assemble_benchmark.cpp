@@ -134,7 +134,7 @@ void run(benchmark::State& state, bool with_listing) {
     // The states the assembler reports and formats in, as the environment's
     // session has them.
     CSessionContext session;
-    device_state().current_device = find_device(4);  // SX28AC
+    device_state().current_device = find_device_by_name("SX28AC");
     const Program& p = program();
     const std::string listing = work_folder() + "/bench.lst";
     double seconds = 0;

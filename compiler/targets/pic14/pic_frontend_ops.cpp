@@ -15,7 +15,7 @@ using pic_lines::text;
 namespace {
 
 // The 12-bit chips share this target's instructions but return without W.
-bool is_twelve_bit_device() { return is_pic16c5x_device(&current_chip()) || is_pic12c5xx_device(&current_chip()); }
+bool is_twelve_bit_device() { return has_twelve_bit_core(&current_chip()); }
 
 int bank_count_of_chip() {
     CRamMap* map = create_ram_map(current_chip().id);

@@ -69,19 +69,9 @@ const CBitLines PIC12C5XX_BITS = {
 
 std::string with_line_end(const char* text) { return std::string(text) + "\r\n"; }
 
-bool is_sx_chip(const CDeviceInfo* device) {
-    switch (device->id) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 87:
-    case 88: return true;
-    default: return false;
-    }
-}
+bool is_sx_chip(const CDeviceInfo* device) { return device->core == CChipCore::SX; }
 
-bool is_twelve_bit(const CDeviceInfo* device) { return is_pic16c5x_device(device) || is_pic12c5xx_device(device); }
+bool is_twelve_bit(const CDeviceInfo* device) { return has_twelve_bit_core(device); }
 
 // The name followed by the suffix and then a blank, a control character or
 // the end.
@@ -285,7 +275,7 @@ bool CPostPass::check_foreign_lines() {
 bool CPostPass::check_program_size() {
     // A 12-bit chip starts at its last word, which holds the reset vector:
     // the code must end before it.
-    const bool reset_at_end = is_pic12c5xx_device(m_device) || is_pic16c5x_device(m_device);
+    const bool reset_at_end = has_twelve_bit_core(m_device);
     return program_fits(m_analyser.code_end(m_file) + (reset_at_end ? 1 : 0), m_device);
 }
 

@@ -42,26 +42,19 @@ bool is_interrupt_entry(const char* line) {
     return after <= ' ';
 }
 
-// The text behind "\tDEVICE " of the default configuration. Each gives the
-// internal assembler the chip's program memory size (PAGES4 on the old parts
-// 2048 words; SX18L and SX28L the 2048 words of the SX18AC and SX28AC, PAGES8
-// on the SX48BD and SX52BD 4096).
-const char* default_device_text(std::uint32_t chip_id) {
-    switch (chip_id) {
-    case 2: return "PINS28, PAGES4, BANKS8, TURBO, STACKX";
-    case 3: return "SX18L, STACKX_OPTIONX, TURBO";
-    case 4: return "SX28L, STACKX_OPTIONX, TURBO";
-    case 87:
-    case 88: return "PAGES8";
-    default: return "PINS18, PAGES4, BANKS8, TURBO, STACKX";
-    }
+// The text behind "\tDEVICE " of the default configuration: the chip's row
+// gives it. Each gives the internal assembler the chip's program memory size
+// (PAGES4 on the old parts 2048 words; SX18L and SX28L the 2048 words of the
+// SX18AC and SX28AC, PAGES8 on the SX48BD and SX52BD 4096).
+const char* default_device_text(const CDeviceInfo& chip) {
+    return chip.sx ? chip.sx->device_text : "PINS18, PAGES4, BANKS8, TURBO, STACKX";
 }
 
 }  // namespace
 
 CSXTarget::CSXTarget() { m_family = FAMILY_SX; }
 
-bool CSXTarget::has_sixteen_register_banks() { return ram_layout_of(current_chip().id) == RamLayout::SX52; }
+bool CSXTarget::has_sixteen_register_banks() { return current_chip().ram == RamLayout::SX52; }
 
 // ---------------------------------------------------------------- final pass
 
@@ -89,7 +82,7 @@ void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
         file.add_line(content + CRLF);
     } else {
         file.add_line(std::string("\t;no include file specified, set-up default configuration") + CRLF);
-        file.add_line(std::string("\tDEVICE ") + default_device_text(current_chip().id));
+        file.add_line(std::string("\tDEVICE ") + default_device_text(current_chip()));
     }
     file.add_line(CRLF);
 }

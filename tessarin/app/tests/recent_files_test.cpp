@@ -2,7 +2,7 @@
 // save that fails leaves the list as it was, never a mixture of two lists.
 #include "tessarin/app/recent_files.h"
 
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 #include "platform/file.h"
 
 #include <gtest/gtest.h>

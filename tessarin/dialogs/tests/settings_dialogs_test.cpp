@@ -2,7 +2,7 @@
 // tool location dialog wrote, with fake tools.
 #include "dialog_fixture.h"
 
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "tessarin/dialogs/settings_dialogs.h"

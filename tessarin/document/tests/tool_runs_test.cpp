@@ -1,7 +1,7 @@
 #include "tessarin/document/tool_runs.h"
 
-#include "compiler/ide/tests/pic_harness.h"
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/pic_harness.h"
+#include "testsupport/test_support.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"

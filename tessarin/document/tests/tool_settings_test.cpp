@@ -1,6 +1,6 @@
 #include "tessarin/document/tool_settings.h"
 
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/registry.h"

@@ -524,7 +524,8 @@ TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
 // A chip the catalogue does not hold, or no selection, is a "Wrong target";
 // OK then keeps the dialog open.
 TEST_F(OptionsDialogs, TargetWithoutASelectedChipSaysWrongTarget) {
-    const CDeviceInfo unknown{FAMILY_PIC, 999, "PIC99X99", 0, 1};
+    const CDeviceInfo unknown{FAMILY_PIC,          999,   "PIC99X99", 0, 1,      CChipCore::PIC14,
+                              RamLayout::PIC16C84, 0x400, "AB",       2, nullptr};
     CTargetDialog dialog(&unknown);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Wrong target");

@@ -11,7 +11,7 @@
 
 #include "compiler/driver/tests/driver_fixture.h"
 #include "pic_harness.h"
-#include "compiler/targets/sx/tests/sx_compiled_run.h"
+#include "testsupport/sx_compiled_run.h"
 #include "sx_model.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/codegen/tests/target_test_support.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace gen_test {
 

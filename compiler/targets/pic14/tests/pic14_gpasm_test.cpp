@@ -15,7 +15,7 @@
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/codegen/tests/target_test_support.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 #include "compiler/support/str.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/tests/pagefix_test_support.h"
-#include "compiler/ide/tests/pic_harness.h"
+#include "testsupport/pic_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/tests/target_test_support.h"
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 #include "compiler/targets/sx/sx_target.h"
 
 namespace {

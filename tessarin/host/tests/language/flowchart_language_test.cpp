@@ -15,7 +15,7 @@
 #include "platform/process.h"
 #include "tessarin/document/macro_call_cmd.h"
 #include "tessarin/document/tool_settings.h"
-#include "compiler/ide/tests/test_support.h"
+#include "testsupport/test_support.h"
 
 #include <cstdlib>
 

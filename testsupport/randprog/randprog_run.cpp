@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "pic_harness.h"
-#include "compiler/targets/sx/tests/sx_compiled_run.h"
+#include "testsupport/sx_compiled_run.h"
 #include "sx_model.h"
 #include "sx_spelling.h"
 #include "test_support.h"

@@ -1,216 +1,16 @@
-#include "randprog.h"
-
+// The generator of the random programs: a program tree from a seed, within
+// the shapes the dialect accepts and defines (randprog.h).
 #include <algorithm>
 #include <memory>
 #include <random>
-#include <stdexcept>
-#include <string_view>
+#include <string>
 #include <utility>
 
-#include "compiler/devices/catalogue.h"
-#include "compiler/devices/ports.h"
-#include "compiler/devices/program_memory.h"
-#include "compiler/devices/rammap.h"
+#include "randprog_tree.h"
 
 namespace zek_randprog {
 
 namespace {
-
-// The RAM bytes the compiler hands out on the chip: a run of one byte after
-// another until its RAM map has none left.
-unsigned ram_handed_out(const CDeviceInfo& device) {
-    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
-    unsigned bytes = 0;
-    while (map) {
-        const std::uint16_t address = map->find_free_run(1, 1);
-        if (address == 0 || map->mark_cells(address, 1, 1) != 1) break;
-        ++bytes;
-    }
-    return bytes;
-}
-
-const char* layout_name(std::uint32_t id) {
-    switch (ram_layout_of(id)) {
-    case RamLayout::SX28: return "SX28";
-    case RamLayout::SX52: return "SX52";
-    case RamLayout::PIC12C508: return "PIC12C508";
-    case RamLayout::PIC12C509: return "PIC12C509";
-    case RamLayout::PIC16C54: return "PIC16C54";
-    case RamLayout::PIC16C57: return "PIC16C57";
-    case RamLayout::PIC16C58: return "PIC16C58";
-    case RamLayout::PIC16C84: return "PIC16C84";
-    case RamLayout::PIC16F84: return "PIC16F84";
-    case RamLayout::PIC16C72: return "PIC16C72";
-    case RamLayout::PIC16C73: return "PIC16C73";
-    case RamLayout::PIC16C77: return "PIC16C77";
-    case RamLayout::PIC16F874: return "PIC16F874";
-    case RamLayout::PIC16C924: return "PIC16C924";
-    case RamLayout::PIC16C642: return "PIC16C642";
-    case RamLayout::PIC16C774: return "PIC16C774";
-    case RamLayout::PIC16CE624: return "PIC16CE624";
-    case RamLayout::PIC16C621: return "PIC16C621";
-    case RamLayout::PIC16C622A: return "PIC16C622A";
-    case RamLayout::PIC16F628: return "PIC16F628";
-    }
-    return "";
-}
-
-Chip chip_of(const CDeviceInfo& device) {
-    Chip chip{};
-    chip.name = device.name;
-    const bool twelve_bit = is_pic16c5x_device(&device) || is_pic12c5xx_device(&device);
-    chip.core = device.family == FAMILY_SX ? Core::Sx : twelve_bit ? Core::Pic12 : Core::Pic14;
-    chip.ram = ram_handed_out(device);
-    chip.stack = static_cast<unsigned>(hardware_stack_levels(&device));
-    chip.words = program_memory_words(&device);
-    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
-    // The 12-bit chips have no interrupts; a 14-bit chip whose banks share no
-    // RAM refuses an interrupt function, for want of a cell that takes W's
-    // save from any bank.
-    // (The SX chips save W, STATUS and FSR themselves.)
-    chip.interrupts = chip.core == Core::Sx ||
-                      (chip.core == Core::Pic14 && map && (map->shared_size() != 0 || map->bank_count() < 2));
-    chip.port_b = chip.core == Core::Sx || is_pic12c5xx_device(&device) || chip_has_port(&device, 'B') != 0;
-    chip.layout = layout_name(device.id);
-    return chip;
-}
-
-}  // namespace
-
-const std::vector<Chip>& chips() {
-    static const std::vector<Chip> table = [] {
-        std::vector<Chip> out;
-        for (const CDeviceInfo& device : g_device_table)
-            if (std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661")
-                out.push_back(chip_of(device));
-        return out;
-    }();
-    return table;
-}
-
-const Chip* find_chip(std::string_view name) {
-    for (const Chip& c : chips())
-        if (name == c.name) return &c;
-    return nullptr;
-}
-
-std::vector<std::vector<const Chip*>> chips_by_layout() {
-    std::vector<std::vector<const Chip*>> out;
-    for (const Chip& c : chips()) {
-        auto same = std::find_if(out.begin(), out.end(), [&](const std::vector<const Chip*>& group) {
-            return std::string_view(group.front()->layout) == c.layout;
-        });
-        if (same == out.end())
-            out.push_back({&c});
-        else
-            same->push_back(&c);
-    }
-    return out;
-}
-
-const std::vector<Shape>& shapes() {
-    static const std::vector<Shape> table = {
-        // name      functions statements depth fill irq       repeat
-        {"small", 2, 6, 3, 40, Irq::None, 1},       {"deep", 2, 6, 5, 60, Irq::None, 1},
-        {"calls", 5, 5, 3, 50, Irq::None, 1},       {"control", 3, 9, 3, 50, Irq::None, 1},
-        {"fill", 2, 6, 4, 80, Irq::None, 1},        {"irq", 2, 6, 4, 50, Irq::Timer, 1},
-        {"port_irq", 2, 6, 4, 50, Irq::Port, 1},    {"pages", 4, 14, 4, 50, Irq::None, 6},
-        {"steps", 3, 8, 3, 50, Irq::None, 1, true},
-    };
-    return table;
-}
-
-const Shape* find_shape(std::string_view name) {
-    for (const Shape& s : shapes())
-        if (name == s.name) return &s;
-    return nullptr;
-}
-
-namespace {
-
-// The interpreter refuses the program (division by zero, an index out of its
-// array, too long a run): the generator takes the next seed.
-struct Refused : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-unsigned mask(bool wide, unsigned v) { return wide ? (v & 0xFFFFu) : (v & 0xFFu); }
-
-struct Variable {
-    std::string name;
-    bool wide = false;
-    unsigned length = 0;  // arrays: elements
-    bool global = true;
-    bool handler = false;        // belongs to the interrupt handler
-    bool counter = false;        // a loop counter or an index cell: no random writes
-    bool filler = false;         // a filler array: written by constant index only
-    std::vector<unsigned> init;  // initialiser (empty: none)
-};
-
-struct Expr;
-using ExprP = std::shared_ptr<Expr>;
-struct Expr {
-    enum Kind { Num, Var, Elem, Bin, Inv, Call, Port, Step } kind = Num;
-    std::string op;    // Bin: the operator; Step: ++ or --
-    bool pre = false;  // Step: ++v or --v (the value after the step)
-    unsigned num = 0;
-    int var = -1;  // Var, Elem, Inv: the variable; Call: the function
-    std::vector<ExprP> args;
-    ExprP l, r;  // Bin; Elem: l is the index
-    bool wide = false;
-    bool vk() const { return kind == Num || kind == Var; }
-};
-
-struct Cond;
-using CondP = std::shared_ptr<Cond>;
-struct Cond {
-    enum Kind { Cmp, And, Or, Not } kind = Cmp;
-    std::string op;
-    ExprP l, r;
-    CondP a, b;
-};
-
-struct Stmt;
-using StmtP = std::shared_ptr<Stmt>;
-using Body = std::vector<StmtP>;
-struct Stmt {
-    enum Kind {
-        Assign,
-        Store,
-        Step,
-        Compound,
-        If,
-        While,
-        For,
-        Switch,
-        Break,
-        Continue,
-        CallStmt,
-        Return,
-        Wait,
-        StepWhile  // while (c) body, c stepping the variable it tests
-    } kind = Assign;
-    int var = -1;    // target; For/While: the counter
-    std::string op;  // Step: ++ or --; Compound: <<= >>= &= |= ^=
-    ExprP e, index;  // Store: index is a variable or a number
-    CondP c;
-    Body body, other;                                           // If: then/else; loops: body; Switch: see cases
-    unsigned count = 0;                                         // loops: iterations; Wait: the handler's count
-    std::vector<std::pair<std::vector<unsigned>, Body>> cases;  // Switch
-    Body fallback;                                              // Switch: default
-};
-
-struct Function {
-    std::string name;
-    int result = 0;    // 0 void, 1 char, 2 int
-    bool pure = true;  // writes no global: may be called inside expressions
-    std::vector<int> params, locals;
-    int index_cell = -1;        // the variable array stores index through
-    std::vector<int> counters;  // loop counters by nesting
-    Body body;
-};
-
-enum class Flow { Normal, Break, Continue, Return };
 
 class Generator {
 public:
@@ -223,7 +23,7 @@ public:
                                                          : shape.irq),
           m_rng(seed) {}
 
-    Program make();
+    Tree make();
 
 private:
     // Randomness.
@@ -308,24 +108,6 @@ private:
     bool plant(std::vector<ExprP> leaves, int var);
     std::vector<int> callees(const Scope& s, bool pure_only) const;
 
-    // The interpreter.
-    unsigned eval(const ExprP& e);
-    bool test(const CondP& c);
-    Flow exec(const Body& b, unsigned* ret);
-    Flow exec(const StmtP& st, unsigned* ret);
-    unsigned call(int f, const std::vector<unsigned>& args);
-    unsigned& cell(int var, unsigned index = 0);
-    void tick() {
-        if (++m_steps > 60000) throw Refused("too long");
-    }
-
-    // The printer.
-    std::string text(const ExprP& e) const;
-    std::string text(const CondP& c) const;
-    void print(const Body& b, int indent, std::string& out) const;
-    void print(const StmtP& st, int indent, std::string& out) const;
-    std::string declaration(const Variable& v) const;
-
     // The shape as the chip can hold it: on the chips with less than 32
     // bytes of RAM (PIC12C508, PIC16C54, ...), one function besides main and
     // expressions two deep, whose work cells fit beside the globals.
@@ -351,9 +133,6 @@ private:
     std::vector<int> m_main_counters, m_handler_counters;
     unsigned m_interrupts = 0;
     std::vector<std::uint8_t> m_levels;
-    unsigned m_firing = 0;  // the interrupt being interpreted
-    std::vector<std::vector<unsigned>> m_values;
-    std::uint64_t m_steps = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -1082,7 +861,7 @@ void Generator::make_function(int f) {
     fn.index_cell = local("x", false, true);
 }
 
-Program Generator::make() {
+Tree Generator::make() {
     make_globals();
     const bool irq = !m_handler_scalars.empty();
     // Function i calls only functions above i: no recursion. The 12-bit
@@ -1209,26 +988,11 @@ Program Generator::make() {
         m_main.push_back(wait);
     }
 
-    // Interpret.
-    m_values.assign(m_vars.size(), {});
-    for (std::size_t v = 0; v < m_vars.size(); ++v) {
-        m_values[v].assign(std::max(1u, m_vars[v].length), 0);
-        // Only variables with an initialiser are read before a write; the
-        // rest hold a mark that shows if they ever are.
-        for (std::size_t k = 0; k < m_values[v].size(); ++k)
-            m_values[v][k] = k < m_vars[v].init.size() ? m_vars[v].init[k] : (m_vars[v].length ? 0 : 0x10000u);
-        if (m_vars[v].length && m_vars[v].init.empty()) throw Refused("array without initialiser");
-    }
-    for (int v : m_main_scalars)
-        if (m_vars[v].init.empty()) {
-            // A global without an initialiser gets its value at main's start.
-            m_vars[v].init.clear();
-        }
-    unsigned ret = 0;
-    // main's first statements give the uninitialised globals a value.
+    // main's first statements give the globals without an initialiser a
+    // value.
     Body prologue;
     for (int v : m_main_scalars)
-        if (m_values[v][0] == 0x10000u) {
+        if (m_vars[v].init.empty()) {
             auto st = std::make_shared<Stmt>();
             st->kind = Stmt::Assign;
             st->var = v;
@@ -1245,370 +1009,26 @@ Program Generator::make() {
         prologue.push_back(on);
     }
     m_main.insert(m_main.begin(), prologue.begin(), prologue.end());
-    exec(m_main, &ret);
-    for (m_firing = 0; m_firing < m_interrupts; ++m_firing) {
-        exec(m_handler, &ret);
-        ++cell(m_handler_count);
-    }
 
-    // Print.
-    Program p;
-    p.irq = m_irq;
-    p.interrupts = m_interrupts;
-    p.port_levels = m_levels;
-    std::string& out = p.source;
-    out += "// random program: chip " + std::string(m_chip.name) + ", shape " + m_shape.name + "\n";
-    for (int v : m_declared) out += declaration(m_vars[v]);
-    for (int f = count - 1; f >= 0; --f) {
-        const Function& fn = m_functions[f];
-        static const char* const types[] = {"void", "char", "int"};
-        out += std::string(types[fn.result]) + " " + fn.name + "(";
-        for (std::size_t i = 0; i < fn.params.size(); ++i)
-            out +=
-                std::string(i ? ", " : "") + (m_vars[fn.params[i]].wide ? "int " : "char ") + m_vars[fn.params[i]].name;
-        out += ")\n{\n";
-        for (int l : fn.locals) out += "    " + declaration(m_vars[l]);
-        for (int c : fn.counters) out += "    " + declaration(m_vars[c]);
-        out += "    " + declaration(m_vars[fn.index_cell]);
-        print(fn.body, 1, out);
-        out += "}\n";
-    }
-    if (irq) {
-        out += "void interrupt(void)\n{\n";
-        if (m_chip.core == Core::Pic14)
-            out += m_irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
-        out += "    if (hcount != " + std::to_string(m_interrupts) + ") {\n";
-        print(m_handler, 2, out);
-        out += "        hcount++;\n    }\n}\n";
-    }
-    out += "void main(void)\n{\n";
-    print(m_main, 1, out);
-    if (irq && m_chip.core == Core::Pic14) out += "    INTCON = 0;\n";
-    out += "asm: end_of_test\n    while (1) ;\n}\n";
-
-    for (int v : m_declared) {
-        const Variable& var = m_vars[v];
-        if (var.counter && v != m_handler_count) continue;
-        Expected x;
-        x.symbol = "_" + var.name;
-        x.wide = var.wide;
-        x.length = var.length;
-        x.values = m_values[v];
-        p.expected.push_back(x);
-    }
-    return p;
-}
-
-// ---------------------------------------------------------------------------
-// The interpreter
-
-unsigned& Generator::cell(int var, unsigned index) {
-    std::vector<unsigned>& v = m_values[static_cast<std::size_t>(var)];
-    if (index >= v.size()) throw Refused("index out of the array");
-    return v[index];
-}
-
-unsigned Generator::eval(const ExprP& e) {
-    switch (e->kind) {
-    case Expr::Num: return e->num;
-    case Expr::Var: {
-        const unsigned v = cell(e->var);
-        if (v > 0xFFFFu) throw Refused("read before write");
-        return v;
-    }
-    case Expr::Inv: {
-        const unsigned v = cell(e->var);
-        if (v > 0xFFFFu) throw Refused("read before write");
-        return mask(m_vars[e->var].wide, ~v);
-    }
-    case Expr::Elem: return cell(e->var, eval(e->l) & 0xFFu);
-    case Expr::Port: return m_levels.at(m_firing);
-    case Expr::Step: {
-        unsigned& c = cell(e->var);
-        if (c > 0xFFFFu) throw Refused("read before write");
-        const unsigned before = c;
-        c = mask(m_vars[e->var].wide, e->op == "++" ? c + 1 : c - 1);
-        return e->pre ? c : before;
-    }
-    case Expr::Call: {
-        std::vector<unsigned> args;
-        for (const ExprP& a : e->args) args.push_back(eval(a));
-        return call(e->var, args);
-    }
-    case Expr::Bin: break;
-    }
-    const unsigned a = eval(e->l), b = eval(e->r);
-    const std::string& op = e->op;
-    const bool w = e->wide;
-    if (op == "+") return mask(true, a + b);
-    if (op == "*") return mask(true, a * b);
-    if (op == "-") return mask(w, a - b);
-    if (op == "/" || op == "%") {
-        if (b == 0) throw Refused("division by zero");
-        return mask(w, op == "/" ? a / b : a % b);
-    }
-    if (op == "&") return mask(w, a & b);
-    if (op == "|") return mask(w, a | b);
-    if (op == "^") return mask(w, a ^ b);
-    if (op == "<<") return mask(w, a << b);
-    return mask(w, a >> b);
-}
-
-bool Generator::test(const CondP& c) {
-    switch (c->kind) {
-    // A step runs with the operation that takes its variable: in an operand
-    // of `&&` or `||` that is not tested, it does not run.
-    case Cond::And: return test(c->a) && test(c->b);
-    case Cond::Or: return test(c->a) || test(c->b);
-    case Cond::Not: return !test(c->a);
-    case Cond::Cmp: break;
-    }
-    const unsigned a = eval(c->l), b = eval(c->r);
-    if (c->op == "==") return a == b;
-    if (c->op == "!=") return a != b;
-    if (c->op == "<") return a < b;
-    if (c->op == ">") return a > b;
-    if (c->op == "<=") return a <= b;
-    return a >= b;
-}
-
-unsigned Generator::call(int f, const std::vector<unsigned>& args) {
-    const Function& fn = m_functions[f];
-    for (std::size_t i = 0; i < fn.params.size(); ++i) cell(fn.params[i]) = mask(m_vars[fn.params[i]].wide, args[i]);
-    unsigned ret = 0;
-    exec(fn.body, &ret);
-    return mask(fn.result == 2, ret);
-}
-
-Flow Generator::exec(const Body& b, unsigned* ret) {
-    for (const StmtP& st : b) {
-        const Flow f = exec(st, ret);
-        if (f != Flow::Normal) return f;
-    }
-    return Flow::Normal;
-}
-
-Flow Generator::exec(const StmtP& st, unsigned* ret) {
-    tick();
-    switch (st->kind) {
-    case Stmt::Assign: {
-        const unsigned v = eval(st->e);
-        cell(st->var) = mask(m_vars[st->var].wide, v);
-        return Flow::Normal;
-    }
-    case Stmt::Store: {
-        const unsigned index = eval(st->index);
-        const unsigned v = eval(st->e);
-        cell(st->var, index) = v & 0xFFu;
-        return Flow::Normal;
-    }
-    case Stmt::CallStmt: eval(st->e); return Flow::Normal;
-    case Stmt::Step: {
-        unsigned& c = cell(st->var);
-        if (c > 0xFFFFu) throw Refused("read before write");
-        c = mask(m_vars[st->var].wide, st->op == "++" ? c + 1 : c - 1);
-        return Flow::Normal;
-    }
-    case Stmt::Compound: {
-        unsigned& c = cell(st->var);
-        if (c > 0xFFFFu) throw Refused("read before write");
-        const unsigned k = eval(st->e);
-        const bool w = m_vars[st->var].wide;
-        if (st->op == "<<=")
-            c = mask(w, c << k);
-        else if (st->op == ">>=")
-            c = mask(w, c >> k);
-        else if (st->op == "&=")
-            c = mask(w, c & k);
-        else if (st->op == "|=")
-            c = mask(w, c | k);
-        else
-            c = mask(w, c ^ k);
-        return Flow::Normal;
-    }
-    case Stmt::If:
-        if (st->op == "pair") return exec(st->body, ret);
-        return test(st->c) ? exec(st->body, ret) : exec(st->other, ret);
-    case Stmt::For:
-    case Stmt::While: {
-        unsigned& c = cell(st->var);
-        c = 0;
-        while (c != st->count) {
-            tick();
-            if (st->kind == Stmt::While) c = (c + 1) & 0xFF;
-            const Flow f = exec(st->body, ret);
-            if (f == Flow::Break) break;
-            if (f == Flow::Return) return f;
-            if (st->kind == Stmt::For) {
-                if (f == Flow::Continue) throw Refused("continue in for");
-                c = (c + 1) & 0xFF;
-            }
-        }
-        return Flow::Normal;
-    }
-    case Stmt::Switch: {
-        const unsigned v = eval(st->e);
-        for (const auto& [labels, body] : st->cases)
-            if (std::find(labels.begin(), labels.end(), v) != labels.end()) {
-                const Flow f = exec(body, ret);
-                return f == Flow::Break ? Flow::Normal : f;
-            }
-        const Flow f = exec(st->fallback, ret);
-        return f == Flow::Break ? Flow::Normal : f;
-    }
-    case Stmt::StepWhile:
-        while (test(st->c)) {
-            tick();
-            const Flow f = exec(st->body, ret);
-            if (f == Flow::Break) break;
-            if (f == Flow::Return) return f;
-        }
-        return Flow::Normal;
-    case Stmt::Break: return Flow::Break;
-    case Stmt::Continue: return Flow::Continue;
-    case Stmt::Return: *ret = eval(st->e); return Flow::Return;
-    case Stmt::Wait: return Flow::Normal;
-    }
-    return Flow::Normal;
-}
-
-// ---------------------------------------------------------------------------
-// The printer
-
-std::string Generator::text(const ExprP& e) const {
-    switch (e->kind) {
-    case Expr::Num: return std::to_string(e->num);
-    case Expr::Var: return m_vars[e->var].name;
-    case Expr::Inv: return "~" + m_vars[e->var].name;
-    case Expr::Step: return e->pre ? e->op + m_vars[e->var].name : m_vars[e->var].name + e->op;
-    case Expr::Elem: return m_vars[e->var].name + "[" + text(e->l) + "]";
-    case Expr::Port: return m_chip.core == Core::Sx ? "RB" : "PORTB";
-    case Expr::Call: {
-        std::string s = m_functions[e->var].name + "(";
-        for (std::size_t i = 0; i < e->args.size(); ++i) s += (i ? ", " : "") + text(e->args[i]);
-        return s + ")";
-    }
-    case Expr::Bin: break;
-    }
-    return "(" + text(e->l) + " " + e->op + " " + text(e->r) + ")";
-}
-
-std::string Generator::text(const CondP& c) const {
-    switch (c->kind) {
-    case Cond::And: return "(" + text(c->a) + ") && (" + text(c->b) + ")";
-    case Cond::Or: return "(" + text(c->a) + ") || (" + text(c->b) + ")";
-    case Cond::Not: return "!(" + text(c->a) + ")";
-    case Cond::Cmp: break;
-    }
-    return text(c->l) + " " + c->op + " " + text(c->r);
-}
-
-std::string Generator::declaration(const Variable& v) const {
-    std::string s = v.length ? "char " : (v.wide ? "int " : "char ");
-    s += v.name;
-    if (v.length) s += "[" + std::to_string(v.length) + "]";
-    if (!v.init.empty()) {
-        if (v.length) {
-            s += " = {";
-            for (std::size_t i = 0; i < v.init.size(); ++i) s += (i ? ", " : "") + std::to_string(v.init[i]);
-            s += "}";
-        } else {
-            s += " = " + std::to_string(v.init[0]);
-        }
-    }
-    return s + ";\n";
-}
-
-void Generator::print(const Body& b, int indent, std::string& out) const {
-    for (const StmtP& st : b) print(st, indent, out);
-}
-
-void Generator::print(const StmtP& st, int indent, std::string& out) const {
-    const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
-    switch (st->kind) {
-    case Stmt::Assign: out += pad + m_vars[st->var].name + " = " + text(st->e) + ";\n"; return;
-    case Stmt::Store: out += pad + m_vars[st->var].name + "[" + text(st->index) + "] = " + text(st->e) + ";\n"; return;
-    case Stmt::CallStmt: out += pad + text(st->e) + ";\n"; return;
-    case Stmt::Step: out += pad + m_vars[st->var].name + st->op + ";\n"; return;
-    case Stmt::Compound: out += pad + m_vars[st->var].name + " " + st->op + " " + text(st->e) + ";\n"; return;
-    case Stmt::If:
-        if (st->op == "pair") {
-            print(st->body, indent, out);
-            return;
-        }
-        out += pad + "if (" + text(st->c) + ") {\n";
-        print(st->body, indent + 1, out);
-        if (!st->other.empty()) {
-            out += pad + "} else {\n";
-            print(st->other, indent + 1, out);
-        }
-        out += pad + "}\n";
-        return;
-    case Stmt::For: {
-        const std::string& c = m_vars[st->var].name;
-        out += pad + "for (" + c + " = 0; " + c + " < " + std::to_string(st->count) + "; " + c + "++) {\n";
-        print(st->body, indent + 1, out);
-        out += pad + "}\n";
-        return;
-    }
-    case Stmt::While: {
-        const std::string& c = m_vars[st->var].name;
-        out += pad + c + " = 0;\n" + pad + "while (" + c + " != " + std::to_string(st->count) + ") {\n";
-        out += pad + "    " + c + "++;\n";
-        print(st->body, indent + 1, out);
-        out += pad + "}\n";
-        return;
-    }
-    case Stmt::Switch:
-        out += pad + "switch (" + text(st->e) + ") {\n";
-        for (const auto& [labels, body] : st->cases) {
-            for (unsigned l : labels) out += pad + "case " + std::to_string(l) + ":\n";
-            print(body, indent + 1, out);
-            out += pad + "    break;\n";
-        }
-        if (!st->fallback.empty()) {
-            out += pad + "default:\n";
-            print(st->fallback, indent + 1, out);
-            out += pad + "    break;\n";
-        }
-        out += pad + "}\n";
-        return;
-    case Stmt::StepWhile:
-        out += pad + "while (" + text(st->c) + ") {\n";
-        print(st->body, indent + 1, out);
-        out += pad + "}\n";
-        return;
-    case Stmt::Break: out += pad + "break;\n"; return;
-    case Stmt::Continue: out += pad + "continue;\n"; return;
-    case Stmt::Return: out += pad + "return " + text(st->e) + ";\n"; return;
-    case Stmt::Wait:
-        if (st->count == 0) {  // the interrupts begin
-            // The PICs: TMR0 from the instruction clock, or a rising edge on RB0.
-            if (m_chip.core == Core::Pic14 && m_irq == Irq::Port)
-                out += pad + "OPTION_REG = 0xC8;\n" + pad + "INTCON = 0x90;\n";
-            else if (m_chip.core == Core::Pic14)
-                out += pad + "OPTION_REG = 0x88;\n" + pad + "INTCON = 0xA0;\n";
-            out += "asm: irq_on\n";
-            return;
-        }
-        out += pad + "while (hcount != " + std::to_string(st->count) + ") ;\n";
-        return;
-    }
+    Tree tree;
+    tree.chip = &m_chip;
+    tree.shape = m_shape;
+    tree.irq = m_irq;
+    tree.vars = std::move(m_vars);
+    tree.declared = std::move(m_declared);
+    tree.functions = std::move(m_functions);
+    tree.main = std::move(m_main);
+    tree.handler = std::move(m_handler);
+    tree.handler_count = m_handler_count;
+    tree.interrupts = m_interrupts;
+    tree.levels = std::move(m_levels);
+    return tree;
 }
 
 }  // namespace
 
-Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed) {
-    for (std::uint64_t attempt = 0;; ++attempt) {
-        const std::uint64_t s = seed + (attempt << 32);
-        Generator g(chip, shape, s);
-        try {
-            Program p = g.make();
-            p.seed = s;
-            return p;
-        } catch (const Refused&) {
-        }
-    }
+Tree generate_tree(const Chip& chip, const Shape& shape, std::uint64_t seed) {
+    return Generator(chip, shape, seed).make();
 }
 
 }  // namespace zek_randprog

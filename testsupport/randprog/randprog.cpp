@@ -1,0 +1,157 @@
+#include "randprog.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
+#include "compiler/devices/program_memory.h"
+#include "compiler/devices/rammap.h"
+#include "randprog_tree.h"
+
+namespace zek_randprog {
+
+namespace {
+
+// The RAM bytes the compiler hands out on the chip: a run of one byte after
+// another until its RAM map has none left.
+unsigned ram_handed_out(const CDeviceInfo& device) {
+    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+    unsigned bytes = 0;
+    while (map) {
+        const std::uint16_t address = map->find_free_run(1, 1);
+        if (address == 0 || map->mark_cells(address, 1, 1) != 1) break;
+        ++bytes;
+    }
+    return bytes;
+}
+
+const char* layout_name(RamLayout layout) {
+    switch (layout) {
+    case RamLayout::SX28: return "SX28";
+    case RamLayout::SX52: return "SX52";
+    case RamLayout::PIC12C508: return "PIC12C508";
+    case RamLayout::PIC12C509: return "PIC12C509";
+    case RamLayout::PIC16C54: return "PIC16C54";
+    case RamLayout::PIC16C57: return "PIC16C57";
+    case RamLayout::PIC16C58: return "PIC16C58";
+    case RamLayout::PIC16C84: return "PIC16C84";
+    case RamLayout::PIC16F84: return "PIC16F84";
+    case RamLayout::PIC16C72: return "PIC16C72";
+    case RamLayout::PIC16C73: return "PIC16C73";
+    case RamLayout::PIC16C77: return "PIC16C77";
+    case RamLayout::PIC16F874: return "PIC16F874";
+    case RamLayout::PIC16C924: return "PIC16C924";
+    case RamLayout::PIC16C642: return "PIC16C642";
+    case RamLayout::PIC16C774: return "PIC16C774";
+    case RamLayout::PIC16CE624: return "PIC16CE624";
+    case RamLayout::PIC16C621: return "PIC16C621";
+    case RamLayout::PIC16C622A: return "PIC16C622A";
+    case RamLayout::PIC16F628: return "PIC16F628";
+    }
+    return "";
+}
+
+Chip chip_of(const CDeviceInfo& device) {
+    Chip chip{};
+    chip.name = device.name;
+    chip.core = device.core == CChipCore::SX ? Core::Sx : has_twelve_bit_core(&device) ? Core::Pic12 : Core::Pic14;
+    chip.ram = ram_handed_out(device);
+    chip.stack = static_cast<unsigned>(hardware_stack_levels(&device));
+    chip.words = program_memory_words(&device);
+    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+    // The 12-bit chips have no interrupts; a 14-bit chip whose banks share no
+    // RAM refuses an interrupt function, for want of a cell that takes W's
+    // save from any bank.
+    // (The SX chips save W, STATUS and FSR themselves.)
+    chip.interrupts = chip.core == Core::Sx ||
+                      (chip.core == Core::Pic14 && map && (map->shared_size() != 0 || map->bank_count() < 2));
+    chip.port_b = chip.core == Core::Sx || device.core == CChipCore::PIC12C5XX || chip_has_port(&device, 'B') != 0;
+    chip.layout = layout_name(device.ram);
+    return chip;
+}
+
+}  // namespace
+
+const std::vector<Chip>& chips() {
+    static const std::vector<Chip> table = [] {
+        std::vector<Chip> out;
+        for (const CDeviceInfo& device : g_device_table)
+            if (std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661")
+                out.push_back(chip_of(device));
+        return out;
+    }();
+    return table;
+}
+
+const Chip* find_chip(std::string_view name) {
+    for (const Chip& c : chips())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::vector<std::vector<const Chip*>> chips_by_layout() {
+    std::vector<std::vector<const Chip*>> out;
+    for (const Chip& c : chips()) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const std::vector<const Chip*>& group) {
+            return std::string_view(group.front()->layout) == c.layout;
+        });
+        if (same == out.end())
+            out.push_back({&c});
+        else
+            same->push_back(&c);
+    }
+    return out;
+}
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> table = {
+        // name      functions statements depth fill irq       repeat
+        {"small", 2, 6, 3, 40, Irq::None, 1},       {"deep", 2, 6, 5, 60, Irq::None, 1},
+        {"calls", 5, 5, 3, 50, Irq::None, 1},       {"control", 3, 9, 3, 50, Irq::None, 1},
+        {"fill", 2, 6, 4, 80, Irq::None, 1},        {"irq", 2, 6, 4, 50, Irq::Timer, 1},
+        {"port_irq", 2, 6, 4, 50, Irq::Port, 1},    {"pages", 4, 14, 4, 50, Irq::None, 6},
+        {"steps", 3, 8, 3, 50, Irq::None, 1, true},
+    };
+    return table;
+}
+
+const Shape* find_shape(std::string_view name) {
+    for (const Shape& s : shapes())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed) {
+    for (std::uint64_t attempt = 0;; ++attempt) {
+        const std::uint64_t s = seed + (attempt << 32);
+        const Tree tree = generate_tree(chip, shape, s);
+        std::vector<std::vector<unsigned>> values;
+        try {
+            values = interpret(tree);
+        } catch (const Refused&) {
+            continue;
+        }
+        Program p;
+        p.seed = s;
+        p.source = print_source(tree);
+        p.irq = tree.irq;
+        p.interrupts = tree.interrupts;
+        p.port_levels = tree.levels;
+        for (int v : tree.declared) {
+            const Variable& var = tree.vars[static_cast<std::size_t>(v)];
+            if (var.counter && v != tree.handler_count) continue;
+            Expected x;
+            x.symbol = "_" + var.name;
+            x.wide = var.wide;
+            x.length = var.length;
+            x.values = values[static_cast<std::size_t>(v)];
+            p.expected.push_back(x);
+        }
+        return p;
+    }
+}
+
+}  // namespace zek_randprog

@@ -1,0 +1,197 @@
+// The printer of the random programs: a program tree as source in the
+// dialect.
+#include <string>
+
+#include "randprog_tree.h"
+
+namespace zek_randprog {
+
+namespace {
+
+class Printer {
+public:
+    explicit Printer(const Tree& tree)
+        : m_chip(*tree.chip), m_shape(tree.shape), m_irq(tree.irq), m_vars(tree.vars), m_functions(tree.functions),
+          m_declared(tree.declared), m_main(tree.main), m_handler(tree.handler), m_interrupts(tree.interrupts) {}
+
+    std::string source() const;
+
+private:
+    std::string text(const ExprP& e) const;
+    std::string text(const CondP& c) const;
+    void print(const Body& b, int indent, std::string& out) const;
+    void print(const StmtP& st, int indent, std::string& out) const;
+    std::string declaration(const Variable& v) const;
+
+    const Chip& m_chip;
+    const Shape& m_shape;
+    const Irq m_irq;
+    const std::vector<Variable>& m_vars;
+    const std::vector<Function>& m_functions;
+    const std::vector<int>& m_declared;
+    const Body& m_main;
+    const Body& m_handler;
+    const unsigned m_interrupts;
+};
+
+std::string Printer::source() const {
+    const bool irq = m_irq != Irq::None;
+    const int count = static_cast<int>(m_functions.size());
+    std::string out;
+    out += "// random program: chip " + std::string(m_chip.name) + ", shape " + m_shape.name + "\n";
+    for (int v : m_declared) out += declaration(m_vars[v]);
+    for (int f = count - 1; f >= 0; --f) {
+        const Function& fn = m_functions[f];
+        static const char* const types[] = {"void", "char", "int"};
+        out += std::string(types[fn.result]) + " " + fn.name + "(";
+        for (std::size_t i = 0; i < fn.params.size(); ++i)
+            out +=
+                std::string(i ? ", " : "") + (m_vars[fn.params[i]].wide ? "int " : "char ") + m_vars[fn.params[i]].name;
+        out += ")\n{\n";
+        for (int l : fn.locals) out += "    " + declaration(m_vars[l]);
+        for (int c : fn.counters) out += "    " + declaration(m_vars[c]);
+        out += "    " + declaration(m_vars[fn.index_cell]);
+        print(fn.body, 1, out);
+        out += "}\n";
+    }
+    if (irq) {
+        out += "void interrupt(void)\n{\n";
+        if (m_chip.core == Core::Pic14)
+            out += m_irq == Irq::Port ? "    clear_bit(INTCON, 1);\n" : "    clear_bit(INTCON, 2);\n";
+        out += "    if (hcount != " + std::to_string(m_interrupts) + ") {\n";
+        print(m_handler, 2, out);
+        out += "        hcount++;\n    }\n}\n";
+    }
+    out += "void main(void)\n{\n";
+    print(m_main, 1, out);
+    if (irq && m_chip.core == Core::Pic14) out += "    INTCON = 0;\n";
+    out += "asm: end_of_test\n    while (1) ;\n}\n";
+    return out;
+}
+
+std::string Printer::text(const ExprP& e) const {
+    switch (e->kind) {
+    case Expr::Num: return std::to_string(e->num);
+    case Expr::Var: return m_vars[e->var].name;
+    case Expr::Inv: return "~" + m_vars[e->var].name;
+    case Expr::Step: return e->pre ? e->op + m_vars[e->var].name : m_vars[e->var].name + e->op;
+    case Expr::Elem: return m_vars[e->var].name + "[" + text(e->l) + "]";
+    case Expr::Port: return m_chip.core == Core::Sx ? "RB" : "PORTB";
+    case Expr::Call: {
+        std::string s = m_functions[e->var].name + "(";
+        for (std::size_t i = 0; i < e->args.size(); ++i) s += (i ? ", " : "") + text(e->args[i]);
+        return s + ")";
+    }
+    case Expr::Bin: break;
+    }
+    return "(" + text(e->l) + " " + e->op + " " + text(e->r) + ")";
+}
+
+std::string Printer::text(const CondP& c) const {
+    switch (c->kind) {
+    case Cond::And: return "(" + text(c->a) + ") && (" + text(c->b) + ")";
+    case Cond::Or: return "(" + text(c->a) + ") || (" + text(c->b) + ")";
+    case Cond::Not: return "!(" + text(c->a) + ")";
+    case Cond::Cmp: break;
+    }
+    return text(c->l) + " " + c->op + " " + text(c->r);
+}
+
+std::string Printer::declaration(const Variable& v) const {
+    std::string s = v.length ? "char " : (v.wide ? "int " : "char ");
+    s += v.name;
+    if (v.length) s += "[" + std::to_string(v.length) + "]";
+    if (!v.init.empty()) {
+        if (v.length) {
+            s += " = {";
+            for (std::size_t i = 0; i < v.init.size(); ++i) s += (i ? ", " : "") + std::to_string(v.init[i]);
+            s += "}";
+        } else {
+            s += " = " + std::to_string(v.init[0]);
+        }
+    }
+    return s + ";\n";
+}
+
+void Printer::print(const Body& b, int indent, std::string& out) const {
+    for (const StmtP& st : b) print(st, indent, out);
+}
+
+void Printer::print(const StmtP& st, int indent, std::string& out) const {
+    const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
+    switch (st->kind) {
+    case Stmt::Assign: out += pad + m_vars[st->var].name + " = " + text(st->e) + ";\n"; return;
+    case Stmt::Store: out += pad + m_vars[st->var].name + "[" + text(st->index) + "] = " + text(st->e) + ";\n"; return;
+    case Stmt::CallStmt: out += pad + text(st->e) + ";\n"; return;
+    case Stmt::Step: out += pad + m_vars[st->var].name + st->op + ";\n"; return;
+    case Stmt::Compound: out += pad + m_vars[st->var].name + " " + st->op + " " + text(st->e) + ";\n"; return;
+    case Stmt::If:
+        if (st->op == "pair") {
+            print(st->body, indent, out);
+            return;
+        }
+        out += pad + "if (" + text(st->c) + ") {\n";
+        print(st->body, indent + 1, out);
+        if (!st->other.empty()) {
+            out += pad + "} else {\n";
+            print(st->other, indent + 1, out);
+        }
+        out += pad + "}\n";
+        return;
+    case Stmt::For: {
+        const std::string& c = m_vars[st->var].name;
+        out += pad + "for (" + c + " = 0; " + c + " < " + std::to_string(st->count) + "; " + c + "++) {\n";
+        print(st->body, indent + 1, out);
+        out += pad + "}\n";
+        return;
+    }
+    case Stmt::While: {
+        const std::string& c = m_vars[st->var].name;
+        out += pad + c + " = 0;\n" + pad + "while (" + c + " != " + std::to_string(st->count) + ") {\n";
+        out += pad + "    " + c + "++;\n";
+        print(st->body, indent + 1, out);
+        out += pad + "}\n";
+        return;
+    }
+    case Stmt::Switch:
+        out += pad + "switch (" + text(st->e) + ") {\n";
+        for (const auto& [labels, body] : st->cases) {
+            for (unsigned l : labels) out += pad + "case " + std::to_string(l) + ":\n";
+            print(body, indent + 1, out);
+            out += pad + "    break;\n";
+        }
+        if (!st->fallback.empty()) {
+            out += pad + "default:\n";
+            print(st->fallback, indent + 1, out);
+            out += pad + "    break;\n";
+        }
+        out += pad + "}\n";
+        return;
+    case Stmt::StepWhile:
+        out += pad + "while (" + text(st->c) + ") {\n";
+        print(st->body, indent + 1, out);
+        out += pad + "}\n";
+        return;
+    case Stmt::Break: out += pad + "break;\n"; return;
+    case Stmt::Continue: out += pad + "continue;\n"; return;
+    case Stmt::Return: out += pad + "return " + text(st->e) + ";\n"; return;
+    case Stmt::Wait:
+        if (st->count == 0) {  // the interrupts begin
+            // The PICs: TMR0 from the instruction clock, or a rising edge on RB0.
+            if (m_chip.core == Core::Pic14 && m_irq == Irq::Port)
+                out += pad + "OPTION_REG = 0xC8;\n" + pad + "INTCON = 0x90;\n";
+            else if (m_chip.core == Core::Pic14)
+                out += pad + "OPTION_REG = 0x88;\n" + pad + "INTCON = 0xA0;\n";
+            out += "asm: irq_on\n";
+            return;
+        }
+        out += pad + "while (hcount != " + std::to_string(st->count) + ") ;\n";
+        return;
+    }
+}
+
+}  // namespace
+
+std::string print_source(const Tree& tree) { return Printer(tree).source(); }
+
+}  // namespace zek_randprog
