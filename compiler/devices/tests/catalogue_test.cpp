@@ -184,7 +184,9 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         EXPECT_EQ(device.core == CChipCore::SX, device.family == FAMILY_SX);
         EXPECT_EQ(device.sx != nullptr, device.family == FAMILY_SX);
         EXPECT_NE(device.ports, nullptr);
-        if (device.family == FAMILY_PIC) EXPECT_GE(device.banks, 1);
+        if (device.family == FAMILY_PIC) {
+            EXPECT_GE(device.banks, 1);
+        }
         const bool twelve_bit = has_twelve_bit_core(&device);
         const std::uint32_t page_words = device.family == FAMILY_PIC && !twelve_bit ? 0x800 : 0x200;
         const std::uint32_t words = program_memory_words(&device);

@@ -144,7 +144,9 @@ TEST(PredefinedRegisters, ThePortOfTheEightPinChipsIsReachedOnEveryChip) {
             SCOPED_TRACE(std::string(chip.name) + ": " + reg);
             const std::string body = std::string("void main(void)\n{\n ") + reg + " = 0;\n}\n";
             const e2e::Compile bare = e2e::compile_only(chip.name, body);
-            if (is_pic12c5xx_device(&chip) && std::string(reg) == "GPIO") EXPECT_EQ(bare.exit_code, 0) << bare.err;
+            if (is_pic12c5xx_device(&chip) && std::string(reg) == "GPIO") {
+                EXPECT_EQ(bare.exit_code, 0) << bare.err;
+            }
             if (bare.exit_code == 0) continue;
             const std::size_t at = bare.err.find(advised);
             EXPECT_EQ(at != std::string::npos, eight_pin_14_bit) << bare.err;
