@@ -709,7 +709,14 @@ UpdateLock::~UpdateLock() {
 }
 void fail_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
 
-bool restrict_to_owner(const std::string& path) { return ::chmod(path.c_str(), 0600) == 0; }
+bool restrict_to_owner(const std::string& path) {
+    // A file that is already so is left alone: changing its mode to the one it
+    // has would still give it a new change time, which tells readers (the
+    // settings' readers among them) that it changed.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600) return true;
+    return ::chmod(path.c_str(), 0600) == 0;
+}
 
 bool make_folders(const std::string& path) {
     if (path.empty()) return false;

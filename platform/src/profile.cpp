@@ -1,8 +1,11 @@
 // Private profile (INI) files.
 //
-// The file is read whole and walked once, line by line, for every call; nothing
-// is cached, so a change written by one part of the system (or another process)
-// is seen by the next read.
+// The file is read whole and walked once, line by line, for every call. The
+// text read is kept for the next reads while the file stays as it was (the same
+// file, size and times, last changed well before it was read), so a program
+// that reads dozens of settings opens the file once; a change written by one
+// part of the system (or another process) gives the file other times and is
+// seen by the next read.
 //
 // Reading rules:
 //   - Lines end with LF or CR LF; the last line needs no line end. A UTF-8 byte
@@ -29,7 +32,9 @@
 #include "platform/paths.h"
 #include "platform/ui.h"
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +48,59 @@ namespace {
 // Reads and rewrites of profile files by this process one at a time, so two
 // threads setting keys of one file do not lose each other's change.
 std::mutex g_write_mutex;
+
+// The times a file gets when it is changed follow a clock that moves in steps
+// of a few milliseconds: a file changed less than this before it was read
+// could change again without getting new times, so its text is not kept.
+constexpr std::int64_t kSettledNs = 200'000'000;
+// The files whose text is kept at most (a program reads a handful).
+constexpr std::size_t kKeptFiles = 16;
+
+struct KeptText {
+    FileIdentity identity;
+    std::string text;
+};
+
+std::mutex g_kept_mutex;
+std::map<std::string, KeptText> g_kept;
+
+void forget_text(const std::string& path) {
+    std::lock_guard lock(g_kept_mutex);
+    g_kept.erase(path);
+}
+
+// The file's text for a read: the kept text while the file is as it was when
+// that was read, else the file read anew.
+bool read_profile_text(const std::string& path, std::string& data) {
+    const FileIdentity before = file_identity(path);
+    {
+        std::lock_guard lock(g_kept_mutex);
+        const auto at = g_kept.find(path);
+        if (at != g_kept.end() && before.exists && at->second.identity == before) {
+            data = at->second.text;
+            return true;
+        }
+    }
+    const std::int64_t started =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    if (!read_whole_file(path, data)) {
+        forget_text(path);
+        return false;
+    }
+    // Kept only when nothing changed the file while it was read and it had
+    // settled before: any later change shows in its times.
+    const bool settled = before.exists && before.modified_ns < started - kSettledNs &&
+                         before.changed_ns < started - kSettledNs && file_identity(path) == before;
+    std::lock_guard lock(g_kept_mutex);
+    if (!settled) {
+        g_kept.erase(path);
+        return true;
+    }
+    if (g_kept.size() >= kKeptFiles) g_kept.clear();
+    g_kept[path] = {before, data};
+    return true;
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -182,7 +240,10 @@ bool load_for_update(const std::string& path, std::string& data, bool& exists) {
     return !exists && !folder_exists(path);
 }
 
-bool store(const std::string& path, const std::string& data) { return write_whole_file(path, data); }
+bool store(const std::string& path, const std::string& data) {
+    forget_text(path);
+    return write_whole_file(path, data);
+}
 
 // Takes the file for one read-modify-write, against other processes too; the
 // reason is shown when another program keeps it too long.
@@ -201,7 +262,7 @@ std::string get_profile_string(const std::string& section, const std::string& ke
                                const std::string& file, std::size_t buffer_size) {
     std::string data;
     std::string_view value;
-    if (!read_whole_file(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
+    if (!read_profile_text(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
         return cut(def, buffer_size);
     return cut(unquote(value), buffer_size);
 }
@@ -209,7 +270,7 @@ std::string get_profile_string(const std::string& section, const std::string& ke
 int get_profile_int(const std::string& section, const std::string& key, int def, const std::string& file) {
     std::string data;
     std::string_view value;
-    if (!read_whole_file(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
+    if (!read_profile_text(config_file_path(file), data) || !find_value(data, trim(section), trim(key), value))
         return def;
     value = unquote(value);
     bool negative = !value.empty() && value.front() == '-';

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -184,6 +185,29 @@ TEST_F(ProfileTest, MissingOrUnreadableFileGivesTheDefault) {
     EXPECT_EQ(get_profile_string("S", "k", "def", m_dir), "def") << "a folder";
     EXPECT_EQ(get_profile_string("S", "k", "def", path("missing/folder/x.ini")), "def");
     EXPECT_EQ(get_profile_int("S", "k", -3, put("empty.ini", "")), -3);
+}
+
+// Reads see every change, however it is made and however soon after the
+// last read: rewritten in place with a text of the same length, replaced by
+// another file, written through the profile calls, removed.
+TEST_F(ProfileTest, EveryChangeIsSeenByTheNextRead) {
+    const std::string p = put("changing.ini", "[S]\nk=1\n");
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), 1);
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), 1);
+    {
+        std::ofstream same_file(p, std::ios::binary | std::ios::trunc);
+        same_file << "[S]\nk=2\n";
+    }
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), 2);
+    const std::string other = put("other.ini", "[S]\nk=3\n");
+    fs::rename(other, p);
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), 3);
+    ASSERT_TRUE(write_profile_string("S", "k", "4", p));
+    EXPECT_EQ(get_profile_string("S", "k", "", p), "4");
+    fs::remove(p);
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), -1);
+    put("changing.ini", "[S]\nk=5\n");
+    EXPECT_EQ(get_profile_int("S", "k", -1, p), 5);
 }
 
 TEST_F(ProfileTest, ReadsIntegers) {

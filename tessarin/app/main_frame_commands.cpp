@@ -7,6 +7,7 @@
 #include "tessarin/app/command_table.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/app/toolbar_pictures.h"
+#include "widgets/standard_pictures.h"
 #include "tessarin/ui/command_toolbar.h"
 
 #include <QAction>
@@ -342,8 +343,8 @@ void CMainFrame::build_toolbar() {
         group = row->button.slot / 10;
         const QString tip = QString::fromStdString(command_tooltip(row->id));
         QAction* action = make_action(tip, row->id, m_toolbar);
-        action->setIcon(with_greyed_look(row->button.drawn ? toolbar_picture(row->id)
-                                                           : style()->standardIcon(row->button.standard)));
+        action->setIcon(with_greyed_look(
+            row->button.drawn ? toolbar_picture(row->id) : widgets::standard_picture(row->button.standard, *style())));
         action->setToolTip(tip);
         m_toolbar->addAction(action);
         m_toolbar_actions.emplace(row->id, action);

@@ -1,58 +1,20 @@
 #include "tessarin/app/toolbar_pictures.h"
 
 #include "tessarin/app/command_ids.h"
+#include "widgets/standard_pictures.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
-#include <functional>
 
 namespace tessarin {
 
 namespace {
 
-// Every picture is drawn on a 16 x 16 grid, at one and at two device pixels
-// a unit.
-using Drawing = std::function<void(QPainter&)>;
-
 const QColor OUTLINE(40, 40, 40);
 const QColor PAPER(255, 255, 255);
-const QColor TEXT_LINES(120, 120, 140);
 
-QIcon draw_icon(const Drawing& drawing) {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(16 * scale, 16 * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        drawing(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-// A sheet of paper with lines of text, its top right corner folded.
-void page(QPainter& painter, const QRectF& sheet) {
-    QPainterPath outline;
-    const double fold = 3;
-    outline.moveTo(sheet.topLeft());
-    outline.lineTo(sheet.right() - fold, sheet.top());
-    outline.lineTo(sheet.right(), sheet.top() + fold);
-    outline.lineTo(sheet.bottomRight());
-    outline.lineTo(sheet.bottomLeft());
-    outline.closeSubpath();
-    painter.setPen(QPen(OUTLINE, 1));
-    painter.setBrush(PAPER);
-    painter.drawPath(outline);
-    painter.setPen(QPen(TEXT_LINES, 1));
-    for (double y = sheet.top() + 4; y < sheet.bottom() - 1; y += 2.5) {
-        painter.drawLine(QPointF(sheet.left() + 2, y), QPointF(sheet.right() - 2, y));
-    }
-}
+void page(QPainter& painter, const QRectF& sheet) { widgets::draw_page(painter, sheet); }
 
 // Scissors: two round handles below, two blades crossing above them.
 void scissors(QPainter& painter) {
@@ -103,10 +65,10 @@ void printer(QPainter& painter) {
 
 QIcon toolbar_picture(int command) {
     switch (command) {
-    case ID_EDIT_CUT: return draw_icon(scissors);
-    case ID_EDIT_COPY: return draw_icon(two_pages);
-    case ID_EDIT_PASTE: return draw_icon(clipboard);
-    case ID_FILE_PRINT: return draw_icon(printer);
+    case ID_EDIT_CUT: return widgets::drawn_picture(scissors);
+    case ID_EDIT_COPY: return widgets::drawn_picture(two_pages);
+    case ID_EDIT_PASTE: return widgets::drawn_picture(clipboard);
+    case ID_FILE_PRINT: return widgets::drawn_picture(printer);
     default: return {};
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "widgets_test_support.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -23,14 +25,7 @@
 
 namespace {
 
-void ensure_application() {
-    if (QCoreApplication::instance()) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "widgets_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using widgets_test::ensure_application;
 
 void save(QWidget& window, const char* name) {
     const QString folder = QString(ZEK_BIN_DIR) + "/../widget_pictures";

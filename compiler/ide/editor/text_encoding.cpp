@@ -38,9 +38,19 @@ std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view text, s
 
 enum class LineKind { Ascii, SingleBytes, Wide, NotUtf8 };
 
+bool is_ascii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 LineKind line_kind(std::string_view line) {
     LineKind kind = LineKind::Ascii;
     for (std::size_t i = 0; i < line.size();) {
+        if (static_cast<unsigned char>(line[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const auto c = utf8_at(line, i);
         if (!c) return LineKind::NotUtf8;
         if (c->first > 0xFF) kind = LineKind::Wide;
@@ -102,6 +112,11 @@ std::string single_bytes_to_utf8(std::string_view line) {
 
 std::string CTextEncoding::decode(std::string_view bytes) {
     m_kept_lines.clear();
+    // Plain ASCII (most sources) is UTF-8 and held as it is.
+    if (is_ascii(bytes)) {
+        m_utf8 = true;
+        return std::string(bytes);
+    }
     // A file with no UTF-8 sequence but bytes that are not UTF-8 is an 8-bit file.
     bool any_sequence = false, any_foreign = false;
     for_each_line(bytes, [&](std::string_view line, std::string_view) {
@@ -129,7 +144,8 @@ std::string CTextEncoding::decode(std::string_view bytes) {
 }
 
 std::string CTextEncoding::encode(std::string_view text) const {
-    if (!m_utf8) return std::string(text);
+    // A text of ASCII alone (no line kept as its bytes can be in it) is its own bytes.
+    if (!m_utf8 || is_ascii(text)) return std::string(text);
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 8);
     for_each_line(text, [&](std::string_view line, std::string_view end) {

@@ -90,20 +90,18 @@ public:
         std::string text;
         platform::read_whole_file(error_path, text);
         COutputWindow* output = output_window();
+        std::vector<std::string> lines;
         std::size_t from = 0;
-        bool any = false;
         while (from < text.size()) {
             std::size_t end = text.find('\n', from);
             if (end == std::string::npos) end = text.size();
             std::string line = text.substr(from, end - from);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) {
-                output->append_report(line);
-                any = true;
-            }
+            if (!line.empty()) lines.push_back(std::move(line));
             from = end + 1;
         }
-        if (!any) output->append_report("No errors");
+        if (lines.empty()) lines.push_back("No errors");
+        output->append_reports(lines);
     }
     void report_line(const std::string& text) override {
         output_window();
@@ -427,6 +425,8 @@ void CBuildController::start(CBuildJob job, CChildWindow* owner, bool assemble_a
 
 void CBuildController::finished(const CBuildOutcome& outcome) {
     if (m_thread.joinable()) m_thread.join();
+    // Every report of the compile is shown before what follows it.
+    m_frame.flush_reports();
     if (outcome.succeeded && !outcome.output.empty() &&
         !same_path_without_case(outcome.output.substr(outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0),
                                 ".lib")) {

@@ -8,11 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -101,20 +104,99 @@ COLORREF from_qcolor(const QColor& colour) {
                static_cast<unsigned>(colour.blue()));
 }
 
+// The glyphs of a font for the 256 characters a line holds (one byte per
+// character, fixed pitch): a run of them is drawn at its columns without
+// shaping the text again every time a line is drawn.
+class CFixedGlyphs {
+public:
+    explicit CFixedGlyphs(const QFont& font) : m_raw(QRawFont::fromFont(font)) {
+        const QFontMetrics metrics(font);
+        m_width = metrics.horizontalAdvance(QLatin1Char('0'));
+        m_height = metrics.height();
+        m_ascent = metrics.ascent();
+        if (!m_raw.isValid()) {
+            return;
+        }
+        for (int c = 0; c < 256; ++c) {
+            const QChar ch(static_cast<char16_t>(c));
+            // Only a character the font draws at one column's advance is
+            // drawn from the table; the others go through the text layout
+            // (which finds another font for a character this one lacks).
+            if (!ch.isPrint() || metrics.horizontalAdvance(ch) != m_width) {
+                continue;
+            }
+            const QList<quint32> glyphs = m_raw.glyphIndexesForString(QString(ch));
+            if (glyphs.size() == 1 && glyphs[0] != 0) {
+                m_glyphs[static_cast<std::size_t>(c)] = glyphs[0];
+            }
+        }
+    }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int ascent() const { return m_ascent; }
+    // Draws the text from the table; false (nothing drawn) when a character
+    // of it is not there.
+    bool draw(QPainter& painter, QPointF baseline, std::string_view text) const {
+        if (!m_raw.isValid()) {
+            return false;
+        }
+        m_indexes.resize(static_cast<qsizetype>(text.size()));
+        m_positions.resize(static_cast<qsizetype>(text.size()));
+        qsizetype n = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == ' ') {
+                continue;
+            }
+            const quint32 glyph = m_glyphs[c];
+            if (glyph == 0) {
+                return false;
+            }
+            m_indexes[n] = glyph;
+            m_positions[n] = QPointF(static_cast<qreal>(i) * m_width, 0);
+            ++n;
+        }
+        if (n == 0) {
+            return true;
+        }
+        m_indexes.resize(n);
+        m_positions.resize(n);
+        QGlyphRun run;
+        run.setRawFont(m_raw);
+        run.setGlyphIndexes(m_indexes);
+        run.setPositions(m_positions);
+        painter.drawGlyphRun(baseline, run);
+        return true;
+    }
+
+private:
+    QRawFont m_raw;
+    std::array<quint32, 256> m_glyphs{};
+    int m_width = 1;
+    int m_height = 1;
+    int m_ascent = 0;
+    mutable QList<quint32> m_indexes;
+    mutable QList<QPointF> m_positions;
+};
+
 // Drawing into the view's backing image, as into a window's device context.
-// Nested uses share one painter.
+// Nested uses share one painter. A surface begun as discarding draws
+// nothing: what it would draw is left to the next paint.
 class ColourEditView::Surface : public CEditSurface {
 public:
     explicit Surface(QImage& image) : m_image(image) {}
 
-    void begin() {
+    void begin(bool discard = false) {
         if (m_depth++ == 0) {
-            m_painter.begin(&m_image);
-            m_painter.setFont(font_of(m_font));
+            m_discard = discard;
+            if (!m_discard) {
+                m_painter.begin(&m_image);
+                m_painter.setFont(font_of(m_font));
+            }
         }
     }
     void end() {
-        if (m_depth > 0 && --m_depth == 0) {
+        if (m_depth > 0 && --m_depth == 0 && m_painter.isActive()) {
             m_painter.end();
         }
     }
@@ -128,28 +210,50 @@ public:
         return old;
     }
     void fill_rect(const EditRect& rect, COLORREF colour) override {
+        if (m_discard) {
+            return;
+        }
         m_painter.fillRect(to_qrect(rect), to_qcolor(colour));
     }
     void draw_text(std::int32_t x, std::int32_t y, std::string_view text, COLORREF text_colour,
                    COLORREF background) override {
-        const QFontMetrics metrics(m_painter.font());
-        const int width = metrics.horizontalAdvance(QLatin1Char('0'));
-        const QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-        m_painter.fillRect(QRect(x, y, width * static_cast<int>(text.size()), metrics.height()), to_qcolor(background));
+        if (m_discard) {
+            return;
+        }
+        const CFixedGlyphs& font = glyphs();
+        m_painter.fillRect(QRect(x, y, font.width() * static_cast<int>(text.size()), font.height()),
+                           to_qcolor(background));
         m_painter.setPen(to_qcolor(text_colour));
-        m_painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+        const QPoint baseline(x, y + font.ascent());
+        if (!font.draw(m_painter, baseline, text)) {
+            m_painter.drawText(baseline, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        }
     }
     void scroll(std::int32_t dy, const EditRect& area) override {
+        if (m_discard) {
+            return;
+        }
         const QRect rect = to_qrect(area);
         const QImage moved = m_image.copy(rect);
         m_painter.drawImage(rect.topLeft() + QPoint(0, dy), moved);
     }
 
 private:
+    // The glyph table of the selected font, made on its first use.
+    const CFixedGlyphs& glyphs() {
+        std::unique_ptr<CFixedGlyphs>& table = m_glyphs[m_font];
+        if (!table) {
+            table = std::make_unique<CFixedGlyphs>(m_painter.font());
+        }
+        return *table;
+    }
+
     QImage& m_image;
     QPainter m_painter;
     int m_depth = 0;
+    bool m_discard = false;
     HFONT m_font = 0;
+    std::map<HFONT, std::unique_ptr<CFixedGlyphs>> m_glyphs;
 };
 
 ColourEditView::ColourEditView(std::uint32_t style, CEditParent& parent_window, QWidget* parent)
@@ -388,8 +492,21 @@ void ColourEditView::invalidate(const EditRect* rect, bool) {
 
 CEditSurface& ColourEditView::get_dc() {
     ensure_image();
-    m_surface->begin();
+    if (m_drawing_later > 0) {
+        // The whole client area is drawn at the next paint instead.
+        invalidate(nullptr, false);
+    }
+    m_surface->begin(m_drawing_later > 0);
     return *m_surface;
+}
+
+void ColourEditView::draw_at_next_paint(const std::function<void()>& change) {
+    struct CDrawingLater {
+        int& depth;
+        explicit CDrawingLater(int& d) : depth(d) { ++depth; }
+        ~CDrawingLater() { --depth; }
+    } later(m_drawing_later);
+    change();
 }
 
 void ColourEditView::release_dc(CEditSurface&) {

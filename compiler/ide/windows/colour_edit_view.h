@@ -65,6 +65,11 @@ public:
     CTextView* view() const { return m_control->view(); }
     // The drawing as it stands (the client area).
     const QImage& backing_image() const { return m_image; }
+    // Runs change with what it draws through the window's device context
+    // left to the next paint, which draws the whole client area once: a run
+    // of changes that each would scroll and draw (report lines arriving one
+    // batch after another) costs one drawing per shown frame.
+    void draw_at_next_paint(const std::function<void()>& change);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,6 +132,8 @@ private:
     // The area that the next paint must draw again (model coordinates).
     QRect m_dirty;
     bool m_painting = false;
+    // Inside draw_at_next_paint: the device context draws nothing.
+    int m_drawing_later = 0;
     // Timers: the control's ids and Qt's.
     std::map<std::uint32_t, int> m_timers;
     Qt::KeyboardModifiers m_modifiers;

@@ -175,25 +175,27 @@ void CEditControl::append_lines(const std::vector<std::string>& lines) {
     if (!view || lines.empty()) return;
     // The text grows by these lines; nothing before them is read or set again.
     std::int64_t length = view->lines().text_length();
-    const LRESULT count_before = m->send(EM_GETLINECOUNT);
+    std::int32_t added = 0;
     for (const std::string& line : lines) {
         if (length + 2 + static_cast<std::int64_t>(line.size()) >= INT_MAX) break;
         length += 2 + static_cast<std::int64_t>(line.size());
         view->lines().add_node(std::make_unique<CColorLine>(line, view->text_color()));
+        ++added;
     }
     view->m_text_length = -1;
-    view->grow_scroll_range();
-    const LRESULT count = m->send(EM_GETLINECOUNT);
-    const LRESULT shown = m->send(EM_VISIBLELINECOUNT);
-    // One line further down scrolls the drawing and draws the new line only;
-    // more lines move to the end at once.
-    if (count > shown && count == count_before + 1 && count - shown == view->top_line() + 1)
-        m->send(WM_VSCROLL, SB_LINEDOWN, 0);
-    else if (count > shown)
-        m->send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, static_cast<std::int32_t>(count - shown))),
-                0);
-    else
-        m->send(EM_SETBKGNDCOLOR, 0, view->background());  // draws the new lines below the others
+    // The scroll range's maximum is the number of lines.
+    view->grow_scroll_range(added);
+    // The end is shown; the drawing waits for the next paint, so that lines
+    // arriving in many small batches are drawn once per shown frame.
+    m->view->draw_at_next_paint([this] {
+        const LRESULT count = m->send(EM_GETLINECOUNT);
+        const LRESULT shown = m->send(EM_VISIBLELINECOUNT);
+        if (count > shown)
+            m->send(WM_VSCROLL,
+                    static_cast<WPARAM>(make_long64(SB_THUMBTRACK, static_cast<std::int32_t>(count - shown))), 0);
+        else
+            m->send(EM_SETBKGNDCOLOR, 0, m->view->view()->background());  // draws the new lines below the others
+    });
 }
 
 int CEditControl::line_count() const { return m->view->view() ? m->view->view()->line_count() : 0; }

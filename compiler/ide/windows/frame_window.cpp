@@ -45,6 +45,7 @@
 #include "platform/process.h"
 #include "platform/ui.h"
 #include "widgets/page_opening.h"
+#include "widgets/standard_pictures.h"
 
 namespace {
 
@@ -65,6 +66,25 @@ QPixmap blank_picture() {
     return pixmap;
 }
 
+// The letters of the pictures, drawn as strokes centred on a point: no font
+// has to be loaded and laid out to draw a toolbar.
+void draw_letter(QPainter& p, char letter, QPointF centre, double height, const QColor& colour) {
+    const double h = height / 2;
+    p.setPen(QPen(colour, height / 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (letter == 'C') {
+        const double w = h * 0.8;
+        p.drawArc(QRectF(centre.x() - w, centre.y() - h, 2 * w, 2 * h), 45 * 16, 270 * 16);
+        return;
+    }
+    // 'A': two legs meeting at the top, and the bar between them.
+    const double w = h * 0.75;
+    const QPointF legs[] = {
+        {centre.x() - w, centre.y() + h}, {centre.x(), centre.y() - h}, {centre.x() + w, centre.y() + h}};
+    p.drawPolyline(legs, 3);
+    p.drawLine(QPointF(centre.x() - w / 2, centre.y() + h / 3), QPointF(centre.x() + w / 2, centre.y() + h / 3));
+}
+
 // A chip with its pins: Program's picture; the program's own picture, which
 // every window of the environment shows, has a C on it.
 QIcon chip_picture(bool lettered) {
@@ -78,31 +98,19 @@ QIcon chip_picture(bool lettered) {
     }
     p.setBrush(QColor(60, 60, 60));
     p.drawRoundedRect(QRectF(9, 4, 14, 24), 2, 2);
-    if (lettered) {
-        QFont f = p.font();
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(9, 4, 14, 24), Qt::AlignCenter, "C");
-    }
+    if (lettered) draw_letter(p, 'C', QPointF(16, 16), 10, Qt::white);
     return QIcon(pixmap);
 }
 
 // A page with the letter of its language: Compile's and Assemble's pictures.
-QIcon page_picture(const char* letter, const QColor& colour) {
+QIcon page_picture(char letter, const QColor& colour) {
     QPixmap pixmap = blank_picture();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 40, 40), 1.5));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(6, 3, 20, 26));
-    QFont f = p.font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(colour);
-    p.drawText(QRectF(6, 3, 20, 26), Qt::AlignCenter, letter);
+    draw_letter(p, letter, QPointF(16, 16), 12, colour);
     return QIcon(pixmap);
 }
 
@@ -120,12 +128,12 @@ QIcon run_picture() {
 
 QIcon command_picture(CommandPicture picture, const QStyle& style) {
     switch (picture) {
-    case CommandPicture::new_file: return style.standardIcon(QStyle::SP_FileIcon);
-    case CommandPicture::open_file: return style.standardIcon(QStyle::SP_DialogOpenButton);
-    case CommandPicture::save_file: return style.standardIcon(QStyle::SP_DialogSaveButton);
+    case CommandPicture::new_file: return widgets::standard_picture(QStyle::SP_FileIcon, style);
+    case CommandPicture::open_file: return widgets::standard_picture(QStyle::SP_DialogOpenButton, style);
+    case CommandPicture::save_file: return widgets::standard_picture(QStyle::SP_DialogSaveButton, style);
     case CommandPicture::build: return run_picture();
-    case CommandPicture::compile: return page_picture("C", QColor(0, 0, 200));
-    case CommandPicture::assemble: return page_picture("A", QColor(160, 0, 0));
+    case CommandPicture::compile: return page_picture('C', QColor(0, 0, 200));
+    case CommandPicture::assemble: return page_picture('A', QColor(160, 0, 0));
     case CommandPicture::program: return chip_picture(false);
     case CommandPicture::none: break;
     }
@@ -696,6 +704,8 @@ COutputWindow* CFrameWindow::output_window_kept(CChildWindow* owner) {
 }
 
 COutputSink* CFrameWindow::output_sink() const { return m_sink; }
+
+void CFrameWindow::flush_reports() { m_sink->flush(); }
 
 QRect CFrameWindow::build_area(BuildArea area) const {
     const QSize size = m_mdi->viewport()->size();

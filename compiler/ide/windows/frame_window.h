@@ -86,6 +86,8 @@ public:
     // when there is none.
     COutputWindow* output_window_kept(CChildWindow* owner);
     COutputSink* output_sink() const;
+    // The reports other threads made so far are in the Output window now.
+    void flush_reports();
     // Where a build puts its windows while they have no place of their own,
     // so that none hides another: the source on the left, what the build
     // made of it (assembly, listing) on the right, the Output window along

@@ -5,21 +5,34 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <map>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/settings/settings_file.h"
 
 QString installed_family(const std::string& face) {
+    // The answer for a face is kept: the main and the small font, and every
+    // window after them, ask again for the same face.
+    static std::map<std::string, QString> known;
+    if (const auto at = known.find(face); at != known.end()) return at->second;
     const QString family = QString::fromStdString(face);
-    if (!family.isEmpty() && QFontDatabase::hasFamily(family)) return family;
-    // The family the system's fixed font resolves to ("monospace" is an
-    // alias), when the toolkit counts it as fixed-pitch (the Font dialog
-    // lists only those); else the first fixed-pitch family.
-    const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    if (QFontDatabase::isFixedPitch(system)) return system;
-    for (const QString& candidate : QFontDatabase::families())
-        if (QFontDatabase::isFixedPitch(candidate) && !QFontDatabase::isPrivateFamily(candidate)) return candidate;
-    return system;
+    QString shown;
+    if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+        shown = family;
+    } else {
+        // The family the system's fixed font resolves to ("monospace" is an
+        // alias), when the toolkit counts it as fixed-pitch (the Font dialog
+        // lists only those); else the first fixed-pitch family.
+        shown = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+        if (!QFontDatabase::isFixedPitch(shown))
+            for (const QString& candidate : QFontDatabase::families())
+                if (QFontDatabase::isFixedPitch(candidate) && !QFontDatabase::isPrivateFamily(candidate)) {
+                    shown = candidate;
+                    break;
+                }
+    }
+    known.emplace(face, shown);
+    return shown;
 }
 
 QFont font_from_settings(const CFontSettings& font, int pixel_height) {

@@ -1,6 +1,8 @@
 #include "compiler/ide/windows/output_window.h"
 
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <cctype>
 
 #include "compiler/ide/editor/text_encoding.h"
@@ -111,8 +113,15 @@ bool COutputWindow::goto_error_line(int line_index) {
     return true;
 }
 
+COutputWindowSink::COutputWindowSink(QObject* parent) : QObject(parent) {
+    m_next_frame.setSingleShot(true);
+    connect(&m_next_frame, &QTimer::timeout, this, [this] { flush(); });
+}
+
 void COutputWindowSink::append_report_line(const std::string& line) {
     if (QThread::currentThread() == thread()) {
+        // After the reports of other threads made before it.
+        flush();
         if (m_window) m_window->append_report(line);
         return;
     }
@@ -122,12 +131,34 @@ void COutputWindowSink::append_report_line(const std::string& line) {
         m_pending.push_back(line);
         if (m_pending.size() > 1) return;
     }
-    m_calls.post([this] {
-        std::vector<std::string> lines;
-        {
-            std::lock_guard lock(m_pending_mutex);
-            lines.swap(m_pending);
-        }
-        if (m_window) m_window->append_reports(lines);
-    });
+    m_calls.post([this] { deliver(); });
+}
+
+int COutputWindowSink::frame_ms() const {
+    const QScreen* screen = m_window ? m_window->screen() : nullptr;
+    const double rate = screen ? screen->refreshRate() : 0.0;
+    // A screen that reports no rate is taken as 60 frames a second.
+    return rate >= 1.0 ? std::max(1, static_cast<int>(1000.0 / rate)) : 16;
+}
+
+void COutputWindowSink::deliver() {
+    if (m_next_frame.isActive()) return;
+    const qint64 since = m_since_append.isValid() ? m_since_append.elapsed() : -1;
+    const int frame = frame_ms();
+    if (since >= 0 && since < frame)
+        m_next_frame.start(static_cast<int>(frame - since));
+    else
+        flush();
+}
+
+void COutputWindowSink::flush() {
+    m_next_frame.stop();
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(m_pending_mutex);
+        lines.swap(m_pending);
+    }
+    if (lines.empty()) return;
+    m_since_append.start();
+    if (m_window) m_window->append_reports(lines);
 }

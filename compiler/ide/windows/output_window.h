@@ -3,8 +3,10 @@
 // report line shows that line of its source file.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@ public:
     void set_owner(CChildWindow* owner) { m_owner = owner; }
     // Appends one report line at the end; the lines before it stay as they are.
     void append_report(const std::string& line);
-    // Appends the report lines in one update (the window scrolls once).
+    // Appends the report lines in one update (the window scrolls once). Like
+    // append_report, each line is shown as its text.
     void append_reports(const std::vector<std::string>& lines);
     void clear();
     // Shows the source line that the report on Output line line_index names:
@@ -50,18 +53,29 @@ bool is_line_report(const std::string& line);
 // The reporters' sink of the environment. Reports may come from any thread;
 // they reach the Output window on its own thread, in the order they were made.
 // While there is no Output window, reports show nothing. The reports of
-// other threads that arrive before the window's thread gets to them are
-// appended together, in one update of the window.
+// other threads are appended together, at most once per frame the screen
+// shows: a compile that reports thousands of lines makes the window draw
+// once per frame, not once per line or per batch.
 class COutputWindowSink : public QObject, public COutputSink {
 public:
-    explicit COutputWindowSink(QObject* parent = nullptr) : QObject(parent) {}
+    explicit COutputWindowSink(QObject* parent = nullptr);
     void set_window(COutputWindow* window) { m_window = window; }
     COutputWindow* window() const { return m_window; }
     void append_report_line(const std::string& line) override;
+    // On the window's thread: the reports of other threads that wait for the
+    // next frame are appended now (a build's end shows all its reports).
+    void flush();
 
 private:
+    // On the window's thread, when reports of other threads wait: appends
+    // them now, or at the next frame when the last append was within this one.
+    void deliver();
+    int frame_ms() const;
+
     QPointer<COutputWindow> m_window;
     CUiCallQueue m_calls;  // the reports of other threads
     std::mutex m_pending_mutex;
     std::vector<std::string> m_pending;  // reports of other threads not appended yet
+    QElapsedTimer m_since_append;        // since reports of other threads were last appended
+    QTimer m_next_frame;
 };

@@ -7,6 +7,7 @@
 #include "app_test_support.h"
 
 #include "platform/file.h"
+#include "widgets/standard_pictures.h"
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/command_table.h"
@@ -490,6 +491,20 @@ TEST_F(ProgramCommands, EachMenuEntryShowsItsFirstKeyAsTheMenusSpellIt) {
         if (row.keys.empty()) continue;
         const QString key = QString(parts[1]).remove(QLatin1Char(' '));
         EXPECT_EQ(QKeySequence::fromString(key, QKeySequence::PortableText), QKeySequence(row.keys.front()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture of the toolbar is drawn by the program: a picture taken from
+// the style's standard set would make every start search the desktop's icon
+// theme and decode image files for it.
+TEST(ToolbarPictures, EveryButtonsPictureIsDrawnByTheProgram) {
+    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+        if (row.button.slot == 0 || row.button.drawn) continue;
+        EXPECT_TRUE(widgets::draws_standard_picture(row.button.standard)) << row.id;
     }
 }
 

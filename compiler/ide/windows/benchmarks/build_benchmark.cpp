@@ -1,145 +1,53 @@
-// A Build of a generated project of 20 C files and 20,000 lines in the frame,
-// against the command-line compile of the same files; while the frame builds,
-// a timer of its own thread ticks, and the longest gap between two ticks is
-// what a user would feel (it should stay below 50 ms).
+// A Build in the development environment as a user runs it, beside the same
+// compile and assembly from the command line. The file: about 19,600 lines
+// whose compile reports some 5,000 warnings, for a PIC16F877, with the
+// assembler adapter on, so that a Build fills the Output window, opens the
+// assembly and listing windows and leaves a HEX file.
+//
+// The environment is zekw itself, started once with the file on the screen
+// the benchmark measures on (a private Xvfb under openbox where installed,
+// else offscreen: the label says which) and a probe preloaded that chooses
+// Compile > Build, waits for the build's end and its windows drawn, and does
+// that several times in the one run; each build is one iteration, so the
+// first (which opens the windows) and the later ones (which must not grow
+// slower) are all seen. The command line runs zekw and the assembler adapter
+// as two programs, as a script would. The IDE's counters give the ratio of
+// its median build to the command line's median (run that benchmark first),
+// the build times one by one, the processor time of the IDE's windows'
+// thread and of the whole program, and the paint events the windows got.
+// Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <chrono>
 #include <cstdlib>
-#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "benchmark_screen.h"
 #include "compiler/devices/catalogue.h"
-#include "compiler/driver/driver.h"
-#include "compiler/ide/project/project.h"
-#include "compiler/ide/settings/settings_file.h"
-#include "compiler/ide/windows/build_controller.h"
-#include "compiler/ide/windows/frame_window.h"
-#include "compiler/ide/windows/output_window.h"
 #include "platform/file.h"
+#include "platform/process.h"
+#include "platform/profile.h"
 
 namespace {
 
-constexpr int FILES = 20;
-constexpr int LINES_PER_FILE = 1000;
 constexpr const char* CHIP = "PIC16F877";
+constexpr int FUNCTIONS = 384;
+constexpr int CALLED = 20;  // the called ones fill about two thirds of the chip's program memory
+constexpr int IDE_BUILDS = 6;
 
-// One function of ten lines.
-std::string function_text(int file, int n) {
-    const std::string name = "f" + std::to_string(file) + "_" + std::to_string(n);
-    return "char " + name + "(char a)\n{\n char b;\n b = a;\n if (b > " + std::to_string(n % 200) +
-           ")\n  b = 50;\n while (b > 10)\n  b--;\n return b;\n}\n";
-}
-
-// The project's folder with FILES files of LINES_PER_FILE lines; the first has main.
-const std::vector<std::string>& project_files() {
-    static std::vector<std::string> files;
-    if (!files.empty()) return files;
-    const std::string folder = platform::make_temporary_folder("zek_build_benchmark");
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    for (int file = 0; file < FILES; ++file) {
-        std::string text;
-        int lines = 0;
-        // The first file ends in main, which calls its first function.
-        const int main_lines = file == 0 ? 5 : 0;
-        for (int n = 0; lines + 10 + main_lines <= LINES_PER_FILE; ++n, lines += 10) text += function_text(file, n);
-        if (file == 0) {
-            text += "char result;\nvoid main(void)\n{\n result = f0_0(3);\n}\n";
-            lines += main_lines;
-        }
-        while (lines++ < LINES_PER_FILE) text += "\n";
-        files.push_back(folder + "/part" + std::to_string(file) + ".c");
-        platform::write_whole_file(files.back(), text);
-    }
-    return files;
-}
-
-void ensure_application() {
-    static int argc = 1;
-    static char program[] = "build_benchmark";
-    static char* argv[] = {program, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        new QApplication(argc, argv);  // lives as long as the program
-    }
-}
-
-// The environment's frame for CHIP, shown offscreen; builds only compile
-// (the assembler is not run).
-struct CBenchFrame {
-    CBenchFrame() : ide(prepared_state()), frame(ide) {
-        frame.resize(900, 650);
-        frame.show();
-    }
-    static CIdeState prepared_state() {
-        ensure_application();
-        write_setting("Build options", "Assemble", "0");
-        CIdeState state;
-        state.load_from_settings();
-        state.current_chip = find_device_by_name(CHIP);
-        return state;
-    }
-    CIdeState ide;
-    CFrameWindow frame;
+// One build of the IDE as the probe reports it.
+struct CIdeBuild {
+    double wall_ms = 0, windows_thread_ms = 0, program_ms = 0;
+    int paints = 0;
 };
 
-void BM_FrameBuild(benchmark::State& state) {
-    const std::vector<std::string>& files = project_files();
-    CBenchFrame bench;
-    CFrameWindow& frame = bench.frame;
-    auto project = std::make_unique<CProject>(files[0] + ".zek", false);
-    project->set_output_name(files[0] + ".ASM");
-    for (const std::string& file : files) project->add_project_file(file);
-    frame.builds().set_project(std::move(project));
-    // One build with its ticks: the longest gap between two of them.
-    auto build_once = [&frame] {
-        qint64 longest_gap = 0;
-        QElapsedTimer since_tick;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { longest_gap = std::max(longest_gap, since_tick.restart()); });
-        ticker.start(1);
-        // Build from the Output window goes to the project (from the
-        // assembly window it would assemble).
-        frame.activate(frame.show_output_window(nullptr));
-        since_tick.start();
-        if (!frame.command(CMD_BUILD) || !frame.busy()) std::abort();
-        while (frame.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return longest_gap;
-    };
-    // The first build also opens the Output and assembly windows.
-    const qint64 first_gap = build_once();
-    qint64 longest_gap = 0;
-    for (auto _ : state) longest_gap = std::max(longest_gap, build_once());
-    state.counters["first_build_longest_tick_gap_ms"] = static_cast<double>(first_gap);
-    state.counters["longest_tick_gap_ms"] = static_cast<double>(longest_gap);
-    state.SetItemsProcessed(state.iterations() * FILES * LINES_PER_FILE);
-}
-BENCHMARK(BM_FrameBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_CommandLineCompile(benchmark::State& state) {
-    const std::vector<std::string>& files = project_files();
-    std::string command = std::string("-P") + CHIP + " -o" + files[0] + ".cl.asm";
-    for (const std::string& file : files) command += " " + file;
-    for (auto _ : state) benchmark::DoNotOptimize(compile_command_line(command.c_str()));
-    state.SetItemsProcessed(state.iterations() * FILES * LINES_PER_FILE);
-}
-BENCHMARK(BM_CommandLineCompile)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// One file of about 19,600 lines: 384 functions of 50 lines (30 of them
-// called), whose arithmetic draws a "Possible truncation" warning in most
-// blocks, so that the build's report runs to thousands of lines. Built in
-// its window, as a user presses Build, against the command line.
-constexpr int WARNING_FUNCTIONS = 384;
-
-const std::string& warnings_file() {
-    static std::string path;
-    if (!path.empty()) return path;
-    project_files();  // the folder and the settings
+// The file's text: FUNCTIONS functions of 50 lines whose arithmetic draws a
+// "Possible truncation" warning in most blocks; main calls CALLED of them.
+std::string warnings_text() {
     std::string text = "char result;\n\n";
-    for (int n = 0; n < WARNING_FUNCTIONS; ++n) {
+    for (int n = 0; n < FUNCTIONS; ++n) {
         text += "char pf" + std::to_string(n) + "(char a, char b)\n{\n    char i;\n    char t;\n    t = a;\n";
         for (int k = 0; k < 10; ++k)
             text += "    if (t > " + std::to_string((n * 7 + k * 13) % 200 + 10) + ")\n        t = t - " +
@@ -147,43 +55,130 @@ const std::string& warnings_file() {
         text += "    i = 0;\n    while (i < 4)\n        i = i + (t & 1) + 1;\n    return t + i;\n}\n\n";
     }
     text += "void main(void)\n{\n";
-    for (int n = 0; n < 30; ++n)
+    for (int n = 0; n < CALLED; ++n)
         text += "    result = pf" + std::to_string(n) + "(result, " + std::to_string(n + 1) + ");\n";
-    text += "}\n";
-    const std::string folder = platform::make_temporary_folder("zek_warnings_benchmark");
-    path = folder + "/warnings.c";
-    platform::write_whole_file(path, text);
-    return path;
+    return text + "}\n";
 }
 
-void BM_FrameBuildWithWarnings(benchmark::State& state) {
-    const std::string& file = warnings_file();
-    CBenchFrame bench;
-    CFrameWindow& frame = bench.frame;
-    CChildWindow* window = frame.open_file(file);
-    if (!window) std::abort();
-    auto build_once = [&] {
-        frame.activate(window);
-        if (!frame.command(CMD_BUILD) || !frame.busy()) std::abort();
-        while (frame.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::processEvents();
-    };
-    build_once();  // the first build also opens the Output window
-    int report_lines = 0;
-    for (auto _ : state) {
-        build_once();
-        for (CChildWindow* child : frame.children())
-            if (auto* output = dynamic_cast<COutputWindow*>(child)) report_lines = output->edit().line_count();
+// The folders of one benchmark run: the settings, and a folder each for the
+// IDE's and the command line's copy of the file (their outputs stay apart).
+struct CWorkspace {
+    std::string root = platform::make_temporary_folder("zek_build_benchmark");
+    std::string settings = root + "/settings";
+    std::string ide_file = root + "/ide/warnings.c";
+    std::string command_line_file = root + "/cl/warnings.c";
+    std::string assembler;
+
+    CWorkspace() {
+        const std::string text = warnings_text();
+        for (const std::string& file : {ide_file, command_line_file}) {
+            platform::make_folders(file.substr(0, file.rfind('/')));
+            platform::write_whole_file(file, text);
+        }
+        // The chip and its assembler, as a user who chose them finds them.
+        const CDeviceInfo* chip = find_device_by_name(CHIP);
+        if (!chip) std::abort();
+        assembler = default_assembler_command(chip->id);
+        const std::string ini = settings + "/Halvorco/zekw.ini";
+        platform::make_folders(settings + "/Halvorco");
+        platform::write_profile_string("Target", "CurTargetType", std::to_string(chip - g_device_table), ini);
+        platform::write_profile_string(CHIP, "Assembler", assembler, ini);
     }
-    state.counters["report_lines"] = report_lines;
-}
-BENCHMARK(BM_FrameBuildWithWarnings)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ~CWorkspace() { platform::remove_folder_tree(root); }
+    static CWorkspace& get() {
+        static CWorkspace workspace;
+        return workspace;
+    }
+};
 
-void BM_CommandLineCompileWithWarnings(benchmark::State& state) {
-    const std::string& file = warnings_file();
-    const std::string command = std::string("-P") + CHIP + " -o" + file + ".cl.asm " + file;
-    for (auto _ : state) benchmark::DoNotOptimize(compile_command_line(command.c_str()));
+std::string program_folder() { return benchmark_screen::program_folder(ZEK_BIN_DIR); }
+
+std::string program(const char* name) { return program_folder() + "/" + name; }
+
+double g_command_line_median_ms = 0;
+
+void BM_CommandLineBuild(benchmark::State& state) {
+    CWorkspace& work = CWorkspace::get();
+    const std::string asm_file = work.command_line_file.substr(0, work.command_line_file.size() - 2) + ".ASM";
+    platform::ProcessOptions options;
+    options.output_file = work.root + "/cl/run.log";
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const platform::ProcessResult compiled =
+            platform::run_process({program("zekw"), std::string("-P") + CHIP, "-o" + asm_file, work.command_line_file},
+                                  options, program_folder());
+        const platform::ProcessResult assembled =
+            platform::run_command_line(work.assembler, {asm_file}, options, program_folder());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1e3);
+        if (compiled.outcome != platform::ProcessResult::Outcome::Exited ||
+            assembled.outcome != platform::ProcessResult::Outcome::Exited || assembled.exit_code != 0) {
+            state.SkipWithError("the command line did not compile and assemble the file");
+            return;
+        }
+    }
+    g_command_line_median_ms = benchmark_screen::median(times);
+    state.counters["median_ms"] = g_command_line_median_ms;
 }
-BENCHMARK(BM_CommandLineCompileWithWarnings)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CommandLineBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(IDE_BUILDS);
+
+// Runs zekw on the file with the probe for the builds; the builds it reports.
+std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
+    CWorkspace& work = CWorkspace::get();
+    const std::string times_file = work.root + "/ide/builds.txt";
+    platform::remove_file(times_file);
+    platform::ProcessOptions options;
+    options.output_file = work.root + "/ide/run.log";
+    options.environment = benchmark_screen::CScreen::get().environment();
+    options.environment.insert(options.environment.end(), {{"LD_PRELOAD", ZEK_BUILD_PROBE},
+                                                           {"ZEK_BUILD_PROBE_BUILDS", std::to_string(builds)},
+                                                           {"ZEK_BUILD_PROBE_TIMES", times_file},
+                                                           {"XDG_CONFIG_HOME", work.settings},
+                                                           {"HOME", work.root}});
+    const platform::ProcessResult run =
+        platform::run_process({program("zekw"), work.ide_file}, options, program_folder());
+    std::vector<CIdeBuild> out;
+    std::string text;
+    platform::read_whole_file(times_file, text);
+    std::istringstream lines(text);
+    CIdeBuild build;
+    while (lines >> build.wall_ms >> build.windows_thread_ms >> build.program_ms >> build.paints) out.push_back(build);
+    if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exit_code != 0 ||
+        static_cast<int>(out.size()) != builds)
+        problem = "zekw did not build " + std::to_string(builds) + " times (" + platform::describe_process_end(run) +
+                  "); see " + options.output_file;
+    if (!platform::file_exists(work.ide_file.substr(0, work.ide_file.size() - 2) + ".HEX"))
+        problem = "the IDE's build left no HEX file";
+    return out;
+}
+
+void BM_IdeBuild(benchmark::State& state) {
+    std::string problem;
+    const std::vector<CIdeBuild> builds = run_ide_builds(static_cast<int>(state.max_iterations), problem);
+    if (!problem.empty()) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    std::size_t next = 0;
+    for (auto _ : state) state.SetIterationTime(builds[next++].wall_ms / 1e3);
+    std::vector<double> wall, thread, whole, paints;
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+        wall.push_back(builds[i].wall_ms);
+        thread.push_back(builds[i].windows_thread_ms);
+        whole.push_back(builds[i].program_ms);
+        paints.push_back(builds[i].paints);
+        state.counters["build_" + std::to_string(i + 1) + "_ms"] = builds[i].wall_ms;
+    }
+    const double median = benchmark_screen::median(wall);
+    state.counters["median_ms"] = median;
+    if (g_command_line_median_ms > 0) state.counters["x_command_line"] = median / g_command_line_median_ms;
+    state.counters["windows_thread_cpu_ms"] = benchmark_screen::median(thread);
+    state.counters["program_cpu_ms"] = benchmark_screen::median(whole);
+    state.counters["paints"] = benchmark_screen::median(paints);
+    state.SetLabel(benchmark_screen::CScreen::get().description());
+}
+BENCHMARK(BM_IdeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(IDE_BUILDS);
 
 }  // namespace

@@ -185,6 +185,32 @@ TEST_F(Build, RefusesWhatTheCommandLineRefusesWithTheSameReports) {
     }
 }
 
+// A build of a file whose name has accents: the reports the compile's thread
+// sends in batches show the name as its text, and a double click on a report
+// still shows its line.
+TEST_F(Build, ReportsOfAFileWithAccentsShowItsName) {
+    const std::string path =
+        make_file("h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c", "void main(void)\n{\n    x = 1;\n}\n");
+    CChildWindow* window = frame->open_file(path);
+    ASSERT_NE(window, nullptr);
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    COutputWindow* out = output_window();
+    ASSERT_NE(out, nullptr);
+    ASSERT_GE(out->edit().line_count(), 3) << output_text();
+    EXPECT_EQ(out->edit().line(0), dir() + "/h\xE9llo_\xFC\xF1\xEE.c");
+    EXPECT_EQ(single_bytes_to_utf8(out->edit().line(0)), path);
+    EXPECT_EQ(output_lines().back(), "Build failed");
+    int report = -1;
+    for (int i = 0; i < out->edit().line_count(); ++i)
+        if (report_line_number(out->edit().line(i)) == 3) report = i;
+    ASSERT_GE(report, 0) << output_text();
+    EXPECT_TRUE(out->goto_error_line(report));
+    EXPECT_EQ(frame->active_child(), window);
+    EXPECT_EQ(window->edit().caret_line(), 2);
+}
+
 // What the Build command does with the windows open, the settings and the chip.
 TEST_F(Build, SingleFileEdgeCases) {
     struct Case {
@@ -1579,6 +1605,8 @@ TEST_F(Build, ANonAsciiNameIsShownAsItsTextAloneAndInABatch) {
     });
     reporter.join();
     settle();
+    // A batch that comes within a frame of the last one waits for the next frame.
+    frame->flush_reports();
     ASSERT_EQ(out->edit().line_count(), 2);
     EXPECT_EQ(out->edit().line(0), utf8_to_single_bytes(path));
     EXPECT_EQ(out->edit().line(1), "line    1: caf\xE9");

@@ -1,10 +1,12 @@
 // The Output window: reports in their formats and in order from another
 // thread, lines appended without rewriting the text, and the navigation from
 // a report line to its source line.
+#include <QScrollBar>
 #include <QTest>
 #include <thread>
 
 #include "compiler/ide/editor/colour_edit.h"
+#include "compiler/ide/editor/text_encoding.h"
 #include "compiler/ide/windows/colour_edit_view.h"
 #include "frame_fixture.h"
 
@@ -125,10 +127,77 @@ TEST_F(Output, ManyReportsAppendedInOneUpdateShowTheEnd) {
     EXPECT_EQ(out->edit().line(500), "Warning in line 500: w");
     EXPECT_GE(view.top_line() + view.visible_line_count(), 501);
     EXPECT_GT(view.top_line(), 400);
+    // The scroll bar reaches every line, as for lines appended one at a time.
+    EXPECT_EQ(control_of(out).verticalScrollBar()->maximum(), 501);
     // A few more lines, one at a time, still follow the end.
     out->append_reports({"a", "b"});
     out->append_report("c");
     EXPECT_GE(view.top_line() + view.visible_line_count(), 504);
+}
+
+// A line reaches the Output window alone (a report of the windows' thread),
+// in a batch, or in a batch of another thread's reports: each way it is shown
+// as its text, a file name with accents included.
+TEST_F(Output, EveryLineIsShownAsItsTextAloneOrInABatch) {
+    const std::vector<std::string> lines = {
+        "/tmp/h\xC3\xA9llo_\xC3\xBC\xC3\xB1\xC3\xAE.c",
+        "line    3: 'caf\xC3\xA9' expected",
+        "plain ASCII",
+        "8-bit bytes that are no UTF-8: \xE9t\xE9",
+    };
+    COutputWindow* out = frame->show_output_window(nullptr);
+    COutputSink* sink = frame->output_sink();
+    for (const std::string& line : lines) out->append_report(line);
+    out->append_reports(lines);
+    std::thread worker([&] {
+        for (const std::string& line : lines) sink->append_report_line(line);
+    });
+    worker.join();
+    settle();
+    frame->flush_reports();
+    ASSERT_EQ(out->edit().line_count(), 3 * static_cast<int>(lines.size()));
+    for (int i = 0; i < out->edit().line_count(); ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i) % lines.size()];
+        EXPECT_EQ(out->edit().line(i), utf8_to_single_bytes(line)) << i;
+    }
+    // One byte per character: the accents are single characters.
+    EXPECT_EQ(out->edit().line(0), "/tmp/h\xE9llo_\xFC\xF1\xEE.c");
+    EXPECT_EQ(out->edit().line(4), out->edit().line(0));
+    EXPECT_EQ(out->edit().line(8), out->edit().line(0));
+}
+
+// Lines appended in many batches (as the reports of a long compile arrive)
+// are not drawn batch by batch: the window draws once, at its next paint,
+// and then shows the last lines.
+TEST_F(Output, BatchesOfLinesAreDrawnOnceAtTheNextPaint) {
+    COutputWindow* out = frame->show_output_window(nullptr);
+    frame->activate(out);
+    out->append_report("first");
+    settle();
+    ColourEditView& control = control_of(out);
+    const QImage before = control.backing_image();
+    int paints = 0;
+    struct CPaintCounter : QObject {
+        int& count;
+        explicit CPaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    control.viewport()->installEventFilter(&counter);
+    for (int batch = 0; batch < 50; ++batch) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 20; ++i) lines.push_back("Warning in line " + std::to_string(batch * 20 + i + 1) + ": w");
+        out->append_reports(lines);
+    }
+    EXPECT_EQ(control.backing_image(), before) << "nothing drawn yet";
+    settle();
+    control.viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(paints, 1);
+    EXPECT_NE(control.backing_image(), before);
+    const CTextView& view = *control.view();
+    EXPECT_GE(view.top_line() + view.visible_line_count(), 1001);
 }
 
 TEST_F(Output, AppendingLeavesTheLinesBeforeAsTheyWere) {

@@ -1,0 +1,126 @@
+#include "benchmark_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/sleep.h"
+
+namespace benchmark_screen {
+
+namespace {
+
+// Display numbers tried for a private display: far above those people use.
+constexpr int kFirstDisplay = 140;
+constexpr int kLastDisplay = 199;
+// How long a new display may take to accept programs.
+constexpr int kServerStartMs = 10000;
+// The window manager takes over the screen this soon.
+constexpr int kWindowManagerStartMs = 500;
+// How long a display may take to end by itself once its window manager left.
+constexpr int kServerEndMs = 5000;
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string socket_of(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+std::string lock_of(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+
+bool display_in_use(int number) {
+    return platform::file_exists(socket_of(number)) || platform::file_exists(lock_of(number));
+}
+
+}  // namespace
+
+CScreen& CScreen::get() {
+    static CScreen screen;
+    return screen;
+}
+
+CScreen::CScreen() {
+    const std::string forced = variable("ZEK_BENCHMARK_DISPLAY");
+    if (forced == "offscreen" || (forced.empty() && variable("QT_QPA_PLATFORM") == "offscreen")) {
+        m_environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+        m_description = "offscreen";
+        return;
+    }
+    if (!forced.empty()) {
+        m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", forced}};
+        m_description = "X display " + forced;
+        return;
+    }
+    const bool window_manager = !platform::find_program("openbox", "").empty();
+    start_virtual_display(window_manager);
+    if (!m_server && window_manager) start_virtual_display(false);
+    if (m_server) return;
+    m_environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+    m_description = "offscreen (no Xvfb to show windows on)";
+}
+
+CScreen::~CScreen() {
+    // The window manager goes first: a display started with it was told to
+    // end when its last program leaves, and then removes its own socket and
+    // lock, which are no files of ours to remove (a display number left
+    // taken would be skipped by every later run). A display that does not
+    // end by itself is ended; it cannot clean up after itself then.
+    m_window_manager.reset();
+    for (int waited = 0; m_server && waited < kServerEndMs && !m_server->result(); waited += 10) platform::sleep_ms(10);
+    m_server.reset();
+}
+
+void CScreen::start_virtual_display(bool with_window_manager) {
+    if (platform::find_program("Xvfb", "").empty()) return;
+    platform::end_children_when_ended();
+    for (int number = kFirstDisplay; number <= kLastDisplay && !m_server; ++number) {
+        if (display_in_use(number)) continue;
+        const std::string display = ":" + std::to_string(number);
+        platform::ProcessOptions quiet;
+        quiet.output_file = "/dev/null";
+        std::vector<std::string> argv{"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+        // Under a window manager, which stays connected while the programs
+        // come and go, the display ends when the window manager leaves.
+        if (with_window_manager) argv.push_back("-terminate");
+        auto server = std::make_unique<platform::ProcessRun>(argv, quiet, "");
+        if (!server->started()) return;
+        // Ready once its socket is there; a display taken meanwhile ends it.
+        const std::string socket = socket_of(number);
+        for (int waited = 0; waited < kServerStartMs && !server->result() && !platform::file_exists(socket);
+             waited += 10)
+            platform::sleep_ms(10);
+        if (server->result() || !platform::file_exists(socket)) continue;
+        m_server = std::move(server);
+        m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
+        m_description = "Xvfb " + display;
+    }
+    if (!m_server || !with_window_manager) return;
+    platform::ProcessOptions options;
+    options.output_file = "/dev/null";
+    options.environment = {{"DISPLAY", m_environment[1].second}};
+    m_window_manager = std::make_unique<platform::ProcessRun>(std::vector<std::string>{"openbox"}, options, "");
+    if (!m_window_manager->started()) {
+        // The display would end with the first program measured on it.
+        m_window_manager.reset();
+        m_server.reset();
+        m_environment.clear();
+        return;
+    }
+    platform::sleep_ms(kWindowManagerStartMs);
+    m_description += " under openbox";
+}
+
+std::string program_folder(const std::string& built_for) {
+    const std::string folder = variable("ZEK_BIN_DIR");
+    return folder.empty() ? built_for : folder;
+}
+
+double median(std::vector<double> times) {
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+}  // namespace benchmark_screen
