@@ -112,6 +112,10 @@ TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
             CAsmFileLines one;
             fill(one, {line});
             EXPECT_EQ(fixer.is_skip_instruction(next_node(&one)) != 0, row.skips);
+            // The front end's tests of a function's last line.
+            EXPECT_EQ(target.is_jump_line(line.c_str()) != 0, row.flow == SxFlow::jump);
+            EXPECT_EQ(target.is_return_line(line.c_str()) != 0, row.flow == SxFlow::leave);
+            EXPECT_EQ(target.is_interrupt_return_line(line.c_str()) != 0, row.interrupt_return);
             // The page fixer counts the word of every native instruction and
             // selects the page before every jump and call, in any case.
             EXPECT_EQ(sx_find_pattern(line.c_str()) != 0, row.native);
