@@ -6,12 +6,19 @@
 // once its first window is on the screen with its first picture drawn; the
 // time is the whole run, from the start of the process. The screen is a
 // private Xvfb under openbox where installed, else offscreen (the label says
-// which). Each program's counters give its median and its ratio to the two
-// measures (they run first). Benchmarks report; nothing here fails on a time.
+// which). The starts are taken in rounds, each round starting every program
+// once in a shuffled order, so that the machine's load at any moment falls on
+// all of them alike (starting one program nine times in a row, then the
+// next, let a passing burst of load move one ratio by a third). Each
+// program's counters give its median and its ratio to the two measures.
+// Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,9 +31,6 @@ namespace {
 // The exit code of the probe (see probe/first_window_probe.cpp).
 constexpr int kShownFirstWindow = 77;
 constexpr int kStarts = 9;
-
-double g_bare_median_ms = 0;
-double g_menus_median_ms = 0;
 
 std::string program_folder() { return benchmark_screen::program_folder(ZEK_BIN_DIR); }
 
@@ -47,32 +51,68 @@ double run_to_first_window(const std::string& program, const std::string& settin
     return shown ? ms : -1;
 }
 
+// The programs measured: the two measures first.
+std::vector<std::string> programs() {
+    return {ZEK_BARE_WINDOW, ZEK_MENU_WINDOW, program_folder() + "/zekw", program_folder() + "/tessarin"};
+}
+
+struct Starts {
+    bool shown = true;
+    std::vector<double> times;
+};
+
+// Every program's starts, taken in shuffled rounds (made once, whichever
+// benchmark asks first). Each program keeps its own settings folder, and
+// starts once before the rounds, so that every timed run finds the settings
+// a user's second start finds.
+const std::map<std::string, Starts>& all_starts() {
+    static const std::map<std::string, Starts> starts = [] {
+        std::map<std::string, Starts> made;
+        std::map<std::string, std::string> settings;
+        std::vector<std::string> order = programs();
+        for (const std::string& program : order) {
+            settings[program] = platform::make_temporary_folder("zek-first-window");
+            made[program].shown = run_to_first_window(program, settings[program]) >= 0;
+        }
+        std::mt19937 shuffle(67);
+        for (int round = 0; round < kStarts; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (const std::string& program : order) {
+                const double ms = run_to_first_window(program, settings[program]);
+                made[program].shown = made[program].shown && ms >= 0;
+                made[program].times.push_back(ms);
+            }
+        }
+        for (const auto& [program, folder] : settings) platform::remove_folder_tree(folder);
+        return made;
+    }();
+    return starts;
+}
+
+double median_ms(const std::string& program) {
+    const Starts& starts = all_starts().at(program);
+    return starts.shown ? benchmark_screen::median(starts.times) : 0;
+}
+
 enum class Measure { bare, menus, program };
 
 void BM_FirstWindow(benchmark::State& state, const std::string& program, Measure measure) {
-    const std::string settings = platform::make_temporary_folder("zek-first-window");
-    // One run first, so that every timed run finds the settings a user's
-    // second start finds.
-    bool shown = run_to_first_window(program, settings) >= 0;
-    std::vector<double> times;
+    const Starts& starts = all_starts().at(program);
+    std::size_t next = 0;
     for (auto _ : state) {
-        const double ms = run_to_first_window(program, settings);
-        shown = shown && ms >= 0;
+        const double ms = starts.times[next++ % starts.times.size()];
         state.SetIterationTime(ms >= 0 ? ms / 1e3 : 0);
-        times.push_back(ms);
     }
-    platform::remove_folder_tree(settings);
-    if (!shown) {
+    if (!starts.shown) {
         state.SkipWithError("the program showed no window");
         return;
     }
-    const double median = benchmark_screen::median(times);
+    const double median = median_ms(program);
     state.counters["median_ms"] = median;
-    if (measure == Measure::bare) g_bare_median_ms = median;
-    if (measure == Measure::menus) g_menus_median_ms = median;
-    if (measure != Measure::bare && g_bare_median_ms > 0) state.counters["x_bare_window"] = median / g_bare_median_ms;
-    if (measure == Measure::program && g_menus_median_ms > 0)
-        state.counters["x_window_with_menus"] = median / g_menus_median_ms;
+    const double bare = median_ms(ZEK_BARE_WINDOW);
+    const double menus = median_ms(ZEK_MENU_WINDOW);
+    if (measure != Measure::bare && bare > 0) state.counters["x_bare_window"] = median / bare;
+    if (measure == Measure::program && menus > 0) state.counters["x_window_with_menus"] = median / menus;
     state.SetLabel(benchmark_screen::CScreen::get().description());
 }
 
