@@ -143,13 +143,13 @@ TEST_P(CatalogueRun, EveryChipEndsRightOrIsRefusedByName) {
 
 std::vector<std::size_t> chip_indexes() {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < zek_randprog::chips().size(); ++i) out.push_back(i);
+    for (std::size_t i = 0; i < zek_randprog::chip_names().size(); ++i) out.push_back(i);
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRun, ::testing::ValuesIn(chip_indexes()),
                          [](const ::testing::TestParamInfo<std::size_t>& i) {
-                             std::string name = zek_randprog::chips()[i.param].name;
+                             std::string name(zek_randprog::chip_names()[i.param]);
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
@@ -193,6 +193,10 @@ TEST(RandomPrograms, TheChipsAreTheCataloguesWithItsFacts) {
     std::size_t grouped = 0;
     for (const auto& layout : zek_randprog::chips_by_layout()) grouped += layout.size();
     EXPECT_EQ(grouped, zek_randprog::chips().size());
+    // The chips' cases are named from the short list: it names them in order.
+    std::vector<std::string_view> names;
+    for (const zek_randprog::Chip& chip : zek_randprog::chips()) names.emplace_back(chip.name);
+    EXPECT_EQ(names, zek_randprog::chip_names());
 }
 
 // A program with more globals than the chip has RAM is refused with a
