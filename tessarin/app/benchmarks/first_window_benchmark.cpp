@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,53 @@ double run_to_first_window(const std::string& program, const std::string& settin
     return shown ? ms : -1;
 }
 
-// The programs measured: the two measures first.
+enum class Measure { bare, menus, program };
+
+// The benchmarks: each program beside the measures it is compared with.
+struct Case {
+    const char* name;
+    std::string program;
+    Measure measure;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all{{"bare_qt_window", ZEK_BARE_WINDOW, Measure::bare},
+                                       {"qt_window_with_menus", ZEK_MENU_WINDOW, Measure::menus},
+                                       {"development_environment", program_folder() + "/zekw", Measure::program},
+                                       {"tessarin", program_folder() + "/tessarin", Measure::program}};
+    return all;
+}
+
+// Whether this run's filter chooses the case, matched as the library matches
+// it (the whole name; a leading "-" leaves out what matches).
+bool chosen(const Case& measured) {
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all") return true;
+    const bool leave_out = filter[0] == '-';
+    if (leave_out) filter.erase(0, 1);
+    const std::string name =
+        std::string("BM_FirstWindow/") + measured.name + "/iterations:" + std::to_string(kStarts) + "/manual_time";
+    try {
+        return std::regex_search(name, std::regex(filter, std::regex::extended)) != leave_out;
+    } catch (const std::regex_error&) {
+        return true;
+    }
+}
+
+// The programs this run starts: the chosen ones and the measures they are
+// compared with, the measures first.
 std::vector<std::string> programs() {
-    return {ZEK_BARE_WINDOW, ZEK_MENU_WINDOW, program_folder() + "/zekw", program_folder() + "/tessarin"};
+    std::vector<std::string> needed;
+    auto need = [&needed](const std::string& program) {
+        if (std::find(needed.begin(), needed.end(), program) == needed.end()) needed.push_back(program);
+    };
+    for (const Case& measured : cases()) {
+        if (!chosen(measured)) continue;
+        need(ZEK_BARE_WINDOW);
+        if (measured.measure != Measure::bare) need(ZEK_MENU_WINDOW);
+        need(measured.program);
+    }
+    return needed;
 }
 
 struct Starts {
@@ -89,15 +134,14 @@ const std::map<std::string, Starts>& all_starts() {
     return starts;
 }
 
+// A program's median, or 0 when it was not started or showed no window.
 double median_ms(const std::string& program) {
-    const Starts& starts = all_starts().at(program);
-    return starts.shown ? benchmark_screen::median(starts.times) : 0;
+    const auto found = all_starts().find(program);
+    return found != all_starts().end() && found->second.shown ? benchmark_screen::median(found->second.times) : 0;
 }
 
-enum class Measure { bare, menus, program };
-
-void BM_FirstWindow(benchmark::State& state, const std::string& program, Measure measure) {
-    const Starts& starts = all_starts().at(program);
+void BM_FirstWindow(benchmark::State& state, const Case& measured) {
+    const Starts& starts = all_starts().at(measured.program);
     std::size_t next = 0;
     for (auto _ : state) {
         const double ms = starts.times[next++ % starts.times.size()];
@@ -107,31 +151,26 @@ void BM_FirstWindow(benchmark::State& state, const std::string& program, Measure
         state.SkipWithError("the program showed no window");
         return;
     }
-    const double median = median_ms(program);
+    const double median = median_ms(measured.program);
     state.counters["median_ms"] = median;
     const double bare = median_ms(ZEK_BARE_WINDOW);
     const double menus = median_ms(ZEK_MENU_WINDOW);
-    if (measure != Measure::bare && bare > 0) state.counters["x_bare_window"] = median / bare;
-    if (measure == Measure::program && menus > 0) state.counters["x_window_with_menus"] = median / menus;
+    if (measured.measure != Measure::bare && bare > 0) state.counters["x_bare_window"] = median / bare;
+    if (measured.measure == Measure::program && menus > 0) state.counters["x_window_with_menus"] = median / menus;
     state.SetLabel(benchmark_screen::CScreen::get().description());
 }
 
-BENCHMARK_CAPTURE(BM_FirstWindow, bare_qt_window, std::string(ZEK_BARE_WINDOW), Measure::bare)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, qt_window_with_menus, std::string(ZEK_MENU_WINDOW), Measure::menus)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, development_environment, program_folder() + "/zekw", Measure::program)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, tessarin, program_folder() + "/tessarin", Measure::program)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
+// Registered from the table, in its order.
+const bool g_registered = [] {
+    for (const Case& measured : cases()) {
+        benchmark::RegisterBenchmark((std::string("BM_FirstWindow/") + measured.name).c_str(),
+                                     [&measured](benchmark::State& state) { BM_FirstWindow(state, measured); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(kStarts);
+    }
+    return true;
+}();
 
 }  // namespace
 
