@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/options_dialogs.h"
@@ -524,8 +525,8 @@ TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
 // A chip the catalogue does not hold, or no selection, is a "Wrong target";
 // OK then keeps the dialog open.
 TEST_F(OptionsDialogs, TargetWithoutASelectedChipSaysWrongTarget) {
-    const CDeviceInfo unknown{FAMILY_PIC,          999,   "PIC99X99", 0, 1,      CChipCore::PIC14,
-                              RamLayout::PIC16C84, 0x400, "AB",       2, nullptr};
+    const CDeviceInfo unknown{FAMILY_PIC, 999, "PIC99X99", 0,       1, CChipCore::PIC14, &ram_layout::PIC16C84, 0x400,
+                              "AB",       2,   nullptr,    nullptr, 0};
     CTargetDialog dialog(&unknown);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Wrong target");
