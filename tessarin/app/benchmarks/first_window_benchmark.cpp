@@ -1,7 +1,10 @@
 // Start-up to the first window: the development environment (zekw without
 // arguments) and Tessarin, beside a bare Qt window of the same Qt as their
 // measure, and a Qt window with a menu bar and a status bar (a window that
-// shows text must set up the fonts first, which a bare window never does).
+// shows text must set up the fonts first, which a bare window never does),
+// and that window again at the size the program opens at on a fresh home
+// (Tessarin maximised, zekw five sixths of the screen): the first paint of a
+// large window costs more than a small one in Qt itself.
 // Each iteration starts the program anew with a probe preloaded that ends it
 // once its first window is on the screen with its first picture drawn; the
 // time is the whole run, from the start of the process. The screen is a
@@ -10,7 +13,7 @@
 // once in a shuffled order, so that the machine's load at any moment falls on
 // all of them alike (starting one program nine times in a row, then the
 // next, let a passing burst of load move one ratio by a third). Each
-// program's counters give its median and its ratio to the two measures.
+// program's counters give its median and its ratio to the three measures.
 // Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
@@ -35,9 +38,12 @@ constexpr int kStarts = 9;
 
 std::string program_folder() { return benchmark_screen::program_folder(ZEK_BIN_DIR); }
 
+// A program and its arguments.
+using Command = std::vector<std::string>;
+
 // Runs a program to its first window; its run time in ms, or a negative
 // value when it ended without one.
-double run_to_first_window(const std::string& program, const std::string& settings) {
+double run_to_first_window(const Command& program, const std::string& settings) {
     platform::ProcessOptions options;
     options.output_file = settings + "/run.log";
     options.timeout_ms = 120000;
@@ -46,7 +52,7 @@ double run_to_first_window(const std::string& program, const std::string& settin
         options.environment.end(),
         {{"LD_PRELOAD", ZEK_FIRST_WINDOW_PROBE}, {"XDG_CONFIG_HOME", settings}, {"HOME", settings}});
     const auto start = std::chrono::steady_clock::now();
-    const platform::ProcessResult run = platform::run_process({program}, options, "");
+    const platform::ProcessResult run = platform::run_process(program, options, "");
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const bool shown = run.outcome == platform::ProcessResult::Outcome::Exited && run.exit_code == kShownFirstWindow;
     return shown ? ms : -1;
@@ -54,18 +60,32 @@ double run_to_first_window(const std::string& program, const std::string& settin
 
 enum class Measure { bare, menus, program };
 
-// The benchmarks: each program beside the measures it is compared with.
+const Command kBareWindow{ZEK_BARE_WINDOW};
+const Command kMenuWindow{ZEK_MENU_WINDOW};
+// The window with menus at the size each program opens at on a fresh home
+// (the probe ends the program before it saves a placement, so every start
+// finds none): zekw from a sixth of the screen, five sixths wide and high;
+// Tessarin maximised.
+const Command kMenuWindowFiveSixths{ZEK_MENU_WINDOW, "--five-sixths"};
+const Command kMenuWindowMaximised{ZEK_MENU_WINDOW, "--maximised"};
+
+// The benchmarks: each program beside the measures it is compared with; a
+// program's like-sized measure is the window with menus at its size.
 struct Case {
     const char* name;
-    std::string program;
+    Command program;
     Measure measure;
+    Command same_size;
 };
 
 const std::vector<Case>& cases() {
-    static const std::vector<Case> all{{"bare_qt_window", ZEK_BARE_WINDOW, Measure::bare},
-                                       {"qt_window_with_menus", ZEK_MENU_WINDOW, Measure::menus},
-                                       {"development_environment", program_folder() + "/zekw", Measure::program},
-                                       {"tessarin", program_folder() + "/tessarin", Measure::program}};
+    static const std::vector<Case> all{
+        {"bare_qt_window", kBareWindow, Measure::bare, {}},
+        {"qt_window_with_menus", kMenuWindow, Measure::menus, {}},
+        {"qt_window_with_menus_five_sixths", kMenuWindowFiveSixths, Measure::menus, {}},
+        {"qt_window_with_menus_maximised", kMenuWindowMaximised, Measure::menus, {}},
+        {"development_environment", {program_folder() + "/zekw"}, Measure::program, kMenuWindowFiveSixths},
+        {"tessarin", {program_folder() + "/tessarin"}, Measure::program, kMenuWindowMaximised}};
     return all;
 }
 
@@ -87,15 +107,18 @@ bool chosen(const Case& measured) {
 
 // The programs this run starts: the chosen ones and the measures they are
 // compared with, the measures first.
-std::vector<std::string> programs() {
-    std::vector<std::string> needed;
-    auto need = [&needed](const std::string& program) {
+std::vector<Command> programs() {
+    std::vector<Command> needed;
+    auto need = [&needed](const Command& program) {
         if (std::find(needed.begin(), needed.end(), program) == needed.end()) needed.push_back(program);
     };
     for (const Case& measured : cases()) {
         if (!chosen(measured)) continue;
-        need(ZEK_BARE_WINDOW);
-        if (measured.measure != Measure::bare) need(ZEK_MENU_WINDOW);
+        need(kBareWindow);
+        if (measured.measure == Measure::program) {
+            need(kMenuWindow);
+            need(measured.same_size);
+        }
         need(measured.program);
     }
     return needed;
@@ -110,19 +133,19 @@ struct Starts {
 // benchmark asks first). Each program keeps its own settings folder, and
 // starts once before the rounds, so that every timed run finds the settings
 // a user's second start finds.
-const std::map<std::string, Starts>& all_starts() {
-    static const std::map<std::string, Starts> starts = [] {
-        std::map<std::string, Starts> made;
-        std::map<std::string, std::string> settings;
-        std::vector<std::string> order = programs();
-        for (const std::string& program : order) {
+const std::map<Command, Starts>& all_starts() {
+    static const std::map<Command, Starts> starts = [] {
+        std::map<Command, Starts> made;
+        std::map<Command, std::string> settings;
+        std::vector<Command> order = programs();
+        for (const Command& program : order) {
             settings[program] = platform::make_temporary_folder("zek-first-window");
             made[program].shown = run_to_first_window(program, settings[program]) >= 0;
         }
         std::mt19937 shuffle(67);
         for (int round = 0; round < kStarts; ++round) {
             std::shuffle(order.begin(), order.end(), shuffle);
-            for (const std::string& program : order) {
+            for (const Command& program : order) {
                 const double ms = run_to_first_window(program, settings[program]);
                 made[program].shown = made[program].shown && ms >= 0;
                 made[program].times.push_back(ms);
@@ -135,7 +158,7 @@ const std::map<std::string, Starts>& all_starts() {
 }
 
 // A program's median, or 0 when it was not started or showed no window.
-double median_ms(const std::string& program) {
+double median_ms(const Command& program) {
     const auto found = all_starts().find(program);
     return found != all_starts().end() && found->second.shown ? benchmark_screen::median(found->second.times) : 0;
 }
@@ -151,13 +174,16 @@ void BM_FirstWindow(benchmark::State& state, const Case& measured) {
         state.SkipWithError("the program showed no window");
         return;
     }
+    state.SetLabel(benchmark_screen::CScreen::get().description());
     const double median = median_ms(measured.program);
     state.counters["median_ms"] = median;
-    const double bare = median_ms(ZEK_BARE_WINDOW);
-    const double menus = median_ms(ZEK_MENU_WINDOW);
+    const double bare = median_ms(kBareWindow);
     if (measured.measure != Measure::bare && bare > 0) state.counters["x_bare_window"] = median / bare;
-    if (measured.measure == Measure::program && menus > 0) state.counters["x_window_with_menus"] = median / menus;
-    state.SetLabel(benchmark_screen::CScreen::get().description());
+    if (measured.measure != Measure::program) return;
+    const double menus = median_ms(kMenuWindow);
+    const double same_size = median_ms(measured.same_size);
+    if (menus > 0) state.counters["x_window_with_menus"] = median / menus;
+    if (same_size > 0) state.counters["x_window_with_menus_same_size"] = median / same_size;
 }
 
 // Registered from the table, in its order.
