@@ -75,10 +75,26 @@ const PicInstruction* pic_instruction(std::string_view mnemonic) {
     return nullptr;
 }
 
+const PicInstruction* pic_word_instruction(const char* word) {
+    if (!word) return nullptr;
+    std::size_t n = 0;
+    while (static_cast<unsigned char>(word[n]) > ' ' && word[n] != ';') ++n;
+    return n ? pic_instruction(std::string_view(word, n)) : nullptr;
+}
+
+const PicInstruction* pic_line_instruction(const char* line) {
+    return line && line[0] == '\t' ? pic_word_instruction(line + 1) : nullptr;
+}
+
 bool pic_line_skips(const char* line) {
     if (!line || line[0] != '\t') return false;
     std::size_t n = 1;
     while (line[n] && static_cast<unsigned char>(line[n]) > ' ') ++n;
     const PicInstruction* row = pic_instruction(std::string_view(line + 1, n - 1));
     return row && row->skips;
+}
+
+bool pic_line_flows(const char* line, PicFlow flow) {
+    const PicInstruction* row = pic_line_instruction(line);
+    return row && row->flow == flow;
 }

@@ -57,6 +57,18 @@ bool pic_core_has(const PicInstruction& row, PicCore core);
 // instruction (a directive, a label, "page" or "bank").
 const PicInstruction* pic_instruction(std::string_view mnemonic);
 
+// The row of the instruction word at the text: a mnemonic in any case, ended
+// by a blank, a control character, ';' or the end; nullptr for any other word.
+const PicInstruction* pic_word_instruction(const char* word);
+
+// The row of an instruction line as the compiler writes it ("\tgoto label"):
+// a tab, then the instruction word; nullptr for any other line.
+const PicInstruction* pic_line_instruction(const char* line);
+
 // Whether an instruction line ("\tbtfsc STATUS, Z") holds a skip: a tab, a
 // skip's mnemonic in any case, then a blank, a control character or the end.
 bool pic_line_skips(const char* line);
+
+// Whether the line's instruction (as pic_line_instruction reads it) goes on
+// as the flow says: "\tgoto" jumps, "\tcall" calls, "\tretlw" leaves.
+bool pic_line_flows(const char* line, PicFlow flow);

@@ -75,15 +75,32 @@ Chip chip_of(const CDeviceInfo& device) {
 
 }  // namespace
 
+namespace {
+
+bool assembler_has(const CDeviceInfo& device) {
+    return std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661";
+}
+
+}  // namespace
+
 const std::vector<Chip>& chips() {
     static const std::vector<Chip> table = [] {
         std::vector<Chip> out;
         for (const CDeviceInfo& device : g_device_table)
-            if (std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661")
-                out.push_back(chip_of(device));
+            if (assembler_has(device)) out.push_back(chip_of(device));
         return out;
     }();
     return table;
+}
+
+const std::vector<std::string_view>& chip_names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (const CDeviceInfo& device : g_device_table)
+            if (assembler_has(device)) out.emplace_back(device.name);
+        return out;
+    }();
+    return names;
 }
 
 const Chip* find_chip(std::string_view name) {

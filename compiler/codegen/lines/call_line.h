@@ -6,7 +6,7 @@
 #include <string>
 
 // The callee of a call instruction in the line: the first occurrence of the
-// word "call" that stands after at least one character, with a blank or
+// word "call" (in any case) that stands after at least one character, with a blank or
 // control character before it and after it and no ';' at or before it. The
 // name follows after blanks and control characters and ends at the first
 // blank, control character or ';'. False when the line holds no such call or

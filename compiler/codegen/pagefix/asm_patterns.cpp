@@ -64,11 +64,20 @@ int is_pattern_mnemonic_word(const char* text) {
     if (!text) return 0;
     std::uint64_t key = 0;
     std::size_t length = 0;
+    bool upper = false;
     for (; static_cast<unsigned char>(text[length]) > 32 && text[length] != ';'; ++length) {
         if (length == MAX_KEY_LENGTH) return 0;
-        key |= std::uint64_t{static_cast<unsigned char>(text[length])} << (8 * length);
+        char c = text[length];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+            upper = true;
+        }
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length);
     }
-    return length && g_mnemonics.contains(key) ? 1 : 0;
+    if (!length || !g_mnemonics.contains(key)) return 0;
+    // An instruction in any case, as the assembler reads it; the compiler's
+    // own page lines only as it writes them.
+    return !upper || pic_word_instruction(text) ? 1 : 0;
 }
 
 namespace {

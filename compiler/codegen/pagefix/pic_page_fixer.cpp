@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -23,6 +24,18 @@ constexpr std::uint16_t PIC12_PAGE_SIZE = 512;
 constexpr std::uint16_t PAGE_COUNT = 4;
 
 bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
+
+// Where a line as the compiler writes its jumps and calls goes: a tab, the
+// mnemonic (in any case) and a blank, with `operand` then the text after that
+// blank; PicFlow::next for any other line.
+PicFlow line_flow(const char* text, const char** operand = nullptr) {
+    const PicInstruction* row = pic_line_instruction(text);
+    if (!row) return PicFlow::next;
+    const char* after = text + 1 + std::strlen(row->mnemonic);
+    if (*after != ' ') return PicFlow::next;
+    if (operand) *operand = after + 1;
+    return row->flow;
+}
 
 }  // namespace
 
@@ -228,15 +241,16 @@ std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* no
     if (is_skip_instruction(jump)) jump = next_instruction(jump);
     if (is_skip_instruction(jump)) jump = next_instruction(jump);
     if (!jump) return std::nullopt;
-    const char* text = text_of(jump);
-    if (begins_with(text, "\tcall ")) {
-        const CLabel* label = labels.find_label(jump_operand(text + 6).c_str());
+    const char* operand = nullptr;
+    const PicFlow flow = line_flow(text_of(jump), &operand);
+    if (flow == PicFlow::call) {
+        const CLabel* label = labels.find_label(jump_operand(operand).c_str());
         if (!label) return std::nullopt;
         return page_base(label->address());
     }
-    if (begins_with(text, "\tgoto $")) return page_base(address + relative_jump_distance(text + 7));
-    if (begins_with(text, "\tgoto ")) {
-        std::optional<std::int32_t> target = labelled_target(jump_operand(text + 6), labels);
+    if (flow == PicFlow::jump && operand[0] == '$') return page_base(address + relative_jump_distance(operand + 1));
+    if (flow == PicFlow::jump) {
+        std::optional<std::int32_t> target = labelled_target(jump_operand(operand), labels);
         if (!target) return std::nullopt;
         return page_base(*target);
     }
@@ -252,11 +266,11 @@ int CPICPageFixer::insert_crossing_line(CLabelTable& labels, CAsmLineList& list,
                                         bool run_on) {
     if (!node || is_page_line(node)) return 0;
     const CGuardChain chain = guard_chain(list, node);
-    const char* text = text_of(node);
+    const PicFlow flow = line_flow(text_of(node));
     CInsertPoint point;
     if (is_skip_instruction(node)) {
         point = chain_insert_point(chain, 0);
-    } else if (begins_with(text, "\tgoto ") || begins_with(text, "\tcall ")) {
+    } else if (flow == PicFlow::jump || flow == PicFlow::call) {
         // Also in front of a jump that a page line follows, and in front of
         // the last jump of the code where the code runs on into its page:
         // PCLATH still holds the page the code ran on from, and a jump into
@@ -338,8 +352,10 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         }
 
         const char* text = text_of(line);
-        if (begins_with(text, "\tcall ")) {
-            const std::string operand = jump_operand(text + 6);
+        const char* operand_text = nullptr;
+        const PicFlow flow = line_flow(text, &operand_text);
+        if (flow == PicFlow::call) {
+            const std::string operand = jump_operand(operand_text);
             if (const CLabel* label = labels.find_label(operand.c_str())) target = label->address();
             // A table returns with PCLATH set for its entry: the caller's
             // page needs no new selection only where that is page 0 too.
@@ -349,10 +365,10 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             select_always = long_table ||
                             std::find(m_cycle_counted.begin(), m_cycle_counted.end(), operand) != m_cycle_counted.end();
             is_call = true;
-        } else if (begins_with(text, "\tgoto $")) {
-            target = address + relative_jump_distance(text + 7);
-        } else if (begins_with(text, "\tgoto ")) {
-            target = labelled_target(jump_operand(text + 6), labels);
+        } else if (flow == PicFlow::jump && operand_text[0] == '$') {
+            target = address + relative_jump_distance(operand_text + 1);
+        } else if (flow == PicFlow::jump) {
+            target = labelled_target(jump_operand(operand_text), labels);
         } else if (begins_with(text, "\tpage ")) {
             address += page_words - 1;
         }

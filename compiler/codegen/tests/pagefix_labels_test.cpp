@@ -231,15 +231,14 @@ TEST_F(UnknownOpcodes, AreReportedInTheFirstPassOnly) {
                    "\tEND",          // END: no warning
                    "\tENDM x",       // begins with END: no warning
                    "\tCONST equ 5",  // equ: no warning
-                   "\tMOVWF _x",     // mnemonics are compared case-sensitively
+                   "\tMOVWF _x",     // a mnemonic in any case: one word
                    "here",
                });
     CLabelTable labels;
     EXPECT_EQ(fixer.warns_unknown_opcodes(), 1u);
     fixer.compute_label_addresses(labels, list);
-    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Not known opcode 'frob _x, 3'",
-                                                   "Warning: Not known opcode 'MOVWF _x'"}));
-    EXPECT_EQ(labels.find_label("here")->address(), 0);
+    EXPECT_EQ(reports(), (std::vector<std::string>{"Warning: Not known opcode 'frob _x, 3'"}));
+    EXPECT_EQ(labels.find_label("here")->address(), 1);
     EXPECT_EQ(fixer.warns_unknown_opcodes(), 0u);
     clear_reports();
     fixer.compute_label_addresses(labels, list);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
@@ -46,8 +47,11 @@ std::string transfer_target(const char* text, bool* is_call) {
     const std::vector<std::string> words = words_of(text);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string& w = words[i];
-        *is_call = same_word_nocase(w, "call") || same_word_nocase(w, "lcall");
-        if (*is_call || same_word_nocase(w, "goto") || same_word_nocase(w, "lgoto")) return words[i + 1];
+        // The assembler's long forms select the page themselves.
+        const PicInstruction* row = pic_instruction(w);
+        const PicFlow flow = row ? row->flow : PicFlow::next;
+        *is_call = flow == PicFlow::call || same_word_nocase(w, "lcall");
+        if (*is_call || flow == PicFlow::jump || same_word_nocase(w, "lgoto")) return words[i + 1];
     }
     return {};
 }
@@ -85,7 +89,8 @@ bool lines_may_select_bank(const CAsmLineList* lines) {
         const char* text = CAsmLineList::line_text(n);
         const std::vector<std::string> words = text ? words_of(text) : std::vector<std::string>{};
         if (words.empty()) continue;
-        if (same_word_nocase(words[0], "bank") || same_word_nocase(words[0], "call")) return true;
+        const PicInstruction* row = pic_instruction(words[0]);
+        if (same_word_nocase(words[0], "bank") || (row && row->flow == PicFlow::call)) return true;
         for (const std::string& w : words)
             if (w.find('_') != std::string::npos) return true;
     }

@@ -35,6 +35,9 @@ TEST(CallTreeCallLines, TheCalleeOfACallLine) {
         {"\tcall _f\t; comment\r\n", "_f"},
         {"\tcall const_param__code\r\n", "const_param__code"},
         {"label call _f\r\n", "_f"},
+        // Inline code in capitals or mixed case.
+        {"\tCALL _f\r\n", "_f"},
+        {"\tCall _f\r\n", "_f"},
         // No call: in a comment, part of another word, in the first column,
         // without a name.
         {"\t; call _f\r\n", nullptr},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/codegen/tests/pagefix_test_support.h"
 #include "compiler/devices/pic_instructions.h"
+#include "compiler/frontend/parser/fsr_use.h"
 #include "compiler/targets/pic12/pic12_target.h"
+#include "compiler/targets/pic12/reach_check.h"
 #include "compiler/targets/pic14/pic_target.h"
+#include "compiler/targets/pic14/post_pass.h"
 
 namespace {
 
@@ -44,6 +48,11 @@ std::string upper(std::string text) {
     return text;
 }
 
+// The instruction with its mnemonic in capitals, its operands as written.
+std::string capital_mnemonic(const PicInstruction& row, const std::string& instruction) {
+    return upper(row.mnemonic) + instruction.substr(std::strlen(row.mnemonic));
+}
+
 struct Core {
     PicCore core;
     const char* chip;
@@ -63,17 +72,46 @@ protected:
         clear_reports();
         return check_pic_select_bits(file, fixer, current_chip_select_bits());
     }
+
+    // Whether the reach check of the 12-bit chips refuses the code, from
+    // reset.
+    bool out_of_reach(const Lines& code) {
+        CAsmFileLines file;
+        Lines lines = {"\tORG 0", "start"};
+        lines.insert(lines.end(), code.begin(), code.end());
+        fill(file, lines);
+        clear_reports();
+        check_call_reach(file);
+        return !reports().empty();
+    }
+
+    // The lines the final pass makes of the line between two selections of
+    // bank 1.
+    std::size_t final_lines(CAsmAnalyser& fixer, const std::string& line) {
+        CAsmFileLines file;
+        fill(file, {"\tbank 1", line, "\tbank 1"});
+        clear_reports();
+        post_proceed(file, m_options, fixer);
+        return pagefix_test::texts(file).size();
+    }
 };
+
+// Fills the code with nops up to the word.
+void nops_to(Lines& lines, std::size_t word) {
+    while (lines.size() < word) lines.push_back("\tnop");
+}
 
 TEST_F(PicInstructions, EveryPassAnswersAsTheTableDoes) {
     CPICTarget fourteen;
     CPIC5XTarget twelve;
     for (const Core& core : kCores) {
         use_chip(core.chip);
+        function("g", false);  // a routine whose code is not known
         CPICTarget& target = core.core == PicCore::twelve_bit ? static_cast<CPICTarget&>(twelve) : fourteen;
-        const CPICPageFixer wide(8192);
-        const CPIC12PageFixer narrow(2048);
-        const CPICPageFixer& fixer = core.core == PicCore::twelve_bit ? narrow : wide;
+        CPICPageFixer wide(8192);
+        CPIC12PageFixer narrow(2048);
+        CPICPageFixer& fixer = core.core == PicCore::twelve_bit ? narrow : wide;
+        const std::size_t after_nop = final_lines(fixer, "\tnop");
         for (const PicInstruction& row : pic_instructions()) {
             if (!pic_core_has(row, core.core)) continue;
             SCOPED_TRACE(std::string(core.chip) + " " + row.mnemonic);
@@ -81,16 +119,52 @@ TEST_F(PicInstructions, EveryPassAnswersAsTheTableDoes) {
             for (const char* dest : {"F", "W"}) {
                 const std::string text = sample(row, "PORTB", dest, "start");
                 SCOPED_TRACE(text);
-                // The page fixers' skip and instruction tests.
                 for (const std::string& written : {text, upper(text)}) {
+                    SCOPED_TRACE(written);
+                    // The page fixers' skip and instruction tests, ...
                     CAsmFileLines one;
                     fill(one, {"\t" + written});
                     EXPECT_EQ(fixer.is_skip_instruction(next_node(&one)) != 0, row.skips);
+                    EXPECT_NE(fixer.is_instruction(written.c_str()), 0);
                     const std::string names = sample(row, "FSR", dest, "FSR");
                     EXPECT_EQ(asm_text::names_fsr_or_indf((written == text ? names : upper(names)).c_str()),
                               row.names_register);
+                    // ... the front end's tests of a function's last line, ...
+                    EXPECT_EQ(target.is_jump_line(("\t" + written).c_str()) != 0, row.flow == PicFlow::jump);
+                    EXPECT_EQ(target.is_return_line(("\t" + written).c_str()) != 0, row.flow == PicFlow::leave);
+                    // ... of code that may change FSR or the bank (a call of an
+                    // unknown routine, a jump into one) ...
+                    const std::string to_g = sample(row, "PORTB", dest, "_g");
+                    CAsmLineList code;
+                    fill(code, {"\t" + (written == text ? to_g : capital_mnemonic(row, to_g))});
+                    EXPECT_EQ(lines_may_change_fsr(&code, nullptr),
+                              row.flow == PicFlow::call || row.flow == PicFlow::jump);
+                    CAsmLineList plain;
+                    fill(plain, {"\t" + written});
+                    EXPECT_EQ(lines_may_select_bank(&plain), row.flow == PicFlow::call);
+                    // ... and the final pass, which selects the bank again
+                    // only after a call.
+                    EXPECT_EQ(final_lines(fixer, "\t" + written) > after_nop, row.flow == PicFlow::call);
                 }
-                EXPECT_NE(fixer.is_instruction(text.c_str()), 0);
+                if (core.core == PicCore::twelve_bit)
+                    for (const bool capitals : {false, true}) {
+                        const auto spelt = [&](const std::string& literal) {
+                            const std::string instruction = sample(row, "PORTB", dest, literal);
+                            return "\t" + (capitals ? capital_mnemonic(row, instruction) : instruction);
+                        };
+                        // The reach check: a call of a routine past the first
+                        // half of its page is refused, ...
+                        Lines far = {spelt("far")};
+                        nops_to(far, 300);
+                        far.insert(far.end(), {"far", "\tnop"});
+                        EXPECT_EQ(out_of_reach(far), row.flow == PicFlow::call);
+                        // ... and so is a constant table whose returns of a
+                        // value run past it.
+                        Lines table;
+                        nops_to(table, 254);
+                        table.insert(table.end(), {"\taddwf PCL, F", spelt("0"), "\tretlw 0"});
+                        EXPECT_EQ(out_of_reach(table), row.flow == PicFlow::leave && row.w == PicW::load);
+                    }
                 // The line reader of the bank pass and the checks.
                 CParsedAsmLine parsed;
                 parse_asm_line(parsed, text.c_str());

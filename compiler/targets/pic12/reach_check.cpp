@@ -9,6 +9,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/pic14/pic_lines.h"
@@ -34,7 +35,19 @@ const char* skip_blanks(const char* p) {
     return p;
 }
 
-bool begins_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+std::string first_word(const char* p) {
+    std::string word;
+    for (; *p && *p != ';' && static_cast<unsigned char>(*p) > ' '; ++p) word.push_back(*p);
+    return word;
+}
+
+// An entry of a constant table: a return with its value in W.
+bool is_table_entry(const PicInstruction& row) { return row.flow == PicFlow::leave && row.w == PicW::load; }
+
+// The jump into a constant table: W added to the program counter.
+bool is_computed_jump(const PicInstruction& row, const char* operand) {
+    return &row == pic_instruction("addwf") && first_word(operand) == "PCL,";
+}
 
 bool is_org_line(const char* text) {
     return (text[0] == '\t' || text[0] == ' ') && (strncasecmp(skip_blanks(text), "org", 3) == 0) &&
@@ -45,12 +58,6 @@ std::int32_t org_address(const char* text) {
     const char* p = skip_blanks(skip_blanks(text) + 3);
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return static_cast<std::int32_t>(std::strtol(p + 2, nullptr, 16));
     return static_cast<std::int32_t>(std::strtol(p, nullptr, 10));
-}
-
-std::string first_word(const char* p) {
-    std::string word;
-    for (; *p && *p != ';' && static_cast<unsigned char>(*p) > ' '; ++p) word.push_back(*p);
-    return word;
 }
 
 }  // namespace
@@ -87,17 +94,21 @@ void check_call_reach(const CAsmFileLines& file) {
         const char* word = skip_blanks(text);
         if (!counter.is_instruction(word)) continue;
         const std::int32_t here = address++;
-        if (begins_with(word, "retlw") && table_start >= 0) {
+        // No row for a page line, which ends a table as any other line.
+        const PicInstruction* row = pic_word_instruction(word);
+        if (row && is_table_entry(*row) && table_start >= 0) {
             table_end = here;
             continue;
         }
         if (!end_table()) return;
-        if (begins_with(word, "addwf") && first_word(skip_blanks(word + 5)) == "PCL,") {
+        if (!row) continue;
+        const char* operand = skip_blanks(word + std::strlen(row->mnemonic));
+        if (is_computed_jump(*row, operand)) {
             table_start = table_end = here + 1;
             continue;
         }
-        if (begins_with(word, "call")) {
-            const std::string callee = first_word(skip_blanks(word + 4));
+        if (row->flow == PicFlow::call) {
+            const std::string callee = first_word(operand);
             const CLabel* label = labels.find_label(callee.c_str());
             if (label && !reachable(label->address())) {
                 report_assembler_error(message_ring().put_text(

@@ -27,10 +27,6 @@ int bank_count_of_chip() {
 
 bool has_more_than_two_banks() { return bank_count_of_chip() > 2; }
 
-bool begins_with(const char* line, const char* prefix) {
-    return line && std::strncmp(line, prefix, std::strlen(prefix)) == 0;
-}
-
 }  // namespace
 
 const char* CPICTarget::program_counter_name() { return "PCL"; }
@@ -75,9 +71,9 @@ std::int32_t CPICTarget::is_interrupt_return_line(const char* line) {
     return line && std::strstr(line, "retfie") ? 1 : 0;
 }
 
-std::int32_t CPICTarget::is_return_line(const char* line) { return begins_with(line, "\tret") ? 1 : 0; }
+std::int32_t CPICTarget::is_return_line(const char* line) { return pic_line_flows(line, PicFlow::leave) ? 1 : 0; }
 
-std::int32_t CPICTarget::is_jump_line(const char* line) { return begins_with(line, "\tgoto") ? 1 : 0; }
+std::int32_t CPICTarget::is_jump_line(const char* line) { return pic_line_flows(line, PicFlow::jump) ? 1 : 0; }
 
 std::int32_t CPICTarget::is_skip_mnemonic(const char* mnemonic) {
     const PicInstruction* row = mnemonic ? pic_instruction(mnemonic) : nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/check/pic_state_check.h"
@@ -218,7 +219,8 @@ bool CPostPass::bank_lines_to_bits() {
             tracked = bank;
             continue;
         }
-        if (begins_with(p, "call")) tracked = -1;
+        // The routine may select any bank.
+        if (const PicInstruction* row = pic_word_instruction(p); row && row->flow == PicFlow::call) tracked = -1;
         // The 12-bit chips keep their bank bits in FSR.
         if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
         if (begins_with_nocase(p, "movwf") && is_blank(p[5])) {

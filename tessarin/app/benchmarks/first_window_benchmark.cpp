@@ -6,12 +6,20 @@
 // once its first window is on the screen with its first picture drawn; the
 // time is the whole run, from the start of the process. The screen is a
 // private Xvfb under openbox where installed, else offscreen (the label says
-// which). Each program's counters give its median and its ratio to the two
-// measures (they run first). Benchmarks report; nothing here fails on a time.
+// which). The starts are taken in rounds, each round starting every program
+// once in a shuffled order, so that the machine's load at any moment falls on
+// all of them alike (starting one program nine times in a row, then the
+// next, let a passing burst of load move one ratio by a third). Each
+// program's counters give its median and its ratio to the two measures.
+// Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,9 +32,6 @@ namespace {
 // The exit code of the probe (see probe/first_window_probe.cpp).
 constexpr int kShownFirstWindow = 77;
 constexpr int kStarts = 9;
-
-double g_bare_median_ms = 0;
-double g_menus_median_ms = 0;
 
 std::string program_folder() { return benchmark_screen::program_folder(ZEK_BIN_DIR); }
 
@@ -49,49 +54,123 @@ double run_to_first_window(const std::string& program, const std::string& settin
 
 enum class Measure { bare, menus, program };
 
-void BM_FirstWindow(benchmark::State& state, const std::string& program, Measure measure) {
-    const std::string settings = platform::make_temporary_folder("zek-first-window");
-    // One run first, so that every timed run finds the settings a user's
-    // second start finds.
-    bool shown = run_to_first_window(program, settings) >= 0;
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double ms = run_to_first_window(program, settings);
-        shown = shown && ms >= 0;
-        state.SetIterationTime(ms >= 0 ? ms / 1e3 : 0);
-        times.push_back(ms);
+// The benchmarks: each program beside the measures it is compared with.
+struct Case {
+    const char* name;
+    std::string program;
+    Measure measure;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all{{"bare_qt_window", ZEK_BARE_WINDOW, Measure::bare},
+                                       {"qt_window_with_menus", ZEK_MENU_WINDOW, Measure::menus},
+                                       {"development_environment", program_folder() + "/zekw", Measure::program},
+                                       {"tessarin", program_folder() + "/tessarin", Measure::program}};
+    return all;
+}
+
+// Whether this run's filter chooses the case, matched as the library matches
+// it (the whole name; a leading "-" leaves out what matches).
+bool chosen(const Case& measured) {
+    std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all") return true;
+    const bool leave_out = filter[0] == '-';
+    if (leave_out) filter.erase(0, 1);
+    const std::string name =
+        std::string("BM_FirstWindow/") + measured.name + "/iterations:" + std::to_string(kStarts) + "/manual_time";
+    try {
+        return std::regex_search(name, std::regex(filter, std::regex::extended)) != leave_out;
+    } catch (const std::regex_error&) {
+        return true;
     }
-    platform::remove_folder_tree(settings);
-    if (!shown) {
+}
+
+// The programs this run starts: the chosen ones and the measures they are
+// compared with, the measures first.
+std::vector<std::string> programs() {
+    std::vector<std::string> needed;
+    auto need = [&needed](const std::string& program) {
+        if (std::find(needed.begin(), needed.end(), program) == needed.end()) needed.push_back(program);
+    };
+    for (const Case& measured : cases()) {
+        if (!chosen(measured)) continue;
+        need(ZEK_BARE_WINDOW);
+        if (measured.measure != Measure::bare) need(ZEK_MENU_WINDOW);
+        need(measured.program);
+    }
+    return needed;
+}
+
+struct Starts {
+    bool shown = true;
+    std::vector<double> times;
+};
+
+// Every program's starts, taken in shuffled rounds (made once, whichever
+// benchmark asks first). Each program keeps its own settings folder, and
+// starts once before the rounds, so that every timed run finds the settings
+// a user's second start finds.
+const std::map<std::string, Starts>& all_starts() {
+    static const std::map<std::string, Starts> starts = [] {
+        std::map<std::string, Starts> made;
+        std::map<std::string, std::string> settings;
+        std::vector<std::string> order = programs();
+        for (const std::string& program : order) {
+            settings[program] = platform::make_temporary_folder("zek-first-window");
+            made[program].shown = run_to_first_window(program, settings[program]) >= 0;
+        }
+        std::mt19937 shuffle(67);
+        for (int round = 0; round < kStarts; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (const std::string& program : order) {
+                const double ms = run_to_first_window(program, settings[program]);
+                made[program].shown = made[program].shown && ms >= 0;
+                made[program].times.push_back(ms);
+            }
+        }
+        for (const auto& [program, folder] : settings) platform::remove_folder_tree(folder);
+        return made;
+    }();
+    return starts;
+}
+
+// A program's median, or 0 when it was not started or showed no window.
+double median_ms(const std::string& program) {
+    const auto found = all_starts().find(program);
+    return found != all_starts().end() && found->second.shown ? benchmark_screen::median(found->second.times) : 0;
+}
+
+void BM_FirstWindow(benchmark::State& state, const Case& measured) {
+    const Starts& starts = all_starts().at(measured.program);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double ms = starts.times[next++ % starts.times.size()];
+        state.SetIterationTime(ms >= 0 ? ms / 1e3 : 0);
+    }
+    if (!starts.shown) {
         state.SkipWithError("the program showed no window");
         return;
     }
-    const double median = benchmark_screen::median(times);
+    const double median = median_ms(measured.program);
     state.counters["median_ms"] = median;
-    if (measure == Measure::bare) g_bare_median_ms = median;
-    if (measure == Measure::menus) g_menus_median_ms = median;
-    if (measure != Measure::bare && g_bare_median_ms > 0) state.counters["x_bare_window"] = median / g_bare_median_ms;
-    if (measure == Measure::program && g_menus_median_ms > 0)
-        state.counters["x_window_with_menus"] = median / g_menus_median_ms;
+    const double bare = median_ms(ZEK_BARE_WINDOW);
+    const double menus = median_ms(ZEK_MENU_WINDOW);
+    if (measured.measure != Measure::bare && bare > 0) state.counters["x_bare_window"] = median / bare;
+    if (measured.measure == Measure::program && menus > 0) state.counters["x_window_with_menus"] = median / menus;
     state.SetLabel(benchmark_screen::CScreen::get().description());
 }
 
-BENCHMARK_CAPTURE(BM_FirstWindow, bare_qt_window, std::string(ZEK_BARE_WINDOW), Measure::bare)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, qt_window_with_menus, std::string(ZEK_MENU_WINDOW), Measure::menus)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, development_environment, program_folder() + "/zekw", Measure::program)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
-BENCHMARK_CAPTURE(BM_FirstWindow, tessarin, program_folder() + "/tessarin", Measure::program)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kStarts);
+// Registered from the table, in its order.
+const bool g_registered = [] {
+    for (const Case& measured : cases()) {
+        benchmark::RegisterBenchmark((std::string("BM_FirstWindow/") + measured.name).c_str(),
+                                     [&measured](benchmark::State& state) { BM_FirstWindow(state, measured); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(kStarts);
+    }
+    return true;
+}();
 
 }  // namespace
 

@@ -259,57 +259,75 @@ QImage screen_picture(CMainFrame& frame, const std::vector<QWidget*>& windows) {
 // window manager draws it (a caption alone, thin borders, thick ones), lies in
 // the client area clear of the PIC and of the others (captions and labels
 // whole), also after View > PIC off and on. The pictures are kept for a
-// person to look at.
-TEST_F(ComponentsToolbox, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
-    const QMargins frames[] = {{0, 20, 0, 0}, {1, 20, 1, 1}, {4, 24, 4, 4}};
-    for (const char* chip : {"16F84", "16F877"}) {
-        for (const QMargins& margins : frames) {
-            const std::string case_name =
-                std::string(chip) + "_" + std::to_string(margins.left()) + "_" + std::to_string(margins.top());
-            SCOPED_TRACE(case_name);
-            auto app = start_with_new_flowchart(chip, nullptr, margins);
-            CMainFrame& frame = *app->get_main_frame();
-            settle();
-            CKelvarDoc& document = *app->GetDocument();
-            const auto check = [&](const std::string& when) {
-                std::vector<std::pair<std::string, QWidget*>> windows;
-                if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
-                for (const auto& component : document.get_components())
-                    windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
-                std::vector<QWidget*> visible;
-                for (std::size_t i = 0; i < windows.size(); ++i) {
-                    ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
-                    EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
-                    visible.push_back(windows[i].second);
-                    const QRect a = app_test::framed(frame, *windows[i].second);
-                    EXPECT_TRUE(frame.client_area().contains(a)) << windows[i].first << " " << when;
-                    for (std::size_t j = i + 1; j < windows.size(); ++j) {
-                        EXPECT_FALSE(a.intersects(app_test::framed(frame, *windows[j].second)))
-                            << windows[j].first << " over " << windows[i].first << " " << when;
-                    }
-                }
-                const QImage picture = screen_picture(frame, visible);
-                const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
-                std::filesystem::create_directories(folder);
-                picture.save(QString::fromStdString(folder + "/windows_" + case_name + "_" + when + ".png"));
-            };
-            for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
-                Click(frame, name);
-                settle();
-                check(std::string("after_") + name);
-            }
-            ASSERT_EQ(document.get_components().size(), 4u);
-            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-            settle();
-            EXPECT_FALSE(frame.IsPicWindowVisible());
-            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-            settle();
-            EXPECT_TRUE(frame.IsPicWindowVisible());
-            check("pic_off_and_on");
-            document.SetModifiedFlag(false);
-        }
-    }
+// person to look at. Each chip and frame is a case of its own, so that the
+// cases share the machine's cores.
+struct ChipAndFrame {
+    const char* chip;
+    QMargins margins;
+};
+
+std::vector<ChipAndFrame> chips_and_frames() {
+    std::vector<ChipAndFrame> cases;
+    for (const char* chip : {"16F84", "16F877"})
+        for (const QMargins& margins : {QMargins(0, 20, 0, 0), QMargins(1, 20, 1, 1), QMargins(4, 24, 4, 4)})
+            cases.push_back({chip, margins});
+    return cases;
 }
+
+std::string case_name_of(const ChipAndFrame& c) {
+    return std::string(c.chip) + "_" + std::to_string(c.margins.left()) + "_" + std::to_string(c.margins.top());
+}
+
+void PrintTo(const ChipAndFrame& c, std::ostream* out) { *out << case_name_of(c); }
+
+class ComponentsToolboxFrames : public ComponentsToolbox, public ::testing::WithParamInterface<ChipAndFrame> {};
+
+TEST_P(ComponentsToolboxFrames, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
+    const std::string case_name = case_name_of(GetParam());
+    auto app = start_with_new_flowchart(GetParam().chip, nullptr, GetParam().margins);
+    CMainFrame& frame = *app->get_main_frame();
+    settle();
+    CKelvarDoc& document = *app->GetDocument();
+    const auto check = [&](const std::string& when) {
+        std::vector<std::pair<std::string, QWidget*>> windows;
+        if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
+        for (const auto& component : document.get_components())
+            windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
+        std::vector<QWidget*> visible;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
+            EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
+            visible.push_back(windows[i].second);
+            const QRect a = app_test::framed(frame, *windows[i].second);
+            EXPECT_TRUE(frame.client_area().contains(a)) << windows[i].first << " " << when;
+            for (std::size_t j = i + 1; j < windows.size(); ++j) {
+                EXPECT_FALSE(a.intersects(app_test::framed(frame, *windows[j].second)))
+                    << windows[j].first << " over " << windows[i].first << " " << when;
+            }
+        }
+        const QImage picture = screen_picture(frame, visible);
+        const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+        std::filesystem::create_directories(folder);
+        picture.save(QString::fromStdString(folder + "/windows_" + case_name + "_" + when + ".png"));
+    };
+    for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
+        Click(frame, name);
+        settle();
+        check(std::string("after_") + name);
+    }
+    ASSERT_EQ(document.get_components().size(), 4u);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+    settle();
+    EXPECT_FALSE(frame.IsPicWindowVisible());
+    ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+    settle();
+    EXPECT_TRUE(frame.IsPicWindowVisible());
+    check("pic_off_and_on");
+    document.SetModifiedFlag(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipsAndFrames, ComponentsToolboxFrames, ::testing::ValuesIn(chips_and_frames()),
+                         [](const ::testing::TestParamInfo<ChipAndFrame>& c) { return case_name_of(c.param); });
 
 // A file whose switches' window an older build left over the labels of the
 // PIC's lower pins: opened, the window moves to a free place clear of the PIC
