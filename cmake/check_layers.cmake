@@ -8,7 +8,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/tree_layers.cmake)
 file(STRINGS ${ZEK_LAYER_EXCEPTIONS_FILE} exceptions REGEX "^[^#]")
 
 # The layer folder of a path and its rank: the longest folder that starts it.
+# The answer is the same for every file of one folder and is kept for it:
+# the tree's files and their includes name few folders, many times over.
 function(layer_of path out_folder out_rank)
+  get_filename_component(directory "${path}" DIRECTORY)
+  if(DEFINED layer_of_${directory})
+    set(${out_folder} "${layer_of_${directory}}" PARENT_SCOPE)
+    set(${out_rank} ${rank_of_${directory}} PARENT_SCOPE)
+    return()
+  endif()
   set(best "")
   set(best_rank -1)
   foreach(entry IN LISTS ZEK_TREE_LAYERS)
@@ -22,6 +30,9 @@ function(layer_of path out_folder out_rank)
       set(best_rank ${rank})
     endif()
   endforeach()
+  # Kept in the caller's scope, where the next call finds it.
+  set(layer_of_${directory} "${best}" PARENT_SCOPE)
+  set(rank_of_${directory} ${best_rank} PARENT_SCOPE)
   set(${out_folder} "${best}" PARENT_SCOPE)
   set(${out_rank} ${best_rank} PARENT_SCOPE)
 endfunction()

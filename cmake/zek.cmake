@@ -111,12 +111,23 @@ function(zek_benchmark name)
   zek_outside_program_folder(${name} benchmarks)
   # Every benchmark also runs once, briefly, among the tests: a benchmark that
   # can no longer run (it aborts, or reports an error) fails there, not on the
-  # day someone measures with it. Its settings go to a folder of the build.
+  # day someone measures with it. Each is a test of its own,
+  # "<program>.<benchmark>", found in the program once it is linked
+  # (discover_benchmarks.cmake), so that one program's benchmarks run side by
+  # side. Their settings go to a folder of the build.
   if(ZEK_TESTS)
-    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.000001)
-    set_tests_properties(${name} PROPERTIES LABELS benchmark
-                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
-                         ENVIRONMENT "ZEK_BIN_DIR=${ZEK_BIN_DIR};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/benchmark-settings")
+    set(environment "ZEK_BIN_DIR=${ZEK_BIN_DIR};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/benchmark-settings")
+    set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_cases.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${ctest_file}
+                       COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name}
+                               -D CTEST_FILE=${ctest_file} "-DENVIRONMENT=${environment}"
+                               -P ${PROJECT_SOURCE_DIR}/cmake/discover_benchmarks.cmake
+                       VERBATIM)
+    # Until the program is built, one case says so and fails.
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(CONFIGURE OUTPUT ${include_file} CONTENT
+         "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   endif()
 endfunction()
 

@@ -1,10 +1,8 @@
 #include "compiler/devices/catalogue.h"
 
-#include <array>
 #include <cstring>
-#include <functional>
-#include <span>
 
+#include "compiler/devices/rammap.h"
 #include "compiler/support/programming_error.h"
 #include "compiler/support/str.h"
 #include "platform/profile.h"
@@ -26,131 +24,7 @@ const CSxFacts SX18_AC = {CSxSeries::AC, "SX18L, STACKX_OPTIONX, TURBO", 0xCB8, 
 const CSxFacts SX28_AC = {CSxSeries::AC, "SX28L, STACKX_OPTIONX, TURBO", 0xCB8, 0x4F0, "Fenwick28l.exe"};
 const CSxFacts SX_BD = {CSxSeries::BD, "PAGES8", 0xCB8, 0x4F0, "Fenwick52.exe"};
 
-}  // namespace
-
-// One row per chip: family, id, name, banked RAM, code pages, core, RAM
-// layout, program memory words, ports, register banks, SX facts.
-const CDeviceInfo g_device_table[DEVICE_COUNT] = {
-    {FAMILY_SX, 3, "SX18AC", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "AB", 0, &SX18_AC},
-    {FAMILY_SX, 4, "SX28AC", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "ABC", 0, &SX28_AC},
-    {FAMILY_SX, 1, "SX18(old)", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "AB", 0, &SX18_OLD},
-    {FAMILY_SX, 2, "SX28(old)", 1, 4, CChipCore::SX, RamLayout::SX28, 0x800, "ABC", 0, &SX28_OLD},
-    {FAMILY_SX, 87, "SX48BD", 1, 8, CChipCore::SX, RamLayout::SX52, 0x1000, "ABC", 0, &SX_BD},
-    {FAMILY_SX, 88, "SX52BD", 1, 8, CChipCore::SX, RamLayout::SX52, 0x1000, "ABC", 0, &SX_BD},
-    {FAMILY_PIC, 5, "PIC12C508", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
-    {FAMILY_PIC, 6, "PIC12C508A", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
-    {FAMILY_PIC, 7, "PIC12C509", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 8, "PIC12C509A", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 9, "PIC12CR509A", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 10, "PIC12CE518", 0, 1, CChipCore::PIC12C5XX, RamLayout::PIC12C508, 0x200, "", 1, nullptr},
-    {FAMILY_PIC, 11, "PIC12CE519", 1, 2, CChipCore::PIC12C5XX, RamLayout::PIC12C509, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 89, "PIC12C671", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 90, "PIC12C672", 1, 2, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "", 2, nullptr},
-    {FAMILY_PIC, 91, "PIC12CE673", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x400, "", 2, nullptr},
-    {FAMILY_PIC, 92, "PIC12CE674", 1, 2, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "", 2, nullptr},
-    {FAMILY_PIC, 12, "PIC16C52", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x180, "AB", 1, nullptr},
-    {FAMILY_PIC, 13, "PIC16C54", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "AB", 1, nullptr},
-    {FAMILY_PIC, 14, "PIC16CR54", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "AB", 1, nullptr},
-    {FAMILY_PIC, 15, "PIC16C55", 0, 1, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x200, "ABC", 1, nullptr},
-    {FAMILY_PIC, 16, "PIC16C56", 0, 2, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x400, "AB", 1, nullptr},
-    {FAMILY_PIC, 17, "PIC16CR56", 0, 2, CChipCore::PIC16C5X, RamLayout::PIC16C54, 0x400, "AB", 1, nullptr},
-    {FAMILY_PIC, 18, "PIC16C57", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x800, "ABC", 4, nullptr},
-    {FAMILY_PIC, 19, "PIC16CR57", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x800, "ABC", 4, nullptr},
-    {FAMILY_PIC, 20, "PIC16C58", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C58, 0x800, "AB", 4, nullptr},
-    {FAMILY_PIC, 21, "PIC16CR58", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C58, 0x800, "AB", 4, nullptr},
-    {FAMILY_PIC, 72, "PIC16C61", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 73, "PIC16C62", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 74, "PIC16C62A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 40, "PIC16C62B", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 75, "PIC16CR62", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 76, "PIC16C63", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 46, "PIC16C63A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 77, "PIC16CR63", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 78, "PIC16C64", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 79, "PIC16C64A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 80, "PIC16CR64", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 81, "PIC16C65", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 82, "PIC16C65A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 47, "PIC16C65B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 83, "PIC16CR65", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 84, "PIC16C66", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 85, "PIC16C67", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 42, "PIC16C71", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 24, "PIC16C72", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 41, "PIC16C72A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 39, "PIC16CR72", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 25, "PIC16C73", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 26, "PIC16C73A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 48, "PIC16C73B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 27, "PIC16C74", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 28, "PIC16C74A", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 49, "PIC16C74B", 1, 2, CChipCore::PIC14, RamLayout::PIC16C73, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 29, "PIC16C76", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 30, "PIC16C77", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 35, "PIC16F83", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 36, "PIC16CR83", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 22, "PIC16C84", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 23, "PIC16F84", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 38, "PIC16F84A", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 37, "PIC16CR84", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 86, "PIC16C505", 1, 4, CChipCore::PIC16C5X, RamLayout::PIC16C57, 0x400, "BC", 4, nullptr},
-    {FAMILY_PIC, 61, "PIC16C620", 0, 1, CChipCore::PIC14, RamLayout::PIC16C621, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 62, "PIC16C620A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 63, "PIC16CR620A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 64, "PIC16C621", 0, 1, CChipCore::PIC14, RamLayout::PIC16C621, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 65, "PIC16C621A", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 66, "PIC16C622", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2, nullptr},
-    {FAMILY_PIC, 67, "PIC16C622A", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "AB", 2, nullptr},
-    {FAMILY_PIC, 56, "PIC16CE623", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 57, "PIC16CE624", 0, 1, CChipCore::PIC14, RamLayout::PIC16CE624, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 58, "PIC16CE625", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "AB", 2, nullptr},
-    {FAMILY_PIC, 59, "PIC16F627", 1, 1, CChipCore::PIC14, RamLayout::PIC16F628, 0x400, "AB", 4, nullptr},
-    {FAMILY_PIC, 60, "PIC16F628", 1, 1, CChipCore::PIC14, RamLayout::PIC16F628, 0x800, "AB", 4, nullptr},
-    {FAMILY_PIC, 68, "PIC16C641", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "ABC", 2, nullptr},
-    {FAMILY_PIC, 70, "PIC16C642", 1, 2, CChipCore::PIC14, RamLayout::PIC16C642, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 69, "PIC16C661", 1, 1, CChipCore::PIC14, RamLayout::PIC16C622A, 0x800, "ABC", 2,
-     nullptr},  // the PIC16C641 with a parallel slave port: 2K words, one page
-    {FAMILY_PIC, 71, "PIC16C662", 1, 2, CChipCore::PIC14, RamLayout::PIC16C642, 0x1000, "ABC", 2, nullptr},
-    {FAMILY_PIC, 43, "PIC16C710", 0, 1, CChipCore::PIC14, RamLayout::PIC16C84, 0x200, "AB", 2, nullptr},
-    {FAMILY_PIC, 44, "PIC16C711", 0, 1, CChipCore::PIC14, RamLayout::PIC16F84, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 54, "PIC16C712", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x400, "AB", 2, nullptr},
-    {FAMILY_PIC, 45, "PIC16C715", 1, 2, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2,
-     nullptr},  // its RAM reaches into bank 1
-    {FAMILY_PIC, 55, "PIC16C716", 1, 1, CChipCore::PIC14, RamLayout::PIC16C72, 0x800, "AB", 2, nullptr},
-    {FAMILY_PIC, 52, "PIC16C773", 1, 2, CChipCore::PIC14, RamLayout::PIC16C774, 0x1000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 53, "PIC16C774", 1, 2, CChipCore::PIC14, RamLayout::PIC16C774, 0x1000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 31, "PIC16F873", 1, 2, CChipCore::PIC14, RamLayout::PIC16F874, 0x1000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 32, "PIC16F874", 1, 2, CChipCore::PIC14, RamLayout::PIC16F874, 0x1000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 33, "PIC16F876", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 34, "PIC16F877", 1, 4, CChipCore::PIC14, RamLayout::PIC16C77, 0x2000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 50, "PIC16C923", 1, 2, CChipCore::PIC14, RamLayout::PIC16C924, 0x1000, "ABC", 4, nullptr},
-    {FAMILY_PIC, 51, "PIC16C924", 1, 2, CChipCore::PIC14, RamLayout::PIC16C924, 0x1000, "ABC", 4, nullptr},
-};
-
-CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
-
-const CDeviceInfo& current_chip() {
-    return required(device_state().current_device, "the chip was asked for with none chosen");
-}
-
-const CDeviceInfo* find_device(std::uint32_t id) {
-    for (const CDeviceInfo& device : g_device_table) {
-        if (device.id == id) return &device;
-    }
-    return nullptr;
-}
-
-const CDeviceInfo* find_device_by_name(const char* name) {
-    if (name == nullptr) return nullptr;
-    for (const CDeviceInfo& device : g_device_table) {
-        if (std::strcmp(device.name, name) == 0) return &device;
-    }
-    return nullptr;
-}
-
-namespace {
-
-// The predefined registers, chip by chip; the addresses are those of the
+// The predefined registers, set by set; the addresses are those of the
 // chips' data sheets.
 #define ZEK_CORE_LOW \
     {"TMR0", 0x01}, {"PCL", 0x02}, {"STATUS", 0x03}, {"FSR", 0x04}, { "INDF", 0x00 }
@@ -182,61 +56,143 @@ const CChipRegister REGISTERS_EIGHT_PIN[] = {ZEK_CORE_LOW, ZEK_CORE_HIGH};
 #undef ZEK_CORE_LOW
 #undef ZEK_CORE_HIGH
 
-struct CRegisterSet {
-    std::span<const CChipRegister> registers;
-    std::span<const char* const> chips;
-};
-
-const char* const CHIPS_EEPROM_BANKS_0_1[] = {"PIC16F83", "PIC16CR83", "PIC16C84",
-                                              "PIC16F84", "PIC16F84A", "PIC16CR84"};
-const char* const CHIPS_EEPROM_BANK_1[] = {"PIC16F627", "PIC16F628"};
-const char* const CHIPS_EEPROM_BANKS_2_3[] = {"PIC16F873", "PIC16F874", "PIC16F876", "PIC16F877"};
-const char* const CHIPS_NO_EEPROM[] = {
-    "PIC16C61",  "PIC16C62",   "PIC16C62A", "PIC16C62B",  "PIC16CR62",  "PIC16C63",   "PIC16C63A",  "PIC16CR63",
-    "PIC16C64",  "PIC16C64A",  "PIC16CR64", "PIC16C65",   "PIC16C65A",  "PIC16C65B",  "PIC16CR65",  "PIC16C66",
-    "PIC16C67",  "PIC16C71",   "PIC16C72",  "PIC16C72A",  "PIC16CR72",  "PIC16C73",   "PIC16C73A",  "PIC16C73B",
-    "PIC16C74",  "PIC16C74A",  "PIC16C74B", "PIC16C76",   "PIC16C77",   "PIC16C620",  "PIC16C620A", "PIC16CR620A",
-    "PIC16C621", "PIC16C621A", "PIC16C622", "PIC16C622A", "PIC16CE623", "PIC16CE624", "PIC16CE625", "PIC16C641",
-    "PIC16C642", "PIC16C661",  "PIC16C662", "PIC16C710",  "PIC16C711",  "PIC16C712",  "PIC16C715",  "PIC16C716",
-    "PIC16C773", "PIC16C774",  "PIC16C923", "PIC16C924",
-};
-const char* const CHIPS_EIGHT_PIN[] = {"PIC12C671", "PIC12C672", "PIC12CE673", "PIC12CE674"};
-
-const CRegisterSet REGISTER_SETS[] = {
-    {REGISTERS_EEPROM_BANKS_0_1, CHIPS_EEPROM_BANKS_0_1},
-    {REGISTERS_EEPROM_BANK_1, CHIPS_EEPROM_BANK_1},
-    {REGISTERS_EEPROM_BANKS_2_3, CHIPS_EEPROM_BANKS_2_3},
-    {REGISTERS_NO_EEPROM, CHIPS_NO_EEPROM},
-    {REGISTERS_EIGHT_PIN, CHIPS_EIGHT_PIN},
-};
-
-// The register set of each catalogue row, found once by name.
-const std::array<const CRegisterSet*, DEVICE_COUNT>& register_set_by_row() {
-    static const std::array<const CRegisterSet*, DEVICE_COUNT> by_row = [] {
-        std::array<const CRegisterSet*, DEVICE_COUNT> rows{};
-        for (int i = 0; i < DEVICE_COUNT; ++i)
-            for (const CRegisterSet& set : REGISTER_SETS)
-                for (const char* chip : set.chips)
-                    if (std::strcmp(chip, g_device_table[i].name) == 0) rows[static_cast<std::size_t>(i)] = &set;
-        return rows;
-    }();
-    return by_row;
-}
+// The register sets of the 14-bit chips, named in their catalogue rows.
+const CRegisterSet EEPROM_BANKS_0_1 = {REGISTERS_EEPROM_BANKS_0_1, CEepromFlag::EECON1};
+const CRegisterSet EEPROM_BANK_1 = {REGISTERS_EEPROM_BANK_1, CEepromFlag::PIR1};
+const CRegisterSet EEPROM_BANKS_2_3 = {REGISTERS_EEPROM_BANKS_2_3, CEepromFlag::PIR2};
+const CRegisterSet NO_EEPROM = {REGISTERS_NO_EEPROM, CEepromFlag::NONE};
+const CRegisterSet EIGHT_PIN = {REGISTERS_EIGHT_PIN, CEepromFlag::NONE};
 
 }  // namespace
 
+// One row per chip: family, id, name, banked RAM, code pages, core, RAM
+// layout, program memory words, ports, register banks, SX facts, register
+// set, reset word. A new chip is one row here.
+// clang-format off
+const CDeviceInfo g_device_table[DEVICE_COUNT] = {
+    {FAMILY_SX,  3,  "SX18AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_AC,  nullptr,           0},
+    {FAMILY_SX,  4,  "SX28AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_AC,  nullptr,           0},
+    {FAMILY_SX,  1,  "SX18(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_OLD, nullptr,           0},
+    {FAMILY_SX,  2,  "SX28(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_OLD, nullptr,           0},
+    {FAMILY_SX,  87, "SX48BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    nullptr,           0},
+    {FAMILY_SX,  88, "SX52BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    nullptr,           0},
+    {FAMILY_PIC, 5,  "PIC12C508",   0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 6,  "PIC12C508A",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 7,  "PIC12C509",   1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 8,  "PIC12C509A",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 9,  "PIC12CR509A", 1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 10, "PIC12CE518",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 11, "PIC12CE519",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 89, "PIC12C671",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x400,  "",    2, nullptr,   &EIGHT_PIN,        0},
+    {FAMILY_PIC, 90, "PIC12C672",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "",    2, nullptr,   &EIGHT_PIN,        0},
+    {FAMILY_PIC, 91, "PIC12CE673",  1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x400,  "",    2, nullptr,   &EIGHT_PIN,        0},
+    {FAMILY_PIC, 92, "PIC12CE674",  1, 2, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "",    2, nullptr,   &EIGHT_PIN,        0},
+    {FAMILY_PIC, 12, "PIC16C52",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x180,  "AB",  1, nullptr,   nullptr,           0x17F},
+    {FAMILY_PIC, 13, "PIC16C54",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   nullptr,           0x1FF},
+    {FAMILY_PIC, 14, "PIC16CR54",   0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   nullptr,           0x1FF},
+    {FAMILY_PIC, 15, "PIC16C55",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "ABC", 1, nullptr,   nullptr,           0x1FF},
+    {FAMILY_PIC, 16, "PIC16C56",    0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   nullptr,           0x3FF},
+    {FAMILY_PIC, 17, "PIC16CR56",   0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   nullptr,           0x3FF},
+    {FAMILY_PIC, 18, "PIC16C57",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   nullptr,           0x7FF},
+    {FAMILY_PIC, 19, "PIC16CR57",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   nullptr,           0x7FF},
+    {FAMILY_PIC, 20, "PIC16C58",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   nullptr,           0x7FF},
+    {FAMILY_PIC, 21, "PIC16CR58",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   nullptr,           0x7FF},
+    {FAMILY_PIC, 72, "PIC16C61",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 73, "PIC16C62",    1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 74, "PIC16C62A",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 40, "PIC16C62B",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 75, "PIC16CR62",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 76, "PIC16C63",    1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 46, "PIC16C63A",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 77, "PIC16CR63",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 78, "PIC16C64",    1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 79, "PIC16C64A",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 80, "PIC16CR64",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 81, "PIC16C65",    1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 82, "PIC16C65A",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 47, "PIC16C65B",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 83, "PIC16CR65",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 84, "PIC16C66",    1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 85, "PIC16C67",    1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 42, "PIC16C71",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 24, "PIC16C72",    1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 41, "PIC16C72A",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 39, "PIC16CR72",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 25, "PIC16C73",    1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 26, "PIC16C73A",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 48, "PIC16C73B",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 27, "PIC16C74",    1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 28, "PIC16C74A",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 49, "PIC16C74B",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C73,   0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 29, "PIC16C76",    1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 30, "PIC16C77",    1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 35, "PIC16F83",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x200,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 36, "PIC16CR83",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x200,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 22, "PIC16C84",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 23, "PIC16F84",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 38, "PIC16F84A",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 37, "PIC16CR84",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0},
+    {FAMILY_PIC, 86, "PIC16C505",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x400,  "BC",  4, nullptr,   nullptr,           0},
+    {FAMILY_PIC, 61, "PIC16C620",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16C621,  0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 62, "PIC16C620A",  0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 63, "PIC16CR620A", 0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 64, "PIC16C621",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16C621,  0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 65, "PIC16C621A",  0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 66, "PIC16C622",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 67, "PIC16C622A",  1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 56, "PIC16CE623",  0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 57, "PIC16CE624",  0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 58, "PIC16CE625",  1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 59, "PIC16F627",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16F628,  0x400,  "AB",  4, nullptr,   &EEPROM_BANK_1,    0},
+    {FAMILY_PIC, 60, "PIC16F628",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16F628,  0x800,  "AB",  4, nullptr,   &EEPROM_BANK_1,    0},
+    {FAMILY_PIC, 68, "PIC16C641",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 70, "PIC16C642",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C642,  0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    // PIC16C661: the PIC16C641 with a parallel slave port: 2K words, one page
+    {FAMILY_PIC, 69, "PIC16C661",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 71, "PIC16C662",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C642,  0x1000, "ABC", 2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 43, "PIC16C710",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 44, "PIC16C711",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 54, "PIC16C712",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    // PIC16C715: its RAM reaches into bank 1
+    {FAMILY_PIC, 45, "PIC16C715",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 55, "PIC16C716",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "AB",  2, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 52, "PIC16C773",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C774,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 53, "PIC16C774",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C774,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 31, "PIC16F873",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16F874,  0x1000, "ABC", 4, nullptr,   &EEPROM_BANKS_2_3, 0},
+    {FAMILY_PIC, 32, "PIC16F874",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16F874,  0x1000, "ABC", 4, nullptr,   &EEPROM_BANKS_2_3, 0},
+    {FAMILY_PIC, 33, "PIC16F876",   1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &EEPROM_BANKS_2_3, 0},
+    {FAMILY_PIC, 34, "PIC16F877",   1, 4, CChipCore::PIC14,     &ram_layout::PIC16C77,   0x2000, "ABC", 4, nullptr,   &EEPROM_BANKS_2_3, 0},
+    {FAMILY_PIC, 50, "PIC16C923",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+    {FAMILY_PIC, 51, "PIC16C924",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0},
+};
+// clang-format on
+
+CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
+
+const CDeviceInfo& current_chip() {
+    return required(device_state().current_device, "the chip was asked for with none chosen");
+}
+
+const CDeviceInfo* find_device(std::uint32_t id) {
+    for (const CDeviceInfo& device : g_device_table) {
+        if (device.id == id) return &device;
+    }
+    return nullptr;
+}
+
+const CDeviceInfo* find_device_by_name(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const CDeviceInfo& device : g_device_table) {
+        if (std::strcmp(device.name, name) == 0) return &device;
+    }
+    return nullptr;
+}
+
 const CChipRegister* chip_registers(const CDeviceInfo* device, int* count) {
     *count = 0;
-    if (device == nullptr) return nullptr;
-    // A record of the table itself, or else the table's record of its id.
-    const std::less<const CDeviceInfo*> before;
-    if (before(device, g_device_table) || !before(device, g_device_table + DEVICE_COUNT))
-        device = find_device(device->id);
-    if (device == nullptr) return nullptr;
-    const CRegisterSet* set = register_set_by_row()[static_cast<std::size_t>(device - g_device_table)];
-    if (set == nullptr) return nullptr;
-    *count = static_cast<int>(set->registers.size());
-    return set->registers.data();
+    if (device == nullptr || device->registers == nullptr) return nullptr;
+    *count = static_cast<int>(device->registers->registers.size());
+    return device->registers->registers.data();
 }
 
 int register_bank_count(const CDeviceInfo* device) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Chip families.
@@ -18,30 +19,6 @@ inline constexpr int DEVICE_COUNT = 92;
 // of the two groups of 12-bit PIC chips (PIC16C5X and PIC12C5XX), which
 // differ in their STATUS bits, their register names and their reset vector.
 enum class CChipCore : std::uint8_t { SX, PIC14, PIC16C5X, PIC12C5XX };
-
-// The RAM layouts of the catalogue's chips (the RAM map of each, rammap.h).
-enum class RamLayout {
-    SX28,
-    SX52,
-    PIC12C508,
-    PIC12C509,
-    PIC16C54,
-    PIC16C57,
-    PIC16C58,
-    PIC16C84,
-    PIC16F84,
-    PIC16C72,
-    PIC16C73,
-    PIC16C77,
-    PIC16F874,
-    PIC16C924,
-    PIC16C642,
-    PIC16C774,
-    PIC16CE624,
-    PIC16C621,
-    PIC16C622A,
-    PIC16F628,
-};
 
 // The series of an SX chip: the old parts, the 2,048-word AC parts and the
 // 4,096-word BD parts. Their fuse registers, DEVICE lines and assemblers
@@ -57,6 +34,29 @@ struct CSxFacts {
     const char* assembler;  // the default external assembler
 };
 
+// A register that a program may name without declaring it, at its address
+// on one chip (-1: none; the back end then places it like a variable).
+struct CChipRegister {
+    const char* name;
+    int address;
+};
+
+// Where a 14-bit PIC flags the end of a data EEPROM write: in EECON1 (the
+// interrupt enabled in INTCON), or as a peripheral interrupt in PIR1 or PIR2
+// (enabled in PIE1, PIE2); NONE on the chips without data EEPROM.
+enum class CEepromFlag : std::uint8_t { NONE, EECON1, PIR1, PIR2 };
+
+// What a group of 14-bit PICs shares about its registers: the predefined
+// registers at their addresses, in the order in which a compile unit enters
+// them, and where a data EEPROM write is flagged.
+struct CRegisterSet {
+    std::span<const CChipRegister> registers;
+    CEepromFlag eeprom_flag;
+};
+
+// A RAM layout: how a chip's general-purpose RAM lies in banks (rammap.h).
+struct CRamLayout;
+
 struct CDeviceInfo {
     std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
     std::uint32_t id;      // 1 to 92, unique: the chip's number in settings and in older files
@@ -64,11 +64,18 @@ struct CDeviceInfo {
     std::uint32_t banked;  // 1 when variables may lie in more than one RAM bank
     std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
     CChipCore core;
-    RamLayout ram;        // the layout of its RAM map
-    std::uint32_t words;  // words of program memory that code may occupy
-    const char* ports;    // its ports among A, B and C ("AB", "ABC", "BC"); "" on the 8-pin PICs (GPIO)
-    int banks;            // the banks a PIC's bank-select bits choose among (1, 2 or 4); 0 on an SX
-    const CSxFacts* sx;   // an SX chip's own facts; null on a PIC
+    const CRamLayout* ram;  // the layout of its RAM map
+    std::uint32_t words;    // words of program memory that code may occupy
+    const char* ports;      // its ports among A, B and C ("AB", "ABC", "BC"); "" on the 8-pin PICs (GPIO)
+    int banks;              // the banks a PIC's bank-select bits choose among (1, 2 or 4); 0 on an SX
+    const CSxFacts* sx;     // an SX chip's own facts; null on a PIC
+    // Its predefined registers and data EEPROM: one of the sets of
+    // catalogue.cpp on a 14-bit PIC; null on the 12-bit PICs and the SX chips.
+    const CRegisterSet* registers;
+    // The word it starts at after reset: the last word of program memory on
+    // the PIC16C5X chips (the PIC16C505 excepted), where the code written
+    // there goes on at 0; 0 on every other chip.
+    std::uint32_t reset;
 };
 
 // The catalogue, in the order in which the chips are listed to the user.
@@ -126,13 +133,6 @@ int register_bank_count(const CDeviceInfo* device);
 // by the bank stride (128 on the 14-bit chips, 32 on the 12-bit ones). -1
 // for the SX chips and null.
 int register_bank_of(const CDeviceInfo* device, int address);
-
-// A register that a program may name without declaring it, at its address
-// on one chip (-1: none; the back end then places it like a variable).
-struct CChipRegister {
-    const char* name;
-    int address;
-};
 
 // The predefined registers of a 14-bit PIC chip at that chip's addresses, in
 // the order in which a compile unit enters them (TMR0, PCL, STATUS, FSR,

@@ -21,14 +21,6 @@ constexpr int SX52_BANK0_END = 16;
 }  // namespace
 
 
-std::optional<RamLayout> listed_ram_layout(std::uint32_t id) {
-    const CDeviceInfo* device = find_device(id);
-    if (device == nullptr) return std::nullopt;
-    return device->ram;
-}
-
-RamLayout ram_layout_of(std::uint32_t id) { return listed_ram_layout(id).value_or(RamLayout::PIC16C84); }
-
 // ---------------------------------------------------------------------------
 // CRamMap
 
@@ -324,28 +316,44 @@ C16F628RamMap::C16F628RamMap() {
     clear_hole(3, 0x1A0, 0x1EF);
 }
 
-CRamMap* create_ram_map(std::uint32_t id) {
-    switch (ram_layout_of(id)) {
-    case RamLayout::SX28: return new (std::nothrow) CSX28RamMap;
-    case RamLayout::SX52: return new (std::nothrow) CSX52RamMap;
-    case RamLayout::PIC12C508: return new (std::nothrow) C12C508RamMap;
-    case RamLayout::PIC12C509: return new (std::nothrow) C12C509RamMap;
-    case RamLayout::PIC16C54: return new (std::nothrow) C16C54RamMap;
-    case RamLayout::PIC16C57: return new (std::nothrow) C16C57RamMap;
-    case RamLayout::PIC16C58: return new (std::nothrow) C16C58RamMap;
-    case RamLayout::PIC16C84: return new (std::nothrow) C16C84RamMap;
-    case RamLayout::PIC16F84: return new (std::nothrow) C16F84RamMap;
-    case RamLayout::PIC16C72: return new (std::nothrow) C16C72RamMap;
-    case RamLayout::PIC16C73: return new (std::nothrow) C16C73RamMap;
-    case RamLayout::PIC16C77: return new (std::nothrow) C16C77RamMap;
-    case RamLayout::PIC16F874: return new (std::nothrow) C16F874RamMap;
-    case RamLayout::PIC16C924: return new (std::nothrow) C16C924RamMap;
-    case RamLayout::PIC16C642: return new (std::nothrow) C16C642RamMap;
-    case RamLayout::PIC16C774: return new (std::nothrow) C16C774RamMap;
-    case RamLayout::PIC16CE624: return new (std::nothrow) C16CE624RamMap;
-    case RamLayout::PIC16C621: return new (std::nothrow) C16C621RamMap;
-    case RamLayout::PIC16C622A: return new (std::nothrow) C16C622ARamMap;
-    case RamLayout::PIC16F628: return new (std::nothrow) C16F628RamMap;
-    }
-    return new (std::nothrow) C16C84RamMap;
+namespace {
+
+template <class Map>
+CRamMap* make_map() {
+    return new (std::nothrow) Map;
 }
+
+}  // namespace
+
+const CRamLayout ram_layout::SX28 = {"SX28", make_map<CSX28RamMap>};
+const CRamLayout ram_layout::SX52 = {"SX52", make_map<CSX52RamMap>};
+const CRamLayout ram_layout::PIC12C508 = {"PIC12C508", make_map<C12C508RamMap>};
+const CRamLayout ram_layout::PIC12C509 = {"PIC12C509", make_map<C12C509RamMap>};
+const CRamLayout ram_layout::PIC16C54 = {"PIC16C54", make_map<C16C54RamMap>};
+const CRamLayout ram_layout::PIC16C57 = {"PIC16C57", make_map<C16C57RamMap>};
+const CRamLayout ram_layout::PIC16C58 = {"PIC16C58", make_map<C16C58RamMap>};
+const CRamLayout ram_layout::PIC16C84 = {"PIC16C84", make_map<C16C84RamMap>};
+const CRamLayout ram_layout::PIC16F84 = {"PIC16F84", make_map<C16F84RamMap>};
+const CRamLayout ram_layout::PIC16C72 = {"PIC16C72", make_map<C16C72RamMap>};
+const CRamLayout ram_layout::PIC16C73 = {"PIC16C73", make_map<C16C73RamMap>};
+const CRamLayout ram_layout::PIC16C77 = {"PIC16C77", make_map<C16C77RamMap>};
+const CRamLayout ram_layout::PIC16F874 = {"PIC16F874", make_map<C16F874RamMap>};
+const CRamLayout ram_layout::PIC16C924 = {"PIC16C924", make_map<C16C924RamMap>};
+const CRamLayout ram_layout::PIC16C642 = {"PIC16C642", make_map<C16C642RamMap>};
+const CRamLayout ram_layout::PIC16C774 = {"PIC16C774", make_map<C16C774RamMap>};
+const CRamLayout ram_layout::PIC16CE624 = {"PIC16CE624", make_map<C16CE624RamMap>};
+const CRamLayout ram_layout::PIC16C621 = {"PIC16C621", make_map<C16C621RamMap>};
+const CRamLayout ram_layout::PIC16C622A = {"PIC16C622A", make_map<C16C622ARamMap>};
+const CRamLayout ram_layout::PIC16F628 = {"PIC16F628", make_map<C16F628RamMap>};
+
+const CRamLayout* listed_ram_layout(std::uint32_t id) {
+    const CDeviceInfo* device = find_device(id);
+    return device != nullptr ? device->ram : nullptr;
+}
+
+const CRamLayout& ram_layout_of(std::uint32_t id) {
+    const CRamLayout* layout = listed_ram_layout(id);
+    return layout != nullptr ? *layout : ram_layout::PIC16C84;
+}
+
+CRamMap* create_ram_map(std::uint32_t id) { return ram_layout_of(id).make(); }

@@ -14,17 +14,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
-
-// The layout of the catalogue's chip with that id (its row's); nothing for
-// an id that the catalogue does not have.
-std::optional<RamLayout> listed_ram_layout(std::uint32_t id);
-// The layout of the chip with that catalogue id; PIC16C84 for an id outside
-// 1 to 92.
-RamLayout ram_layout_of(std::uint32_t id);
 
 class CRamMap {
 public:
@@ -224,6 +216,46 @@ class C16F628RamMap : public CRamMap {
 public:
     C16F628RamMap();
 };
+
+// A RAM layout, named in the catalogue rows of its chips: the name of the
+// chip it is named after and the maker of its map.
+struct CRamLayout {
+    const char* name;
+    // A new map of the layout, owned by the caller; null when it cannot be
+    // allocated.
+    CRamMap* (*make)();
+};
+
+// The layouts of the catalogue's chips.
+namespace ram_layout {
+extern const CRamLayout SX28;
+extern const CRamLayout SX52;
+extern const CRamLayout PIC12C508;
+extern const CRamLayout PIC12C509;
+extern const CRamLayout PIC16C54;
+extern const CRamLayout PIC16C57;
+extern const CRamLayout PIC16C58;
+extern const CRamLayout PIC16C84;
+extern const CRamLayout PIC16F84;
+extern const CRamLayout PIC16C72;
+extern const CRamLayout PIC16C73;
+extern const CRamLayout PIC16C77;
+extern const CRamLayout PIC16F874;
+extern const CRamLayout PIC16C924;
+extern const CRamLayout PIC16C642;
+extern const CRamLayout PIC16C774;
+extern const CRamLayout PIC16CE624;
+extern const CRamLayout PIC16C621;
+extern const CRamLayout PIC16C622A;
+extern const CRamLayout PIC16F628;
+}  // namespace ram_layout
+
+// The layout of the catalogue's chip with that id (its row's); null for an
+// id that the catalogue does not have.
+const CRamLayout* listed_ram_layout(std::uint32_t id);
+// The layout of the chip with that catalogue id; PIC16C84 for an id outside
+// 1 to 92.
+const CRamLayout& ram_layout_of(std::uint32_t id);
 
 // A new map of the chip with that catalogue id (the PIC16C84 layout for any
 // other id), owned by the caller; null when it cannot be allocated.

@@ -58,15 +58,34 @@ std::vector<std::string> search_folders(const std::string& program_folder) {
     return folders;
 }
 
+// Sleeps up to pause, waking as soon as the child behind pidfd ends (without
+// a pidfd, the whole pause).
+void pause_for_child(int pidfd, std::chrono::milliseconds pause) {
+    if (pidfd < 0) {
+        std::this_thread::sleep_for(pause);
+        return;
+    }
+    pollfd end{pidfd, POLLIN, 0};
+    ::poll(&end, 1, static_cast<int>(pause.count()));
+}
+
 // Waits for the child, ending it (its group when it leads one) when the time
 // limit passes or pause_or_stop, which waits up to the given pause, answers
-// that the caller wants it ended.
+// that the caller wants it ended. The child's end is seen the moment it
+// comes, not at the next of the growing pauses.
 void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
               const std::function<bool(std::chrono::milliseconds)>& pause_or_stop) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     auto pause = std::chrono::milliseconds(1);
     int status = 0;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    struct ClosePidfd {
+        int fd;
+        ~ClosePidfd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } const closing{pidfd};
     auto end_child = [&] {
         ::kill(own_group ? -pid : pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -89,7 +108,10 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
             return;
         }
         if (pause_or_stop) {
-            if (pause_or_stop(pause)) {
+            // The child's end wakes the wait at once; a wish to stop is seen
+            // within a short slice.
+            if (pidfd >= 0) pause_for_child(pidfd, std::min(pause, std::chrono::milliseconds(16)));
+            if (pause_or_stop(pidfd >= 0 ? std::chrono::milliseconds(0) : pause)) {
                 end_child();
                 result.outcome = ProcessResult::Outcome::Signalled;
                 result.signal = SIGKILL;
@@ -97,7 +119,7 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
                 return;
             }
         } else {
-            std::this_thread::sleep_for(pause);
+            pause_for_child(pidfd, pause);
         }
         if (pause < std::chrono::milliseconds(50)) pause *= 2;
     }

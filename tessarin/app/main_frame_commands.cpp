@@ -8,6 +8,7 @@
 #include "tessarin/app/main_frame.h"
 #include "tessarin/app/toolbar_pictures.h"
 #include "widgets/standard_pictures.h"
+#include "widgets/toolbar_style.h"
 #include "tessarin/ui/command_toolbar.h"
 
 #include <QAction>
@@ -333,6 +334,10 @@ void CMainFrame::build_toolbar() {
     m_toolbar = addToolBar("Toolbar");
     m_toolbar->setObjectName(QString::number(IDR_MAINFRAME));
     m_toolbar->setMovable(true);
+    // Drawn in strips: as quick as a narrow toolbar however wide the frame.
+    auto* strips = new widgets::ToolbarStyle;
+    strips->setParent(m_toolbar);
+    m_toolbar->setStyle(strips);
     std::vector<const CommandRow*> buttons;
     for (const CommandRow& row : command_rows())
         if (row.button.slot != 0) buttons.push_back(&row);

@@ -10,6 +10,7 @@
 #include "tessarin/document/strings.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +104,7 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
         device_list->addItem(to_qt(component->get_display_name()));
     }
     fill_return_box();
+    keep_room_for_parameter_names();
     run_component_operation([&] {
         if (!m_macro.empty() && !m_component_call) {
             if (auto* item = find_ignoring_case(flowchart_list, m_macro)) {
@@ -190,6 +194,41 @@ void CMacroCallDialog::fill_component_macros() {
     }
 }
 
+QString CMacroCallDialog::parameter_names_text(const std::vector<std::string>& names) {
+    QStringList texts;
+    for (const std::string& parameter : names) {
+        texts << to_qt(parameter);
+    }
+    return texts.isEmpty() ? to_qt(dialog_text(IDS_NO_PARAMETERS)) : texts.join(QStringLiteral(", "));
+}
+
+void CMacroCallDialog::keep_room_for_parameter_names() {
+    // The names of any macro the dialog can show fit where they stand, so
+    // that choosing another macro moves nothing. A component that fails
+    // here says so when its device is chosen.
+    const QFontMetrics metrics(parameter_names_label->font());
+    int widest = metrics.horizontalAdvance(parameter_names_text({}));
+    for (const auto& component : m_document.get_components()) {
+        try {
+            tessarin::ITessarinComponent& object = interface_of(*component);
+            const std::string name = component->get_display_name();
+            tessarin::Variant macros;
+            check_component_call(object.get_MacroNames(&macros), name, "MacroNames");
+            for (std::size_t i = 0; i < macros.as_strings().size(); ++i) {
+                const auto id = static_cast<std::int32_t>(i);
+                std::int32_t is_private = 0;
+                check_component_call(object.get_MacroIsPrivate(id, &is_private), name, "MacroIsPrivate");
+                if (is_private != 0) continue;
+                tessarin::Variant parameters;
+                check_component_call(object.get_MacroParameters(id, &parameters), name, "MacroParameters");
+                widest = std::max(widest, metrics.horizontalAdvance(parameter_names_text(parameters.as_strings())));
+            }
+        } catch (const ComponentError&) {
+        }
+    }
+    parameter_names_label->setMinimumWidth(widest);
+}
+
 void CMacroCallDialog::load_parameter_names() {
     m_parameter_names.clear();
     KVComponent* component = selected_component();
@@ -200,12 +239,7 @@ void CMacroCallDialog::load_parameter_names() {
                              "MacroParameters");
         m_parameter_names = names.as_strings();
     }
-    QStringList texts;
-    for (const std::string& parameter : m_parameter_names) {
-        texts << to_qt(parameter);
-    }
-    parameter_names_label->setText(texts.isEmpty() ? to_qt(dialog_text(IDS_NO_PARAMETERS))
-                                                   : texts.join(QStringLiteral(", ")));
+    parameter_names_label->setText(parameter_names_text(m_parameter_names));
 }
 
 bool CMacroCallDialog::selected_macro_is_function() {

@@ -6,6 +6,7 @@
 #include "tessarin/document/operands.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ private:
     void fill_return_box();
     void fill_component_macros();
     void load_parameter_names();
+    // The parameter names as the dialog shows them, or the text for none.
+    static QString parameter_names_text(const std::vector<std::string>& names);
+    // Makes the parameter names' place as wide as the longest of them.
+    void keep_room_for_parameter_names();
     bool selected_macro_is_function();
     void enable();
     // The attached component of the selected device entry, or null.

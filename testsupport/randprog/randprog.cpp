@@ -28,32 +28,6 @@ unsigned ram_handed_out(const CDeviceInfo& device) {
     return bytes;
 }
 
-const char* layout_name(RamLayout layout) {
-    switch (layout) {
-    case RamLayout::SX28: return "SX28";
-    case RamLayout::SX52: return "SX52";
-    case RamLayout::PIC12C508: return "PIC12C508";
-    case RamLayout::PIC12C509: return "PIC12C509";
-    case RamLayout::PIC16C54: return "PIC16C54";
-    case RamLayout::PIC16C57: return "PIC16C57";
-    case RamLayout::PIC16C58: return "PIC16C58";
-    case RamLayout::PIC16C84: return "PIC16C84";
-    case RamLayout::PIC16F84: return "PIC16F84";
-    case RamLayout::PIC16C72: return "PIC16C72";
-    case RamLayout::PIC16C73: return "PIC16C73";
-    case RamLayout::PIC16C77: return "PIC16C77";
-    case RamLayout::PIC16F874: return "PIC16F874";
-    case RamLayout::PIC16C924: return "PIC16C924";
-    case RamLayout::PIC16C642: return "PIC16C642";
-    case RamLayout::PIC16C774: return "PIC16C774";
-    case RamLayout::PIC16CE624: return "PIC16CE624";
-    case RamLayout::PIC16C621: return "PIC16C621";
-    case RamLayout::PIC16C622A: return "PIC16C622A";
-    case RamLayout::PIC16F628: return "PIC16F628";
-    }
-    return "";
-}
-
 Chip chip_of(const CDeviceInfo& device) {
     Chip chip{};
     chip.name = device.name;
@@ -69,8 +43,16 @@ Chip chip_of(const CDeviceInfo& device) {
     chip.interrupts = chip.core == Core::Sx ||
                       (chip.core == Core::Pic14 && map && (map->shared_size() != 0 || map->bank_count() < 2));
     chip.port_b = chip.core == Core::Sx || device.core == CChipCore::PIC12C5XX || chip_has_port(&device, 'B') != 0;
-    chip.layout = layout_name(device.ram);
+    chip.layout = device.ram->name;
     return chip;
+}
+
+}  // namespace
+
+namespace {
+
+bool assembler_has(const CDeviceInfo& device) {
+    return std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661";
 }
 
 }  // namespace
@@ -79,11 +61,20 @@ const std::vector<Chip>& chips() {
     static const std::vector<Chip> table = [] {
         std::vector<Chip> out;
         for (const CDeviceInfo& device : g_device_table)
-            if (std::string_view(device.name) != "PIC16C641" && std::string_view(device.name) != "PIC16C661")
-                out.push_back(chip_of(device));
+            if (assembler_has(device)) out.push_back(chip_of(device));
         return out;
     }();
     return table;
+}
+
+const std::vector<std::string_view>& chip_names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (const CDeviceInfo& device : g_device_table)
+            if (assembler_has(device)) out.emplace_back(device.name);
+        return out;
+    }();
+    return names;
 }
 
 const Chip* find_chip(std::string_view name) {

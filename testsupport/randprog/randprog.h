@@ -50,6 +50,9 @@ struct Chip {
 // the catalogue's order; null for another name.
 const Chip* find_chip(std::string_view name);
 const std::vector<Chip>& chips();
+// The names of chips(), in its order, without working out the chips' facts
+// (which takes far longer): enough to list the chips' cases of a test.
+const std::vector<std::string_view>& chip_names();
 // The chips that share a RAM layout, one list per layout, in the order of
 // their first chip in the catalogue.
 std::vector<std::vector<const Chip*>> chips_by_layout();

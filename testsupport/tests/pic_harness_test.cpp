@@ -923,35 +923,68 @@ struct Header {
     }
 };
 
-TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
+// Whether gpsim runs a program on the chip (it lists some it cannot make).
+bool gpsim_runs(const std::string& chip) {
+    static std::map<std::string, bool> made;
+    const auto known = made.find(chip);
+    if (known != made.end()) return known->second;
+    const zek_test::Assembly a = zek_test::assemble_text(chip, "\tORG 0\nhere\tgoto here\n\tEND\n");
+    const bool ok = a.ok && zek_test::simulate(chip, a.hex_path, zek_test::Stop(0), 2000, {}).passed();
+    made[chip] = ok;
+    return ok;
+}
+
+// The 12-bit chips of four banks and the PIC16C52 run on the SX model; gpasm
+// lacks the PIC16C641 and PIC16C661.
+const std::set<std::string> kModelChips = {"PIC16C52",  "PIC16C57",  "PIC16CR57", "PIC16C58",
+                                           "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
+
+std::vector<const CDeviceInfo*> catalogue_pics() {
+    std::vector<const CDeviceInfo*> pics;
+    for (const CDeviceInfo& device : g_device_table)
+        if (device.family == FAMILY_PIC) pics.push_back(&device);
+    return pics;
+}
+
+// The catalogue's PICs are taken twenty to a case, so that the cases share
+// the machine's cores.
+constexpr std::size_t PICS_PER_CASE = 20;
+
+std::vector<std::size_t> pic_groups() {
+    std::vector<std::size_t> firsts;
+    for (std::size_t first = 0; first < catalogue_pics().size(); first += PICS_PER_CASE) firsts.push_back(first);
+    return firsts;
+}
+
+// The probe tells a chip gpsim runs from one it does not, and as many PICs
+// as there have always been run on another chip.
+TEST(HarnessStandIns, FortyEightPicsRunOnAChipWithTheirRegistersAndRam) {
     ZEK_REQUIRE_GPUTILS();
-    // Whether gpsim runs a program on the chip (it lists some it cannot make).
-    std::map<std::string, bool> made;
-    auto gpsim_runs = [&](const std::string& chip) {
-        const auto known = made.find(chip);
-        if (known != made.end()) return known->second;
-        const zek_test::Assembly a = zek_test::assemble_text(chip, "\tORG 0\nhere\tgoto here\n\tEND\n");
-        const bool ok = a.ok && zek_test::simulate(chip, a.hex_path, zek_test::Stop(0), 2000, {}).passed();
-        made[chip] = ok;
-        return ok;
-    };
     ASSERT_TRUE(gpsim_runs("16f628"));
     EXPECT_FALSE(gpsim_runs("16cr84"));
-    const std::set<std::string> model_chips = {"PIC16C52",  "PIC16C57",  "PIC16CR57", "PIC16C58",
-                                               "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
     int stand_ins = 0;
-    for (const CDeviceInfo& device : g_device_table) {
-        if (device.family != FAMILY_PIC) continue;
+    for (const CDeviceInfo* device : catalogue_pics()) {
+        const std::string runs_on = zek_test::gpsim_chip_for(device->name);
+        if (!runs_on.empty() && runs_on != zek_test::chip_gpasm_name(device->name)) ++stand_ins;
+    }
+    EXPECT_EQ(stand_ins, 48);
+}
+
+class HarnessStandIns : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<const CDeviceInfo*> pics = catalogue_pics();
+    const std::size_t end = std::min(GetParam() + PICS_PER_CASE, pics.size());
+    for (std::size_t i = GetParam(); i < end; ++i) {
+        const CDeviceInfo& device = *pics[i];
         SCOPED_TRACE(device.name);
         const std::string chip = zek_test::chip_gpasm_name(device.name);
         const std::string runs_on = zek_test::gpsim_chip_for(device.name);
-        // The 12-bit chips of four banks and the PIC16C52 run on the SX
-        // model; gpasm lacks the PIC16C641 and PIC16C661.
-        EXPECT_EQ(runs_on.empty(), model_chips.count(device.name) == 1) << runs_on;
+        EXPECT_EQ(runs_on.empty(), kModelChips.count(device.name) == 1) << runs_on;
         if (runs_on.empty()) continue;
         EXPECT_TRUE(gpsim_runs(runs_on)) << "gpsim does not run the " << runs_on;
         if (runs_on == chip) continue;
-        ++stand_ins;
         Header own, other;
         ASSERT_TRUE(own.read(chip));
         ASSERT_TRUE(other.read(runs_on)) << runs_on;
@@ -959,10 +992,10 @@ TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
         // same address.
         int count = 0;
         const CChipRegister* registers = chip_registers(&device, &count);
-        for (int i = 0; i < count; ++i) {
-            const auto it = other.registers.find(registers[i].name);
-            EXPECT_TRUE(it != other.registers.end() && it->second == static_cast<unsigned>(registers[i].address))
-                << registers[i].name << " on " << runs_on;
+        for (int r = 0; r < count; ++r) {
+            const auto it = other.registers.find(registers[r].name);
+            EXPECT_TRUE(it != other.registers.end() && it->second == static_cast<unsigned>(registers[r].address))
+                << registers[r].name << " on " << runs_on;
         }
         // Every RAM cell the compiler may hand out is RAM on the other chip
         // (a shared cell at its address in bank 0).
@@ -977,7 +1010,13 @@ TEST(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
                 EXPECT_TRUE(other.is_ram(address)) << std::hex << address << " on " << runs_on;
             }
     }
-    EXPECT_EQ(stand_ins, 48);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pics, HarnessStandIns, ::testing::ValuesIn(pic_groups()),
+                         [](const ::testing::TestParamInfo<std::size_t>& first) {
+                             const std::vector<const CDeviceInfo*> pics = catalogue_pics();
+                             const std::size_t last = std::min(first.param + PICS_PER_CASE, pics.size()) - 1;
+                             return std::string(pics[first.param]->name) + "_To_" + pics[last]->name;
+                         });
 
 }  // namespace

@@ -143,13 +143,13 @@ TEST_P(CatalogueRun, EveryChipEndsRightOrIsRefusedByName) {
 
 std::vector<std::size_t> chip_indexes() {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < zek_randprog::chips().size(); ++i) out.push_back(i);
+    for (std::size_t i = 0; i < zek_randprog::chip_names().size(); ++i) out.push_back(i);
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CatalogueRun, ::testing::ValuesIn(chip_indexes()),
                          [](const ::testing::TestParamInfo<std::size_t>& i) {
-                             std::string name = zek_randprog::chips()[i.param].name;
+                             std::string name(zek_randprog::chip_names()[i.param]);
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
@@ -193,15 +193,34 @@ TEST(RandomPrograms, TheChipsAreTheCataloguesWithItsFacts) {
     std::size_t grouped = 0;
     for (const auto& layout : zek_randprog::chips_by_layout()) grouped += layout.size();
     EXPECT_EQ(grouped, zek_randprog::chips().size());
+    // The chips' cases are named from the short list: it names them in order.
+    std::vector<std::string_view> names;
+    for (const zek_randprog::Chip& chip : zek_randprog::chips()) names.emplace_back(chip.name);
+    EXPECT_EQ(names, zek_randprog::chip_names());
 }
 
 // A program with more globals than the chip has RAM is refused with a
 // message that names what does not fit, on every chip and option set: it is
-// never compiled into one that runs.
-TEST(RandomPrograms, AProgramTheChipCannotHoldIsRefusedByName) {
+// never compiled into one that runs. The catalogue's chips are taken fifteen
+// to a case, so that the cases share the machine's cores.
+constexpr std::size_t CHIPS_PER_CASE = 15;
+
+std::vector<std::size_t> chip_groups() {
+    std::vector<std::size_t> firsts;
+    for (std::size_t first = 0; first < zek_randprog::chip_names().size(); first += CHIPS_PER_CASE)
+        firsts.push_back(first);
+    return firsts;
+}
+
+class RandomPrograms : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(RandomPrograms, AProgramTheChipCannotHoldIsRefusedByName) {
     ZEK_REQUIRE_GPUTILS();
     const zek_randprog::Shape overfull = {"overfull", 1, 3, 2, 180, zek_randprog::Irq::None, 1};
-    for (const zek_randprog::Chip& chip : zek_randprog::chips()) {
+    const std::size_t first = GetParam();
+    const std::size_t end = std::min(first + CHIPS_PER_CASE, zek_randprog::chips().size());
+    for (std::size_t i = first; i < end; ++i) {
+        const zek_randprog::Chip& chip = zek_randprog::chips()[i];
         const zek_randprog::Program p = zek_randprog::generate(chip, overfull, 7);
         for (const char* o : {"-O0", "-O2 -md"}) {
             const zek_randprog::Outcome outcome = zek_randprog::run(p, chip, zek_randprog::split_switches(o));
@@ -209,6 +228,14 @@ TEST(RandomPrograms, AProgramTheChipCannotHoldIsRefusedByName) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, RandomPrograms, ::testing::ValuesIn(chip_groups()),
+                         [](const ::testing::TestParamInfo<std::size_t>& first) {
+                             const std::size_t last =
+                                 std::min(first.param + CHIPS_PER_CASE, zek_randprog::chip_names().size()) - 1;
+                             return std::string(zek_randprog::chip_names()[first.param]) + "_To_" +
+                                    std::string(zek_randprog::chip_names()[last]);
+                         });
 
 // A value that differs from the host's, or a refusal that names no limit, is
 // wrong on every family.

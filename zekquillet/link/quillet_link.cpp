@@ -18,7 +18,12 @@ void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 // Why the last port could not be opened; the plug-in is used by one thread.
 std::string g_port_error;
 
+int g_answer_wait_scale = 1;
+
 }  // namespace
+
+void set_answer_wait_scale(int scale) { g_answer_wait_scale = std::max(scale, 1); }
+int answer_wait_scale() { return g_answer_wait_scale; }
 
 int setting_port(const std::string& file) { return platform::get_profile_int(SETTINGS_SECTION, "Port", 1, file); }
 int setting_erase_time(const std::string& file) {
@@ -59,7 +64,8 @@ std::int32_t CRS232::close() {
 std::int32_t CRS232::read(std::uint8_t* buffer, int& count) {
     if (!m_port.is_open()) return RESULT_PORT;
     const int wanted = count <= 0 ? 256 : count;
-    long got = m_port.read(buffer, static_cast<std::size_t>(wanted), READ_TOTAL_MS + wanted, READ_GAP_MS);
+    long got = m_port.read(buffer, static_cast<std::size_t>(wanted), (READ_TOTAL_MS + wanted) * g_answer_wait_scale,
+                           READ_GAP_MS * g_answer_wait_scale);
     if (got < 0) {
         count = 0;
         return RESULT_FAILURE;
@@ -126,6 +132,7 @@ std::int32_t quillet_send_byte(CRS232& link, std::uint8_t byte) { return quillet
 std::int32_t quillet_wait_status(CRS232& link, std::uint8_t& byte, int ms) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
+    ms *= g_answer_wait_scale;
     for (;;) {
         int count = 1;
         std::int32_t r = link.read(&byte, count);

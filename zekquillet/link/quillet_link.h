@@ -40,6 +40,16 @@ inline constexpr std::uint8_t HELLO_REPLY[8] = {'S', 'X', '-', 'Q', 'U', 'I', 'L
 inline constexpr int READ_TOTAL_MS = 100;
 inline constexpr int READ_GAP_MS = 5;
 
+// Every time the link waits for an answer (a read's time-outs, a status)
+// is this many times as long; 1, the protocol's own times, unless changed.
+// The pauses it makes before reading do not change. A simulated programmer
+// answers from a thread that a loaded machine may hold back far longer than
+// a real programmer takes: its tests wait longer, and keep the protocol's
+// order of events and its failures for an answer that never comes or comes
+// too late.
+void set_answer_wait_scale(int scale);
+int answer_wait_scale();
+
 // A serial port as the protocol sees it.
 class CRS232 {
 public:

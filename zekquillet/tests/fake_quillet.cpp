@@ -19,6 +19,7 @@ std::uint8_t negated(int value) { return static_cast<std::uint8_t>(256 - (value 
 }  // namespace
 
 FakeQuillet::FakeQuillet(FakeFaults faults) : m_faults(faults), m_chip(CHIP_WORDS, 0x0FFF) {
+    quillet::set_answer_wait_scale(ANSWER_WAIT_SCALE);
     m_pty.open();
     m_chip[quillet::IMAGE_CONFIG] = 0x0123;
     m_chip[quillet::IMAGE_FUSEX] = 0x0F83;
@@ -27,15 +28,20 @@ FakeQuillet::FakeQuillet(FakeFaults faults) : m_faults(faults), m_chip(CHIP_WORD
 }
 
 FakeQuillet::~FakeQuillet() {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_stop_mutex);
+        m_stop = true;
+    }
+    m_stopped.notify_all();
     m_thread.join();
+    quillet::set_answer_wait_scale(1);
 }
 
 std::vector<std::string> FakeQuillet::events() {
     // The last bytes of a run (the closing 0) may still be on their way.
     for (long seen = -1; seen != m_bytes_taken;) {
         seen = m_bytes_taken;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 * ANSWER_WAIT_SCALE));
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_events;
@@ -70,7 +76,13 @@ void FakeQuillet::serve() {
 }
 
 void FakeQuillet::send(std::vector<std::uint8_t> bytes, int delay_ms) {
-    if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    if (delay_ms > 0) {
+        // The programmer going away ends its wait.
+        std::unique_lock<std::mutex> lock(m_stop_mutex);
+        if (m_stopped.wait_for(lock, std::chrono::milliseconds(delay_ms * ANSWER_WAIT_SCALE),
+                               [this] { return m_stop.load(); }))
+            return;
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(m_pty.master, bytes.data() + done, bytes.size() - done);

@@ -6,6 +6,7 @@
 #include "platform/serial.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -19,10 +20,17 @@ struct FakeFaults {
     Hello hello = Hello::Good;
     bool echo_after_hello = true;     // false: bytes after the first hello are not echoed
     int erase_status = 0;             // the status the erase reports (sent negated)
-    int program_status_delay_ms = 0;  // the status after command 2 comes this late
+    int program_status_delay_ms = 0;  // the status after command 2 comes this late (protocol time)
     int fusex_failures = 0;           // this many FUSEX blocks fail with status 3
     int read_block_short = 0;         // nonzero: a read block answer lacks its status byte
 };
+
+// While a simulated programmer is there, the link waits this many times as
+// long for each answer as it would for a real one, and the programmer's own
+// delays (a late status) are as many times as long: the thread that answers
+// may be held back by a loaded machine, and the order of events and the
+// failures the protocol sees stay what they are with the protocol's times.
+inline constexpr int ANSWER_WAIT_SCALE = 10;
 
 class FakeQuillet {
 public:
@@ -55,6 +63,8 @@ private:
     FakeFaults m_faults;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::mutex m_stop_mutex;
+    std::condition_variable m_stopped;
     std::atomic<long> m_bytes_taken{0};
     std::mutex m_mutex;
     std::vector<std::string> m_events;

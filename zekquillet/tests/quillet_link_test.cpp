@@ -124,50 +124,61 @@ TEST(QuilletLink, ACancelledRunSendsNoEndCommand) {
     EXPECT_EQ(events.back(), "blocks end");
 }
 
-TEST(QuilletLink, FailuresGiveTheirResultCodes) {
-    struct Case {
-        const char* what;
-        FakeFaults faults;
-        std::int32_t mode;
-        std::int32_t result;
-    };
+// A failure of the programmer or the link and the result code it gives; each
+// case is a test of its own, and they run side by side (several wait for an
+// answer that never comes).
+struct FailureCase {
+    const char* name;
+    FakeFaults faults;
+    std::int32_t mode;
+    std::int32_t result;
+};
+
+std::vector<FailureCase> failure_cases() {
     auto faults = [](auto change) {
         FakeFaults f;
         change(f);
         return f;
     };
     using Hello = FakeFaults::Hello;
-    const Case cases[] = {
-        {"no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_PROGRAM, 7},
-        {"a 5-byte hello reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_PROGRAM, 8},
-        {"a wrong eighth byte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }), quillet::MODE_PROGRAM, 7},
+    return {
+        {"NoHelloReply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_PROGRAM, 7},
+        {"AFiveByteHelloReply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_PROGRAM, 8},
+        {"AWrongEighthByte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }), quillet::MODE_PROGRAM, 7},
         // Reading gives 6 for any hello that fails.
-        {"reading, no hello reply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_READ, 6},
-        {"reading, a 5-byte reply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_READ, 6},
-        {"reading, a wrong eighth byte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }),
-         quillet::MODE_READ, 6},
-        {"status byte 0xFF", faults([](FakeFaults& f) { f.erase_status = 1; }), quillet::MODE_PROGRAM, 2},
-        {"status 2", faults([](FakeFaults& f) { f.erase_status = 2; }), quillet::MODE_PROGRAM, 3},
-        {"unknown status", faults([](FakeFaults& f) { f.erase_status = 9; }), quillet::MODE_PROGRAM, 8},
-        {"no echo", faults([](FakeFaults& f) { f.echo_after_hello = false; }), quillet::MODE_PROGRAM, 8},
-        {"late status", faults([](FakeFaults& f) { f.program_status_delay_ms = 400; }), quillet::MODE_PROGRAM, 8},
-        {"FUSEX failing 4 times", faults([](FakeFaults& f) { f.fusex_failures = 4; }), quillet::MODE_PROGRAM, 0},
-        {"FUSEX failing 5 times", faults([](FakeFaults& f) { f.fusex_failures = 5; }), quillet::MODE_PROGRAM, 4},
-        {"read block short", faults([](FakeFaults& f) { f.read_block_short = 1; }), quillet::MODE_READ, 8},
+        {"ReadingNoHelloReply", faults([](FakeFaults& f) { f.hello = Hello::Silent; }), quillet::MODE_READ, 6},
+        {"ReadingAFiveByteReply", faults([](FakeFaults& f) { f.hello = Hello::Short; }), quillet::MODE_READ, 6},
+        {"ReadingAWrongEighthByte", faults([](FakeFaults& f) { f.hello = Hello::WrongEighth; }), quillet::MODE_READ, 6},
+        {"StatusByte0xFF", faults([](FakeFaults& f) { f.erase_status = 1; }), quillet::MODE_PROGRAM, 2},
+        {"Status2", faults([](FakeFaults& f) { f.erase_status = 2; }), quillet::MODE_PROGRAM, 3},
+        {"UnknownStatus", faults([](FakeFaults& f) { f.erase_status = 9; }), quillet::MODE_PROGRAM, 8},
+        {"NoEcho", faults([](FakeFaults& f) { f.echo_after_hello = false; }), quillet::MODE_PROGRAM, 8},
+        {"LateStatus", faults([](FakeFaults& f) { f.program_status_delay_ms = 400; }), quillet::MODE_PROGRAM, 8},
+        {"FusexFailing4Times", faults([](FakeFaults& f) { f.fusex_failures = 4; }), quillet::MODE_PROGRAM, 0},
+        {"FusexFailing5Times", faults([](FakeFaults& f) { f.fusex_failures = 5; }), quillet::MODE_PROGRAM, 4},
+        {"ReadBlockShort", faults([](FakeFaults& f) { f.read_block_short = 1; }), quillet::MODE_READ, 8},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeQuillet fake(c.faults);
-        quillet_test::use_settings(fake.device());
-        Words image = small_image();
-        EXPECT_EQ(run(c.mode, image), c.result);
-        const Events events = fake.events();
-        EXPECT_EQ(contains(events, "end"), c.result == 0);
-        if (c.result == 0) {
-            EXPECT_EQ(std::count(events.begin(), events.end(), "hello"), 5);
-        }
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class QuilletLinkFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(QuilletLinkFailure, GivesItsResultCode) {
+    const FailureCase& c = GetParam();
+    FakeQuillet fake(c.faults);
+    quillet_test::use_settings(fake.device());
+    Words image = small_image();
+    EXPECT_EQ(run(c.mode, image), c.result);
+    const Events events = fake.events();
+    EXPECT_EQ(contains(events, "end"), c.result == 0);
+    if (c.result == 0) {
+        EXPECT_EQ(std::count(events.begin(), events.end(), "hello"), 5);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, QuilletLinkFailure, ::testing::ValuesIn(failure_cases()),
+                         [](const ::testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.name); });
 
 TEST(QuilletLink, NoDeviceBehindThePortGivesResult6) {
     quillet_test::use_settings("/nonexistent/tty-of-no-programmer");

@@ -81,6 +81,50 @@ TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
     EXPECT_EQ(compared, 66);
 }
 
+// The register whose bit section of the header defines EEIF ("----- PIR2
+// Bits ---" before "EEIF EQU H'0004'"): where the chip flags the end of a
+// data EEPROM write; empty when the header has no EEIF.
+std::string header_eeprom_flag_register(const std::string& path) {
+    static const std::regex section(R"(^;-+\s*([A-Za-z0-9_]+)\s+Bits)");
+    static const std::regex eeif(R"(^\s*EEIF\s+EQU\b)", std::regex::icase);
+    std::ifstream in(path);
+    std::string line, current;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, section)) current = m[1].str();
+        if (std::regex_search(line, eeif)) return current;
+    }
+    return {};
+}
+
+const char* flag_register_name(CEepromFlag flag) {
+    switch (flag) {
+    case CEepromFlag::NONE: return "";
+    case CEepromFlag::EECON1: return "EECON1";
+    case CEepromFlag::PIR1: return "PIR1";
+    case CEepromFlag::PIR2: return "PIR2";
+    }
+    return "?";
+}
+
+// Where each 14-bit chip's register set says a data EEPROM write is flagged
+// is where its assembler header defines the flag, and a chip whose set has
+// EEPROM registers has the flag somewhere.
+TEST(ChipRegisters, EveryFourteenBitChipFlagsItsEepromWriteWhereItsHeaderSays) {
+    ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER))
+        << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
+    for (const CDeviceInfo& device : g_device_table) {
+        if (!is_fourteen_bit(device)) continue;
+        SCOPED_TRACE(device.name);
+        ASSERT_NE(device.registers, nullptr);
+        const bool has_eeprom = catalogue_registers(device).count("EECON1") != 0;
+        EXPECT_EQ(device.registers->eeprom_flag != CEepromFlag::NONE, has_eeprom);
+        const std::string header = std::string(HEADER_FOLDER) + "/p" + lower(device.name + 3) + ".inc";
+        if (!std::filesystem::exists(header)) continue;
+        EXPECT_EQ(header_eeprom_flag_register(header), flag_register_name(device.registers->eeprom_flag));
+    }
+}
+
 // The header of a PIC: p<name>.inc, or the first revision the assembler has
 // a header for (PIC16CR56 is p16cr56a.inc); empty when there is none.
 std::string header_of(const CDeviceInfo& device) {

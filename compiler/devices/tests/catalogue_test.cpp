@@ -54,103 +54,103 @@ struct CatalogueRow {
     std::uint32_t id;
     std::uint32_t banked;
     std::uint32_t pages;
-    RamLayout layout;
+    const CRamLayout* layout;
     const char* include_file;  // with no [Zek] Directory
 };
 
 const std::vector<CatalogueRow> kCatalogue = {
-    {1, "SX18AC", FAMILY_SX, 3, 1, 4, RamLayout::SX28, "pSX18AC.inc"},
-    {2, "SX28AC", FAMILY_SX, 4, 1, 4, RamLayout::SX28, "pSX28AC.inc"},
-    {3, "SX18(old)", FAMILY_SX, 1, 1, 4, RamLayout::SX28, "pSX18(old).inc"},
-    {4, "SX28(old)", FAMILY_SX, 2, 1, 4, RamLayout::SX28, "pSX28(old).inc"},
-    {5, "SX48BD", FAMILY_SX, 87, 1, 8, RamLayout::SX52, ""},
-    {6, "SX52BD", FAMILY_SX, 88, 1, 8, RamLayout::SX52, ""},
-    {7, "PIC12C508", FAMILY_PIC, 5, 0, 1, RamLayout::PIC12C508, "p12C508.inc"},
-    {8, "PIC12C508A", FAMILY_PIC, 6, 0, 1, RamLayout::PIC12C508, "p12C508A.inc"},
-    {9, "PIC12C509", FAMILY_PIC, 7, 1, 2, RamLayout::PIC12C509, "p12C509.inc"},
-    {10, "PIC12C509A", FAMILY_PIC, 8, 1, 2, RamLayout::PIC12C509, "p12C509A.inc"},
-    {11, "PIC12CR509A", FAMILY_PIC, 9, 1, 2, RamLayout::PIC12C509, "p12CR509A.inc"},
-    {12, "PIC12CE518", FAMILY_PIC, 10, 0, 1, RamLayout::PIC12C508, "p12CE518.inc"},
-    {13, "PIC12CE519", FAMILY_PIC, 11, 1, 2, RamLayout::PIC12C509, "p12CE519.inc"},
-    {14, "PIC12C671", FAMILY_PIC, 89, 1, 1, RamLayout::PIC16C622A, "p12C671.inc"},
-    {15, "PIC12C672", FAMILY_PIC, 90, 1, 2, RamLayout::PIC16C622A, "p12C672.inc"},
-    {16, "PIC12CE673", FAMILY_PIC, 91, 1, 1, RamLayout::PIC16C622A, "p12CE673.inc"},
-    {17, "PIC12CE674", FAMILY_PIC, 92, 1, 2, RamLayout::PIC16C622A, "p12CE674.inc"},
-    {18, "PIC16C52", FAMILY_PIC, 12, 0, 1, RamLayout::PIC16C54, "p16c5x.inc"},
-    {19, "PIC16C54", FAMILY_PIC, 13, 0, 1, RamLayout::PIC16C54, "p16c5x.inc"},
-    {20, "PIC16CR54", FAMILY_PIC, 14, 0, 1, RamLayout::PIC16C54, "p16c5x.inc"},
-    {21, "PIC16C55", FAMILY_PIC, 15, 0, 1, RamLayout::PIC16C54, "p16c5x.inc"},
-    {22, "PIC16C56", FAMILY_PIC, 16, 0, 2, RamLayout::PIC16C54, "p16c5x.inc"},
-    {23, "PIC16CR56", FAMILY_PIC, 17, 0, 2, RamLayout::PIC16C54, "p16c5x.inc"},
-    {24, "PIC16C57", FAMILY_PIC, 18, 1, 4, RamLayout::PIC16C57, "p16c5x.inc"},
-    {25, "PIC16CR57", FAMILY_PIC, 19, 1, 4, RamLayout::PIC16C57, "p16c5x.inc"},
-    {26, "PIC16C58", FAMILY_PIC, 20, 1, 4, RamLayout::PIC16C58, "p16c5x.inc"},
-    {27, "PIC16CR58", FAMILY_PIC, 21, 1, 4, RamLayout::PIC16C58, "p16c5x.inc"},
-    {28, "PIC16C61", FAMILY_PIC, 72, 0, 1, RamLayout::PIC16C84, "p16C61.inc"},
-    {29, "PIC16C62", FAMILY_PIC, 73, 1, 1, RamLayout::PIC16C72, "p16C62.inc"},
-    {30, "PIC16C62A", FAMILY_PIC, 74, 1, 1, RamLayout::PIC16C72, "p16C62A.inc"},
-    {31, "PIC16C62B", FAMILY_PIC, 40, 1, 1, RamLayout::PIC16C72, "p16C62B.inc"},
-    {32, "PIC16CR62", FAMILY_PIC, 75, 1, 1, RamLayout::PIC16C72, "p16CR62.inc"},
-    {33, "PIC16C63", FAMILY_PIC, 76, 1, 2, RamLayout::PIC16C73, "p16C63.inc"},
-    {34, "PIC16C63A", FAMILY_PIC, 46, 1, 2, RamLayout::PIC16C73, "p16C63A.inc"},
-    {35, "PIC16CR63", FAMILY_PIC, 77, 1, 2, RamLayout::PIC16C73, "p16CR63.inc"},
-    {36, "PIC16C64", FAMILY_PIC, 78, 1, 1, RamLayout::PIC16C72, "p16C64.inc"},
-    {37, "PIC16C64A", FAMILY_PIC, 79, 1, 1, RamLayout::PIC16C72, "p16C64A.inc"},
-    {38, "PIC16CR64", FAMILY_PIC, 80, 1, 1, RamLayout::PIC16C72, "p16CR64.inc"},
-    {39, "PIC16C65", FAMILY_PIC, 81, 1, 2, RamLayout::PIC16C73, "p16C65.inc"},
-    {40, "PIC16C65A", FAMILY_PIC, 82, 1, 2, RamLayout::PIC16C73, "p16C65A.inc"},
-    {41, "PIC16C65B", FAMILY_PIC, 47, 1, 2, RamLayout::PIC16C73, "p16C65B.inc"},
-    {42, "PIC16CR65", FAMILY_PIC, 83, 1, 2, RamLayout::PIC16C73, "p16CR65.inc"},
-    {43, "PIC16C66", FAMILY_PIC, 84, 1, 4, RamLayout::PIC16C77, "p16C66.inc"},
-    {44, "PIC16C67", FAMILY_PIC, 85, 1, 4, RamLayout::PIC16C77, "p16C67.inc"},
-    {45, "PIC16C71", FAMILY_PIC, 42, 0, 1, RamLayout::PIC16C84, "p16C71.inc"},
-    {46, "PIC16C72", FAMILY_PIC, 24, 1, 1, RamLayout::PIC16C72, "p16C72.inc"},
-    {47, "PIC16C72A", FAMILY_PIC, 41, 1, 1, RamLayout::PIC16C72, "p16C72A.inc"},
-    {48, "PIC16CR72", FAMILY_PIC, 39, 1, 1, RamLayout::PIC16C72, "p16CR72.inc"},
-    {49, "PIC16C73", FAMILY_PIC, 25, 1, 2, RamLayout::PIC16C73, "p16C73.inc"},
-    {50, "PIC16C73A", FAMILY_PIC, 26, 1, 2, RamLayout::PIC16C73, "p16C73A.inc"},
-    {51, "PIC16C73B", FAMILY_PIC, 48, 1, 2, RamLayout::PIC16C73, "p16C73B.inc"},
-    {52, "PIC16C74", FAMILY_PIC, 27, 1, 2, RamLayout::PIC16C73, "p16C74.inc"},
-    {53, "PIC16C74A", FAMILY_PIC, 28, 1, 2, RamLayout::PIC16C73, "p16C74A.inc"},
-    {54, "PIC16C74B", FAMILY_PIC, 49, 1, 2, RamLayout::PIC16C73, "p16C74B.inc"},
-    {55, "PIC16C76", FAMILY_PIC, 29, 1, 4, RamLayout::PIC16C77, "p16C76.inc"},
-    {56, "PIC16C77", FAMILY_PIC, 30, 1, 4, RamLayout::PIC16C77, "p16C77.inc"},
-    {57, "PIC16F83", FAMILY_PIC, 35, 0, 1, RamLayout::PIC16C84, "p16F83.inc"},
-    {58, "PIC16CR83", FAMILY_PIC, 36, 0, 1, RamLayout::PIC16C84, "p16CR83.inc"},
-    {59, "PIC16C84", FAMILY_PIC, 22, 0, 1, RamLayout::PIC16C84, "p16C84.inc"},
-    {60, "PIC16F84", FAMILY_PIC, 23, 0, 1, RamLayout::PIC16F84, "p16F84.inc"},
-    {61, "PIC16F84A", FAMILY_PIC, 38, 0, 1, RamLayout::PIC16F84, "p16F84A.inc"},
-    {62, "PIC16CR84", FAMILY_PIC, 37, 0, 1, RamLayout::PIC16F84, "p16CR84.inc"},
-    {63, "PIC16C505", FAMILY_PIC, 86, 1, 4, RamLayout::PIC16C57, "p16c5x.inc"},
-    {64, "PIC16C620", FAMILY_PIC, 61, 0, 1, RamLayout::PIC16C621, "p16C620.inc"},
-    {65, "PIC16C620A", FAMILY_PIC, 62, 0, 1, RamLayout::PIC16CE624, "p16C620A.inc"},
-    {66, "PIC16CR620A", FAMILY_PIC, 63, 0, 1, RamLayout::PIC16CE624, "p16CR620A.inc"},
-    {67, "PIC16C621", FAMILY_PIC, 64, 0, 1, RamLayout::PIC16C621, "p16C621.inc"},
-    {68, "PIC16C621A", FAMILY_PIC, 65, 0, 1, RamLayout::PIC16CE624, "p16C621A.inc"},
-    {69, "PIC16C622", FAMILY_PIC, 66, 1, 1, RamLayout::PIC16C72, "p16C622.inc"},
-    {70, "PIC16C622A", FAMILY_PIC, 67, 1, 1, RamLayout::PIC16C622A, "p16C622A.inc"},
-    {71, "PIC16CE623", FAMILY_PIC, 56, 0, 1, RamLayout::PIC16CE624, "p16CE623.inc"},
-    {72, "PIC16CE624", FAMILY_PIC, 57, 0, 1, RamLayout::PIC16CE624, "p16CE624.inc"},
-    {73, "PIC16CE625", FAMILY_PIC, 58, 1, 1, RamLayout::PIC16C622A, "p16CE625.inc"},
-    {74, "PIC16F627", FAMILY_PIC, 59, 1, 1, RamLayout::PIC16F628, "p16F627.inc"},
-    {75, "PIC16F628", FAMILY_PIC, 60, 1, 1, RamLayout::PIC16F628, "p16F628.inc"},
-    {76, "PIC16C641", FAMILY_PIC, 68, 1, 1, RamLayout::PIC16C622A, "p16C641.inc"},
-    {77, "PIC16C642", FAMILY_PIC, 70, 1, 2, RamLayout::PIC16C642, "p16C642.inc"},
-    {78, "PIC16C661", FAMILY_PIC, 69, 1, 1, RamLayout::PIC16C622A, "p16C661.inc"},
-    {79, "PIC16C662", FAMILY_PIC, 71, 1, 2, RamLayout::PIC16C642, "p16C662.inc"},
-    {80, "PIC16C710", FAMILY_PIC, 43, 0, 1, RamLayout::PIC16C84, "p16C710.inc"},
-    {81, "PIC16C711", FAMILY_PIC, 44, 0, 1, RamLayout::PIC16F84, "p16C711.inc"},
-    {82, "PIC16C712", FAMILY_PIC, 54, 1, 1, RamLayout::PIC16C72, "p16C712.inc"},
-    {83, "PIC16C715", FAMILY_PIC, 45, 1, 2, RamLayout::PIC16C72, "p16C715.inc"},
-    {84, "PIC16C716", FAMILY_PIC, 55, 1, 1, RamLayout::PIC16C72, "p16C716.inc"},
-    {85, "PIC16C773", FAMILY_PIC, 52, 1, 2, RamLayout::PIC16C774, "p16C773.inc"},
-    {86, "PIC16C774", FAMILY_PIC, 53, 1, 2, RamLayout::PIC16C774, "p16C774.inc"},
-    {87, "PIC16F873", FAMILY_PIC, 31, 1, 2, RamLayout::PIC16F874, "p16F873.inc"},
-    {88, "PIC16F874", FAMILY_PIC, 32, 1, 2, RamLayout::PIC16F874, "p16F874.inc"},
-    {89, "PIC16F876", FAMILY_PIC, 33, 1, 4, RamLayout::PIC16C77, "p16F876.inc"},
-    {90, "PIC16F877", FAMILY_PIC, 34, 1, 4, RamLayout::PIC16C77, "p16F877.inc"},
-    {91, "PIC16C923", FAMILY_PIC, 50, 1, 2, RamLayout::PIC16C924, "p16C923.inc"},
-    {92, "PIC16C924", FAMILY_PIC, 51, 1, 2, RamLayout::PIC16C924, "p16C924.inc"},
+    {1, "SX18AC", FAMILY_SX, 3, 1, 4, &ram_layout::SX28, "pSX18AC.inc"},
+    {2, "SX28AC", FAMILY_SX, 4, 1, 4, &ram_layout::SX28, "pSX28AC.inc"},
+    {3, "SX18(old)", FAMILY_SX, 1, 1, 4, &ram_layout::SX28, "pSX18(old).inc"},
+    {4, "SX28(old)", FAMILY_SX, 2, 1, 4, &ram_layout::SX28, "pSX28(old).inc"},
+    {5, "SX48BD", FAMILY_SX, 87, 1, 8, &ram_layout::SX52, ""},
+    {6, "SX52BD", FAMILY_SX, 88, 1, 8, &ram_layout::SX52, ""},
+    {7, "PIC12C508", FAMILY_PIC, 5, 0, 1, &ram_layout::PIC12C508, "p12C508.inc"},
+    {8, "PIC12C508A", FAMILY_PIC, 6, 0, 1, &ram_layout::PIC12C508, "p12C508A.inc"},
+    {9, "PIC12C509", FAMILY_PIC, 7, 1, 2, &ram_layout::PIC12C509, "p12C509.inc"},
+    {10, "PIC12C509A", FAMILY_PIC, 8, 1, 2, &ram_layout::PIC12C509, "p12C509A.inc"},
+    {11, "PIC12CR509A", FAMILY_PIC, 9, 1, 2, &ram_layout::PIC12C509, "p12CR509A.inc"},
+    {12, "PIC12CE518", FAMILY_PIC, 10, 0, 1, &ram_layout::PIC12C508, "p12CE518.inc"},
+    {13, "PIC12CE519", FAMILY_PIC, 11, 1, 2, &ram_layout::PIC12C509, "p12CE519.inc"},
+    {14, "PIC12C671", FAMILY_PIC, 89, 1, 1, &ram_layout::PIC16C622A, "p12C671.inc"},
+    {15, "PIC12C672", FAMILY_PIC, 90, 1, 2, &ram_layout::PIC16C622A, "p12C672.inc"},
+    {16, "PIC12CE673", FAMILY_PIC, 91, 1, 1, &ram_layout::PIC16C622A, "p12CE673.inc"},
+    {17, "PIC12CE674", FAMILY_PIC, 92, 1, 2, &ram_layout::PIC16C622A, "p12CE674.inc"},
+    {18, "PIC16C52", FAMILY_PIC, 12, 0, 1, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {19, "PIC16C54", FAMILY_PIC, 13, 0, 1, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {20, "PIC16CR54", FAMILY_PIC, 14, 0, 1, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {21, "PIC16C55", FAMILY_PIC, 15, 0, 1, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {22, "PIC16C56", FAMILY_PIC, 16, 0, 2, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {23, "PIC16CR56", FAMILY_PIC, 17, 0, 2, &ram_layout::PIC16C54, "p16c5x.inc"},
+    {24, "PIC16C57", FAMILY_PIC, 18, 1, 4, &ram_layout::PIC16C57, "p16c5x.inc"},
+    {25, "PIC16CR57", FAMILY_PIC, 19, 1, 4, &ram_layout::PIC16C57, "p16c5x.inc"},
+    {26, "PIC16C58", FAMILY_PIC, 20, 1, 4, &ram_layout::PIC16C58, "p16c5x.inc"},
+    {27, "PIC16CR58", FAMILY_PIC, 21, 1, 4, &ram_layout::PIC16C58, "p16c5x.inc"},
+    {28, "PIC16C61", FAMILY_PIC, 72, 0, 1, &ram_layout::PIC16C84, "p16C61.inc"},
+    {29, "PIC16C62", FAMILY_PIC, 73, 1, 1, &ram_layout::PIC16C72, "p16C62.inc"},
+    {30, "PIC16C62A", FAMILY_PIC, 74, 1, 1, &ram_layout::PIC16C72, "p16C62A.inc"},
+    {31, "PIC16C62B", FAMILY_PIC, 40, 1, 1, &ram_layout::PIC16C72, "p16C62B.inc"},
+    {32, "PIC16CR62", FAMILY_PIC, 75, 1, 1, &ram_layout::PIC16C72, "p16CR62.inc"},
+    {33, "PIC16C63", FAMILY_PIC, 76, 1, 2, &ram_layout::PIC16C73, "p16C63.inc"},
+    {34, "PIC16C63A", FAMILY_PIC, 46, 1, 2, &ram_layout::PIC16C73, "p16C63A.inc"},
+    {35, "PIC16CR63", FAMILY_PIC, 77, 1, 2, &ram_layout::PIC16C73, "p16CR63.inc"},
+    {36, "PIC16C64", FAMILY_PIC, 78, 1, 1, &ram_layout::PIC16C72, "p16C64.inc"},
+    {37, "PIC16C64A", FAMILY_PIC, 79, 1, 1, &ram_layout::PIC16C72, "p16C64A.inc"},
+    {38, "PIC16CR64", FAMILY_PIC, 80, 1, 1, &ram_layout::PIC16C72, "p16CR64.inc"},
+    {39, "PIC16C65", FAMILY_PIC, 81, 1, 2, &ram_layout::PIC16C73, "p16C65.inc"},
+    {40, "PIC16C65A", FAMILY_PIC, 82, 1, 2, &ram_layout::PIC16C73, "p16C65A.inc"},
+    {41, "PIC16C65B", FAMILY_PIC, 47, 1, 2, &ram_layout::PIC16C73, "p16C65B.inc"},
+    {42, "PIC16CR65", FAMILY_PIC, 83, 1, 2, &ram_layout::PIC16C73, "p16CR65.inc"},
+    {43, "PIC16C66", FAMILY_PIC, 84, 1, 4, &ram_layout::PIC16C77, "p16C66.inc"},
+    {44, "PIC16C67", FAMILY_PIC, 85, 1, 4, &ram_layout::PIC16C77, "p16C67.inc"},
+    {45, "PIC16C71", FAMILY_PIC, 42, 0, 1, &ram_layout::PIC16C84, "p16C71.inc"},
+    {46, "PIC16C72", FAMILY_PIC, 24, 1, 1, &ram_layout::PIC16C72, "p16C72.inc"},
+    {47, "PIC16C72A", FAMILY_PIC, 41, 1, 1, &ram_layout::PIC16C72, "p16C72A.inc"},
+    {48, "PIC16CR72", FAMILY_PIC, 39, 1, 1, &ram_layout::PIC16C72, "p16CR72.inc"},
+    {49, "PIC16C73", FAMILY_PIC, 25, 1, 2, &ram_layout::PIC16C73, "p16C73.inc"},
+    {50, "PIC16C73A", FAMILY_PIC, 26, 1, 2, &ram_layout::PIC16C73, "p16C73A.inc"},
+    {51, "PIC16C73B", FAMILY_PIC, 48, 1, 2, &ram_layout::PIC16C73, "p16C73B.inc"},
+    {52, "PIC16C74", FAMILY_PIC, 27, 1, 2, &ram_layout::PIC16C73, "p16C74.inc"},
+    {53, "PIC16C74A", FAMILY_PIC, 28, 1, 2, &ram_layout::PIC16C73, "p16C74A.inc"},
+    {54, "PIC16C74B", FAMILY_PIC, 49, 1, 2, &ram_layout::PIC16C73, "p16C74B.inc"},
+    {55, "PIC16C76", FAMILY_PIC, 29, 1, 4, &ram_layout::PIC16C77, "p16C76.inc"},
+    {56, "PIC16C77", FAMILY_PIC, 30, 1, 4, &ram_layout::PIC16C77, "p16C77.inc"},
+    {57, "PIC16F83", FAMILY_PIC, 35, 0, 1, &ram_layout::PIC16C84, "p16F83.inc"},
+    {58, "PIC16CR83", FAMILY_PIC, 36, 0, 1, &ram_layout::PIC16C84, "p16CR83.inc"},
+    {59, "PIC16C84", FAMILY_PIC, 22, 0, 1, &ram_layout::PIC16C84, "p16C84.inc"},
+    {60, "PIC16F84", FAMILY_PIC, 23, 0, 1, &ram_layout::PIC16F84, "p16F84.inc"},
+    {61, "PIC16F84A", FAMILY_PIC, 38, 0, 1, &ram_layout::PIC16F84, "p16F84A.inc"},
+    {62, "PIC16CR84", FAMILY_PIC, 37, 0, 1, &ram_layout::PIC16F84, "p16CR84.inc"},
+    {63, "PIC16C505", FAMILY_PIC, 86, 1, 4, &ram_layout::PIC16C57, "p16c5x.inc"},
+    {64, "PIC16C620", FAMILY_PIC, 61, 0, 1, &ram_layout::PIC16C621, "p16C620.inc"},
+    {65, "PIC16C620A", FAMILY_PIC, 62, 0, 1, &ram_layout::PIC16CE624, "p16C620A.inc"},
+    {66, "PIC16CR620A", FAMILY_PIC, 63, 0, 1, &ram_layout::PIC16CE624, "p16CR620A.inc"},
+    {67, "PIC16C621", FAMILY_PIC, 64, 0, 1, &ram_layout::PIC16C621, "p16C621.inc"},
+    {68, "PIC16C621A", FAMILY_PIC, 65, 0, 1, &ram_layout::PIC16CE624, "p16C621A.inc"},
+    {69, "PIC16C622", FAMILY_PIC, 66, 1, 1, &ram_layout::PIC16C72, "p16C622.inc"},
+    {70, "PIC16C622A", FAMILY_PIC, 67, 1, 1, &ram_layout::PIC16C622A, "p16C622A.inc"},
+    {71, "PIC16CE623", FAMILY_PIC, 56, 0, 1, &ram_layout::PIC16CE624, "p16CE623.inc"},
+    {72, "PIC16CE624", FAMILY_PIC, 57, 0, 1, &ram_layout::PIC16CE624, "p16CE624.inc"},
+    {73, "PIC16CE625", FAMILY_PIC, 58, 1, 1, &ram_layout::PIC16C622A, "p16CE625.inc"},
+    {74, "PIC16F627", FAMILY_PIC, 59, 1, 1, &ram_layout::PIC16F628, "p16F627.inc"},
+    {75, "PIC16F628", FAMILY_PIC, 60, 1, 1, &ram_layout::PIC16F628, "p16F628.inc"},
+    {76, "PIC16C641", FAMILY_PIC, 68, 1, 1, &ram_layout::PIC16C622A, "p16C641.inc"},
+    {77, "PIC16C642", FAMILY_PIC, 70, 1, 2, &ram_layout::PIC16C642, "p16C642.inc"},
+    {78, "PIC16C661", FAMILY_PIC, 69, 1, 1, &ram_layout::PIC16C622A, "p16C661.inc"},
+    {79, "PIC16C662", FAMILY_PIC, 71, 1, 2, &ram_layout::PIC16C642, "p16C662.inc"},
+    {80, "PIC16C710", FAMILY_PIC, 43, 0, 1, &ram_layout::PIC16C84, "p16C710.inc"},
+    {81, "PIC16C711", FAMILY_PIC, 44, 0, 1, &ram_layout::PIC16F84, "p16C711.inc"},
+    {82, "PIC16C712", FAMILY_PIC, 54, 1, 1, &ram_layout::PIC16C72, "p16C712.inc"},
+    {83, "PIC16C715", FAMILY_PIC, 45, 1, 2, &ram_layout::PIC16C72, "p16C715.inc"},
+    {84, "PIC16C716", FAMILY_PIC, 55, 1, 1, &ram_layout::PIC16C72, "p16C716.inc"},
+    {85, "PIC16C773", FAMILY_PIC, 52, 1, 2, &ram_layout::PIC16C774, "p16C773.inc"},
+    {86, "PIC16C774", FAMILY_PIC, 53, 1, 2, &ram_layout::PIC16C774, "p16C774.inc"},
+    {87, "PIC16F873", FAMILY_PIC, 31, 1, 2, &ram_layout::PIC16F874, "p16F873.inc"},
+    {88, "PIC16F874", FAMILY_PIC, 32, 1, 2, &ram_layout::PIC16F874, "p16F874.inc"},
+    {89, "PIC16F876", FAMILY_PIC, 33, 1, 4, &ram_layout::PIC16C77, "p16F876.inc"},
+    {90, "PIC16F877", FAMILY_PIC, 34, 1, 4, &ram_layout::PIC16C77, "p16F877.inc"},
+    {91, "PIC16C923", FAMILY_PIC, 50, 1, 2, &ram_layout::PIC16C924, "p16C923.inc"},
+    {92, "PIC16C924", FAMILY_PIC, 51, 1, 2, &ram_layout::PIC16C924, "p16C924.inc"},
 };
 
 using CatalogueTest = ConfigFolder;
@@ -165,7 +165,7 @@ TEST_F(CatalogueTest, EveryRowInTableOrder) {
         EXPECT_EQ(device.id, row.id);
         EXPECT_EQ(device.banked, row.banked);
         EXPECT_EQ(device.pages, row.pages);
-        EXPECT_EQ(ram_layout_of(row.id), row.layout);
+        EXPECT_EQ(&ram_layout_of(row.id), row.layout);
         EXPECT_EQ(device_include_file(row.id), row.include_file);
         EXPECT_EQ(find_device(row.id), &device);
         EXPECT_EQ(find_device_by_name(row.name), &device);
@@ -174,18 +174,33 @@ TEST_F(CatalogueTest, EveryRowInTableOrder) {
 
 // Every chip of the catalogue has each of its facts listed for it, none fallen
 // to a default: a RAM layout, its program memory (within what its code pages
-// reach) and, for a PIC, the names of its include file. A chip added to the
+// reach), its register set and reset word as its core asks, and, for a PIC,
+// the names of its include file. A chip added to the
 // catalogue without one of them fails here.
 TEST(Catalogue, EveryChipHasEveryFact) {
     for (const CDeviceInfo& device : g_device_table) {
         SCOPED_TRACE(device.name);
-        EXPECT_TRUE(listed_ram_layout(device.id).has_value());
+        EXPECT_NE(listed_ram_layout(device.id), nullptr);
         // The core agrees with the family; an SX has its own facts, a PIC its banks.
         EXPECT_EQ(device.core == CChipCore::SX, device.family == FAMILY_SX);
         EXPECT_EQ(device.sx != nullptr, device.family == FAMILY_SX);
         EXPECT_NE(device.ports, nullptr);
         if (device.family == FAMILY_PIC) {
             EXPECT_GE(device.banks, 1);
+        }
+        // A 14-bit PIC has its set of predefined registers, with at least the
+        // core's own; the other chips have none.
+        EXPECT_EQ(device.registers != nullptr, device.core == CChipCore::PIC14);
+        if (device.registers != nullptr) {
+            EXPECT_GE(device.registers->registers.size(), 8u);
+        }
+        // A PIC16C5X chip that starts at its last word starts at the last word
+        // of its own program memory; every other chip starts at 0.
+        if (device.core == CChipCore::PIC16C5X && device.reset != 0) {
+            EXPECT_EQ(device.reset, device.words - 1);
+        }
+        if (device.core != CChipCore::PIC16C5X) {
+            EXPECT_EQ(device.reset, 0u);
         }
         const bool twelve_bit = has_twelve_bit_core(&device);
         const std::uint32_t page_words = device.family == FAMILY_PIC && !twelve_bit ? 0x800 : 0x200;
@@ -196,8 +211,8 @@ TEST(Catalogue, EveryChipHasEveryFact) {
     }
     // Ids outside the catalogue are listed nowhere and get the PIC16C84 layout.
     for (std::uint32_t id : {0u, 93u, 1000u}) {
-        EXPECT_FALSE(listed_ram_layout(id).has_value()) << id;
-        EXPECT_EQ(ram_layout_of(id), RamLayout::PIC16C84) << id;
+        EXPECT_EQ(listed_ram_layout(id), nullptr) << id;
+        EXPECT_EQ(&ram_layout_of(id), &ram_layout::PIC16C84) << id;
     }
 }
 

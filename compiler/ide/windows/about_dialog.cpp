@@ -12,7 +12,8 @@
 
 #include "compiler/codegen/options/options.h"
 #include "compiler/ide/windows/dialog_placement.h"
-#include "platform/desktop.h"
+#include "platform/ui.h"
+#include "widgets/page_opening.h"
 
 namespace {
 
@@ -43,9 +44,17 @@ void CLinkLabel::mousePressEvent(QMouseEvent* event) {
     m_colour = QColor(VISITED_COLOUR);
     repaint();
     m_timer.start(visited_ms, Qt::CoarseTimer, this);
-    // Like a link in a browser, a page that cannot be opened just stays closed.
-    std::string problem;
-    platform::open_with_desktop(m_address.toStdString(), problem);
+    // A page that nothing could show is told with its cause, as Help does.
+    // The answer may come after the About box has closed: the frame under it
+    // then hears it.
+    QWidget* box = window();
+    QObject& owner = box->parentWidget() != nullptr ? *static_cast<QObject*>(box->parentWidget()) : *this;
+    const std::string address = m_address.toStdString();
+    const std::string caption = box->windowTitle().toStdString();
+    widgets::open_page(address, owner, [address, caption](const std::string& problem) {
+        platform::message_box("Can't open the web page \"" + address + "\": " + problem, caption,
+                              platform::MessageIcon::Stop);
+    });
 }
 
 void CLinkLabel::timerEvent(QTimerEvent* event) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
 
@@ -201,14 +204,20 @@ CWizardSettingsScope::~CWizardSettingsScope() {
 }
 
 std::optional<WizardChip> wizard_chip(const std::string& chip_name) {
-    static const char* const IN_INTCON[] = {"PIC16F83", "PIC16CR83", "PIC16C84", "PIC16F84", "PIC16F84A", "PIC16CR84"};
-    // The PIC16F873 and PIC16F874 have no RAM shared by all banks, where an
-    // interrupt function keeps the context: they are not offered.
-    static const char* const IN_PIR2[] = {"PIC16F876", "PIC16F877"};
-    for (const char* name : IN_INTCON)
-        if (chip_name == name) return WizardChip::EeInIntcon;
-    for (const char* name : IN_PIR2)
-        if (chip_name == name) return WizardChip::EeInPir2;
+    const CDeviceInfo* device = find_device_by_name(chip_name.c_str());
+    if (device == nullptr || device->registers == nullptr) return std::nullopt;
+    switch (device->registers->eeprom_flag) {
+    case CEepromFlag::EECON1: return WizardChip::EeInIntcon;
+    case CEepromFlag::PIR2: {
+        // An interrupt function keeps the context in RAM shared by all banks:
+        // a chip without any (the PIC16F873 and PIC16F874) is not offered.
+        const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
+        if (map && map->shared_size() != 0) return WizardChip::EeInPir2;
+        return std::nullopt;
+    }
+    case CEepromFlag::PIR1:
+    case CEepromFlag::NONE: return std::nullopt;
+    }
     return std::nullopt;
 }
 

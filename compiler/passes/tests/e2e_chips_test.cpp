@@ -83,40 +83,57 @@ std::string fill_program(int count, int pages) {
     return s;
 }
 
-TEST(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
+// Every 14-bit chip of the catalogue is a case of its own, so that the
+// chips' compiles share the machine's cores.
+std::vector<std::string> fourteen_bit_chips() {
+    std::vector<std::string> chips;
+    for (const CDeviceInfo& device : g_device_table)
+        if (is_fourteen_bit(device)) chips.emplace_back(device.name);
+    return chips;
+}
+
+class EveryFourteenBitChip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryFourteenBitChip, UsesAllItsRamAndAssemblesAndNotOneByteMore) {
+    ZEK_REQUIRE_TOOL("gpasm");
+    const CDeviceInfo& device = *find_device_by_name(GetParam().c_str());
+    const std::string gpasm_name = zek_test::chip_gpasm_name(device.name);
+    if (!gpasm_processors().count(gpasm_name)) GTEST_SKIP() << "gpasm does not know " << gpasm_name;
+    const auto ram = RAM_BYTES.find(device.name);
+    ASSERT_NE(ram, RAM_BYTES.end()) << "no RAM size for this chip";
+    // The code pages that the chip's program memory fills: a chip listed
+    // with more pages than its memory holds takes no larger program.
+    const int pages =
+        std::max(1, std::min(static_cast<int>(device.pages), static_cast<int>(program_memory_words(&device) / PAGE)));
+
+    const e2e::Compile full = e2e::compile_only(device.name, fill_program(ram->second, pages));
+    ASSERT_EQ(full.exit_code, 0) << full.err;
+    ASSERT_FALSE(full.asm_path.empty());
+    const zek_test::Assembly& assembly = full.assembly;
+    EXPECT_TRUE(assembly.ok) << assembly.error;
+    EXPECT_EQ(assembly.messages.find("Error"), std::string::npos) << assembly.messages;
+    if (assembly.ok && pages > 1) {
+        EXPECT_EQ(assembly.symbols.at("_fill3__code") / PAGE, static_cast<unsigned>(pages - 1))
+            << "the code does not reach the last page";
+    }
+
+    const e2e::Compile over = e2e::compile_only(device.name, fill_program(ram->second + 1, pages));
+    EXPECT_EQ(over.exit_code, 1) << over.err;
+    EXPECT_NE(over.err.find("Not enough RAM"), std::string::npos) << over.err;
+    EXPECT_TRUE(over.asm_path.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, EveryFourteenBitChip, ::testing::ValuesIn(fourteen_bit_chips()),
+                         [](const ::testing::TestParamInfo<std::string>& chip) { return chip.param; });
+
+// The cases above test the chips gpasm knows: that is most of them.
+TEST(FourteenBitChips, MoreThanFortyAreKnownToTheAssembler) {
     ZEK_REQUIRE_TOOL("gpasm");
     const std::set<std::string> known = gpasm_processors();
-    int tried = 0;
-    for (const CDeviceInfo& device : g_device_table) {
-        if (!is_fourteen_bit(device)) continue;
-        const std::string gpasm_name = zek_test::chip_gpasm_name(device.name);
-        if (!known.count(gpasm_name)) continue;
-        SCOPED_TRACE(device.name);
-        const auto ram = RAM_BYTES.find(device.name);
-        ASSERT_NE(ram, RAM_BYTES.end()) << "no RAM size for this chip";
-        // The code pages that the chip's program memory fills: a chip listed
-        // with more pages than its memory holds takes no larger program.
-        const int pages = std::max(
-            1, std::min(static_cast<int>(device.pages), static_cast<int>(program_memory_words(&device) / PAGE)));
-
-        const e2e::Compile full = e2e::compile_only(device.name, fill_program(ram->second, pages));
-        ++tried;
-        ASSERT_EQ(full.exit_code, 0) << full.err;
-        ASSERT_FALSE(full.asm_path.empty());
-        const zek_test::Assembly& assembly = full.assembly;
-        EXPECT_TRUE(assembly.ok) << assembly.error;
-        EXPECT_EQ(assembly.messages.find("Error"), std::string::npos) << assembly.messages;
-        if (assembly.ok && pages > 1) {
-            EXPECT_EQ(assembly.symbols.at("_fill3__code") / PAGE, static_cast<unsigned>(pages - 1))
-                << "the code does not reach the last page";
-        }
-
-        const e2e::Compile over = e2e::compile_only(device.name, fill_program(ram->second + 1, pages));
-        EXPECT_EQ(over.exit_code, 1) << over.err;
-        EXPECT_NE(over.err.find("Not enough RAM"), std::string::npos) << over.err;
-        EXPECT_TRUE(over.asm_path.empty());
-    }
-    EXPECT_GT(tried, 40);
+    const std::vector<std::string> chips = fourteen_bit_chips();
+    EXPECT_GT(std::count_if(chips.begin(), chips.end(),
+                            [&](const std::string& chip) { return known.count(zek_test::chip_gpasm_name(chip)) > 0; }),
+              40);
 }
 
 class RamLayout : public ::testing::TestWithParam<std::string> {};

@@ -25,19 +25,6 @@ const char* const BETA_COMMENT = "\t;------ BETA CODE FOR THIS TARGET ------\r\n
 const char* const RETURN_LINE = "\tretlw 0";
 const char* const RETURN_IN_INTERRUPT = "Internal error #pic15X_3";
 
-std::uint32_t current_chip_id() { return current_chip().id; }
-
-// The last word of program memory of a PIC16C5X chip, where it starts after
-// reset; 0 for the PIC16C505, which starts at 0; -1 for a chip of another family.
-long top_of_memory(std::uint32_t id) {
-    if (id == 12) return 0x17F;
-    if (id >= 13 && id <= 15) return 0x1FF;
-    if (id == 16 || id == 17) return 0x3FF;
-    if (id >= 18 && id <= 21) return 0x7FF;
-    if (id == 86) return 0;
-    return -1;
-}
-
 CLineArrayPtr lines_with_ends(std::initializer_list<std::string> lines) {
     auto out = std::make_unique<CLineArray>();
     for (const std::string& line : lines) out->add(line + CRLF);
@@ -84,13 +71,15 @@ void CPIC5XTarget::write_top_reset_word(CAsmFileLines& file) {
         node = next_node(node);
     }
     if (!node) return;
-    const long top = top_of_memory(current_chip_id());
-    if (top < 0) {
+    const CDeviceInfo& chip = current_chip();
+    if (!is_pic16c5x_device(&chip)) {
         report_assembler_error("Internal error CPIC5XTarget::post_proceed");
         return;
     }
-    if (top == 0) return;
-    CListNode* org = file.insert_line_after(format("\tORG 0x%lX%s", top, CRLF), before);
+    // A chip that starts at 0 has no reset word to write.
+    if (chip.reset == 0) return;
+    CListNode* org =
+        file.insert_line_after(format("\tORG 0x%lX%s", static_cast<unsigned long>(chip.reset), CRLF), before);
     file.insert_line_after(std::string("\tnop") + CRLF, org);
 }
 
@@ -110,8 +99,7 @@ void CPIC5XTarget::write_reset_vector(CAsmFileLines& file) {
     file.add_line(BETA_COMMENT);
     file.add_line("\tORG 0\r\n");
     // The 2K chips come out of reset with random RAM bank bits.
-    const std::uint32_t id = current_chip_id();
-    if (id >= 18 && id <= 21) file.add_line("\tclrf FSR\r\n");
+    if (current_chip().words == 0x800) file.add_line("\tclrf FSR\r\n");
     file.add_line("\tgoto start__code\r\n");
 }
 

@@ -54,7 +54,7 @@ const char* default_device_text(const CDeviceInfo& chip) {
 
 CSXTarget::CSXTarget() { m_family = FAMILY_SX; }
 
-bool CSXTarget::has_sixteen_register_banks() { return current_chip().ram == RamLayout::SX52; }
+bool CSXTarget::has_sixteen_register_banks() { return current_chip().ram == &ram_layout::SX52; }
 
 // ---------------------------------------------------------------- final pass
 

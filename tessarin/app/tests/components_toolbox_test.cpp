@@ -259,57 +259,75 @@ QImage screen_picture(CMainFrame& frame, const std::vector<QWidget*>& windows) {
 // window manager draws it (a caption alone, thin borders, thick ones), lies in
 // the client area clear of the PIC and of the others (captions and labels
 // whole), also after View > PIC off and on. The pictures are kept for a
-// person to look at.
-TEST_F(ComponentsToolbox, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
-    const QMargins frames[] = {{0, 20, 0, 0}, {1, 20, 1, 1}, {4, 24, 4, 4}};
-    for (const char* chip : {"16F84", "16F877"}) {
-        for (const QMargins& margins : frames) {
-            const std::string case_name =
-                std::string(chip) + "_" + std::to_string(margins.left()) + "_" + std::to_string(margins.top());
-            SCOPED_TRACE(case_name);
-            auto app = start_with_new_flowchart(chip, nullptr, margins);
-            CMainFrame& frame = *app->get_main_frame();
-            settle();
-            CKelvarDoc& document = *app->GetDocument();
-            const auto check = [&](const std::string& when) {
-                std::vector<std::pair<std::string, QWidget*>> windows;
-                if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
-                for (const auto& component : document.get_components())
-                    windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
-                std::vector<QWidget*> visible;
-                for (std::size_t i = 0; i < windows.size(); ++i) {
-                    ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
-                    EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
-                    visible.push_back(windows[i].second);
-                    const QRect a = app_test::framed(frame, *windows[i].second);
-                    EXPECT_TRUE(frame.client_area().contains(a)) << windows[i].first << " " << when;
-                    for (std::size_t j = i + 1; j < windows.size(); ++j) {
-                        EXPECT_FALSE(a.intersects(app_test::framed(frame, *windows[j].second)))
-                            << windows[j].first << " over " << windows[i].first << " " << when;
-                    }
-                }
-                const QImage picture = screen_picture(frame, visible);
-                const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
-                std::filesystem::create_directories(folder);
-                picture.save(QString::fromStdString(folder + "/windows_" + case_name + "_" + when + ".png"));
-            };
-            for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
-                Click(frame, name);
-                settle();
-                check(std::string("after_") + name);
-            }
-            ASSERT_EQ(document.get_components().size(), 4u);
-            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-            settle();
-            EXPECT_FALSE(frame.IsPicWindowVisible());
-            ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
-            settle();
-            EXPECT_TRUE(frame.IsPicWindowVisible());
-            check("pic_off_and_on");
-            document.SetModifiedFlag(false);
-        }
-    }
+// person to look at. Each chip and frame is a case of its own, so that the
+// cases share the machine's cores.
+struct ChipAndFrame {
+    const char* chip;
+    QMargins margins;
+};
+
+std::vector<ChipAndFrame> chips_and_frames() {
+    std::vector<ChipAndFrame> cases;
+    for (const char* chip : {"16F84", "16F877"})
+        for (const QMargins& margins : {QMargins(0, 20, 0, 0), QMargins(1, 20, 1, 1), QMargins(4, 24, 4, 4)})
+            cases.push_back({chip, margins});
+    return cases;
 }
+
+std::string case_name_of(const ChipAndFrame& c) {
+    return std::string(c.chip) + "_" + std::to_string(c.margins.left()) + "_" + std::to_string(c.margins.top());
+}
+
+void PrintTo(const ChipAndFrame& c, std::ostream* out) { *out << case_name_of(c); }
+
+class ComponentsToolboxFrames : public ComponentsToolbox, public ::testing::WithParamInterface<ChipAndFrame> {};
+
+TEST_P(ComponentsToolboxFrames, ComponentWindowsAddedOneByOneNeverCoverEachOther) {
+    const std::string case_name = case_name_of(GetParam());
+    auto app = start_with_new_flowchart(GetParam().chip, nullptr, GetParam().margins);
+    CMainFrame& frame = *app->get_main_frame();
+    settle();
+    CKelvarDoc& document = *app->GetDocument();
+    const auto check = [&](const std::string& when) {
+        std::vector<std::pair<std::string, QWidget*>> windows;
+        if (frame.IsPicWindowVisible()) windows.emplace_back("PIC", frame.get_pic_window());
+        for (const auto& component : document.get_components())
+            windows.emplace_back(component->get_display_name(), frame.FindComponentWindow(*component));
+        std::vector<QWidget*> visible;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            ASSERT_NE(windows[i].second, nullptr) << windows[i].first;
+            EXPECT_TRUE(windows[i].second->isVisible()) << windows[i].first << " " << when;
+            visible.push_back(windows[i].second);
+            const QRect a = app_test::framed(frame, *windows[i].second);
+            EXPECT_TRUE(frame.client_area().contains(a)) << windows[i].first << " " << when;
+            for (std::size_t j = i + 1; j < windows.size(); ++j) {
+                EXPECT_FALSE(a.intersects(app_test::framed(frame, *windows[j].second)))
+                    << windows[j].first << " over " << windows[i].first << " " << when;
+            }
+        }
+        const QImage picture = screen_picture(frame, visible);
+        const std::string folder = std::string(ZEK_BIN_DIR) + "/../tessarin_app_pictures";
+        std::filesystem::create_directories(folder);
+        picture.save(QString::fromStdString(folder + "/windows_" + case_name + "_" + when + ".png"));
+    };
+    for (const char* name : {"LEDs", "LCDDisplay", "Switches", "Dorvel4"}) {
+        Click(frame, name);
+        settle();
+        check(std::string("after_") + name);
+    }
+    ASSERT_EQ(document.get_components().size(), 4u);
+    ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+    settle();
+    EXPECT_FALSE(frame.IsPicWindowVisible());
+    ASSERT_TRUE(frame.Execute(tessarin::ID_VIEW_PIC));
+    settle();
+    EXPECT_TRUE(frame.IsPicWindowVisible());
+    check("pic_off_and_on");
+    document.SetModifiedFlag(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChipsAndFrames, ComponentsToolboxFrames, ::testing::ValuesIn(chips_and_frames()),
+                         [](const ::testing::TestParamInfo<ChipAndFrame>& c) { return case_name_of(c.param); });
 
 // A file whose switches' window an older build left over the labels of the
 // PIC's lower pins: opened, the window moves to a free place clear of the PIC
@@ -422,6 +440,52 @@ TEST_F(ComponentsToolbox, AFlowchartMadeInTheOtherLanguageShowsItsCallsInThisOne
     ASSERT_EQ(platform::read_regular_file(path, saved, 1 << 20), platform::ReadResult::Ok);
     EXPECT_NE(saved.find("Allumer_LED"), std::string::npos) << "OK on the unchanged call keeps the stored name";
     EXPECT_EQ(saved.find("LEDOn"), std::string::npos);
+    document.SetModifiedFlag(false);
+}
+
+// The macro call's properties keep their size and the places of their
+// controls whichever device and macro are chosen in them, however long the
+// chosen macro's parameter names are, and every name shows.
+TEST_F(ComponentsToolbox, MacroCallPropertiesKeepTheirLayoutAsMacrosAreChosen) {
+    auto app = start_with_new_flowchart("16F877");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const char* name : {"LEDs", "Dorvel4", "LCDDisplay", "Switches", "Dorvel1"}) Click(frame, name);
+    ASSERT_EQ(document.get_components().size(), 5u);
+    KVFlowline& main = *document.GetMainMacro();
+    main.SelectOnly(main.InsertAtEnd(icon_fixture::component_call("LEDs0", "LEDOn", {"3"})));
+    frame.update_command_ui();
+    dialog_answers = {[](QDialog& dialog) {
+        auto& call = dynamic_cast<CMacroCallDialog&>(dialog);
+        call.show();
+        settle();
+        // The dialog's size and where its lists and the parameter names stand.
+        const auto layout = [&call] {
+            std::string text = std::to_string(call.width()) + "x" + std::to_string(call.height());
+            for (const QWidget* w : std::initializer_list<const QWidget*>{call.flowchart_list, call.device_list,
+                                                                          call.macro_list, call.parameter_names_label})
+                text += " " + std::to_string(w->x()) + "," + std::to_string(w->y()) + " " + std::to_string(w->width()) +
+                        "x" + std::to_string(w->height());
+            return text;
+        };
+        const std::string first = layout();
+        for (int device = 0; device < call.device_list->count(); ++device) {
+            call.device_list->setCurrentRow(device);
+            for (int macro = 0; macro < call.macro_list->count(); ++macro) {
+                call.macro_list->setCurrentRow(macro);
+                settle();
+                const std::string chosen = call.device_list->currentItem()->text().toStdString() + " " +
+                                           call.macro_list->currentItem()->text().toStdString();
+                EXPECT_EQ(layout(), first) << chosen;
+                const QLabel& names = *call.parameter_names_label;
+                EXPECT_LE(names.sizeHint().width(), names.width()) << chosen << " shows every name";
+            }
+        }
+        save_picture(call, "macro_call_longest_parameters");
+        call.reject();
+    }};
+    ASSERT_TRUE(frame.Execute(tessarin::ID_ICON_PROPERTIES));
+    EXPECT_TRUE(dialog_answers.empty());
     document.SetModifiedFlag(false);
 }
 
@@ -777,6 +841,65 @@ TEST_F(ComponentsToolbox, LedOnLightsItsLedInTheWindow) {
     save_picture(*window, "leds_window_led3_on");
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
     document.SetModifiedFlag(false);
+}
+
+// A seven-segment display keeps the picture the simulation left on it when
+// the simulation stops: stopped by the user (Simulation > Stop) after a step
+// or while running, or at the flowchart's end. Both displays, on the pins the
+// toolbox gave them.
+TEST_F(ComponentsToolbox, SevenSegmentDisplayKeepsItsLastSimulatedDigitsAfterStop) {
+    enum class End { StepThenStop, RunThenStop, RunToTheEnd };
+    for (const char* name : {"Dorvel4", "Dorvel1"}) {
+        for (const End end : {End::StepThenStop, End::RunThenStop, End::RunToTheEnd}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(static_cast<int>(end)));
+            auto app = start_with_new_flowchart("16F84");
+            CMainFrame& frame = *app->get_main_frame();
+            CKelvarDoc& document = *app->GetDocument();
+            CComponentWnd* window = add_with_window(frame, document, name);
+            ASSERT_NE(window, nullptr);
+            const std::string display = window->get_component().get_display_name();
+            const std::vector<std::string> one = std::string(name) == "Dorvel4"
+                                                     ? std::vector<std::string>{"0", "1", "0"}
+                                                     : std::vector<std::string>{"1", "0"};
+            document.get_variables().AddVariable("x");
+            KVFlowline& main = *document.GetMainMacro();
+            const KVCommand* after = nullptr;
+            if (end == End::RunThenStop) {
+                auto* forever = static_cast<KVLoopCmd*>(main.InsertAtEnd(icon_fixture::loop("1")));
+                forever->Body().InsertAtEnd(icon_fixture::component_call(display, "ShowDigit", one));
+                forever->Body().InsertAtEnd(icon_fixture::calculation({"x = x + 1"}));
+            } else {
+                main.InsertAtEnd(icon_fixture::component_call(display, "ShowDigit", one));
+                after = main.InsertAtEnd(icon_fixture::calculation({"x = 1"}));
+            }
+            const auto digits = [&] { return window->grab(window->control_rect()).toImage(); };
+            const QImage unlit = digits();
+            auto& control = app->get_frame_simulation()->Control();
+            const auto current = [&app] { return app->get_frame_simulation()->current_icon(); };
+            if (end == End::RunThenStop) {
+                ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_RUN));
+                ASSERT_TRUE(RunUntil([&] { return document.get_variables().GetVariableValue("x") >= 3; }));
+            } else {
+                for (int i = 0; i < 5 && current() != after; ++i)
+                    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+                ASSERT_EQ(current(), after);
+            }
+            settle();
+            const QImage last = digits();
+            EXPECT_NE(last, unlit) << "the call shows a 1";
+            if (end == End::RunToTheEnd) {
+                for (int i = 0; i < 5 && control.IsSimulating(); ++i)
+                    ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
+                ASSERT_FALSE(control.IsSimulating());
+            } else {
+                ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STOP));
+            }
+            settle();
+            save_picture(*window, std::string("seven_segment_after_the_simulation_") + name);
+            EXPECT_EQ(digits(), last) << "the last simulated picture stays after the simulation";
+            document.SetModifiedFlag(false);
+        }
+    }
 }
 
 // The LEDs' property page sets their number and colour, and the window

@@ -246,8 +246,37 @@ namespace {
 // Each edit is recoloured from the notes the control's lines keep, or, behind
 // a window that does not hand the lines out, by the rules read from the
 // text; or several edits in a row (lines joined, split, pasted and deleted
-// far apart) are recoloured once, from the notes.
-TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
+// far apart) are recoloured once, from the notes. Each way of recolouring
+// and each quarter of the seeds is a case of its own, so that the cases share
+// the machine's cores.
+enum class Mode { each_from_notes, each_from_text, several_then_once };
+
+struct EditRun {
+    Mode mode;
+    unsigned first_seed;
+};
+
+constexpr unsigned SEEDS = 200;
+constexpr unsigned SEEDS_PER_CASE = 50;
+
+std::vector<EditRun> edit_runs() {
+    std::vector<EditRun> runs;
+    for (const Mode mode : {Mode::each_from_notes, Mode::each_from_text, Mode::several_then_once})
+        for (unsigned first = 0; first < SEEDS; first += SEEDS_PER_CASE) runs.push_back({mode, first});
+    return runs;
+}
+
+std::string edit_run_name(const EditRun& run) {
+    const char* modes[] = {"EachFromNotes", "EachFromText", "SeveralThenOnce"};
+    return std::string(modes[static_cast<int>(run.mode)]) + "_Seeds" + std::to_string(run.first_seed) + "To" +
+           std::to_string(run.first_seed + SEEDS_PER_CASE - 1);
+}
+
+void PrintTo(const EditRun& run, std::ostream* out) { *out << edit_run_name(run); }
+
+class SyntaxColouringEdits : public ::testing::TestWithParam<EditRun> {};
+
+TEST_P(SyntaxColouringEdits, RandomEditsKeepTheColoursOfAFullColouring) {
     const auto trimmed = [](std::string colours_of) {
         while (!colours_of.empty() && colours_of.back() == '|') {
             colours_of.pop_back();
@@ -256,83 +285,83 @@ TEST(SyntaxColouring, RandomEditsKeepTheColoursOfAFullColouring) {
     };
     const char typed[] = {'/', '*', 'i', 'n', 't', ' ', '\r', 'x', 'P', 'C', 'L', '"'};
     const char* pasted[] = {"/", "*/", "/*", "int ", "a\r\n// b\r\nc", "x*/y/*z", "\"/*\"", "\r\n\r\n"};
-    enum class Mode { each_from_notes, each_from_text, several_then_once };
-    for (const Mode mode : {Mode::each_from_notes, Mode::each_from_text, Mode::several_then_once}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        for (unsigned seed = 0; seed < 200; ++seed) {
-            std::mt19937 random(seed);
-            CEditor editor(
-                "int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL\r\nchar s[] = \"*/\";\r\n"
-                "int g; /* h\r\n\r\n i */ while",
-                kTestFormats, mode == Mode::each_from_text);
-            // One random edit; recoloured at once unless several make a row.
-            const auto edit = [&](bool recoloured) {
-                const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
-                const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
-                const auto to = std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 12),
-                                                       static_cast<std::int32_t>(length));
-                set_selection(editor.e.edit, at, at);
-                switch (random() % 6) {
-                case 0:
-                case 1: {
-                    const char ch = typed[random() % std::size(typed)];
-                    if (recoloured) {
-                        editor.type(ch);
-                    } else {
-                        editor.e.send(WM_CHAR, static_cast<unsigned char>(ch));
-                    }
-                    break;
-                }
-                case 2:
-                    if (at > 0 && recoloured) {
-                        editor.backspace();
-                    } else if (at > 0) {
-                        editor.e.send(WM_CHAR, 8);
-                    }
-                    break;
-                case 3:
-                    if (recoloured) {
-                        editor.del();
-                    } else {
-                        editor.e.send(WM_KEYDOWN, VK_DELETE);
-                    }
-                    break;
-                case 4:
-                    set_selection(editor.e.edit, at, to);
-                    if (to > at && recoloured) {
-                        editor.delete_selection();
-                    } else if (to > at) {
-                        editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
-                    }
-                    break;
-                default: {
-                    const char* text = pasted[random() % std::size(pasted)];
-                    if (recoloured) {
-                        editor.paste(text);
-                    } else {
-                        editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-                    }
-                    break;
-                }
-                }
-            };
-            for (int step = 0; step < 40; ++step) {
-                const std::string before = editor.e.text();
-                if (mode == Mode::several_then_once) {
-                    for (unsigned n = 1 + random() % 4; n > 0; --n) {
-                        edit(false);
-                    }
-                    editor.recolour(CEditOperation::other, 0);
+    const Mode mode = GetParam().mode;
+    for (unsigned seed = GetParam().first_seed; seed < GetParam().first_seed + SEEDS_PER_CASE; ++seed) {
+        std::mt19937 random(seed);
+        CEditor editor(
+            "int a; /* x */\r\nchar b; // c /* not\r\n/* d\r\n e */ long f; PCL\r\nchar s[] = \"*/\";\r\n"
+            "int g; /* h\r\n\r\n i */ while",
+            kTestFormats, mode == Mode::each_from_text);
+        // One random edit; recoloured at once unless several make a row.
+        const auto edit = [&](bool recoloured) {
+            const std::int64_t length = editor.e.send(WM_GETTEXTLENGTH);
+            const auto at = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 1));
+            const auto to = std::min<std::int32_t>(at + static_cast<std::int32_t>(random() % 12),
+                                                   static_cast<std::int32_t>(length));
+            set_selection(editor.e.edit, at, at);
+            switch (random() % 6) {
+            case 0:
+            case 1: {
+                const char ch = typed[random() % std::size(typed)];
+                if (recoloured) {
+                    editor.type(ch);
                 } else {
-                    edit(true);
+                    editor.e.send(WM_CHAR, static_cast<unsigned char>(ch));
                 }
-                const std::string text = editor.e.text();
-                ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))
-                    << "seed " << seed << " step " << step << "\nbefore: " << before << "\nafter:  " << text;
+                break;
             }
+            case 2:
+                if (at > 0 && recoloured) {
+                    editor.backspace();
+                } else if (at > 0) {
+                    editor.e.send(WM_CHAR, 8);
+                }
+                break;
+            case 3:
+                if (recoloured) {
+                    editor.del();
+                } else {
+                    editor.e.send(WM_KEYDOWN, VK_DELETE);
+                }
+                break;
+            case 4:
+                set_selection(editor.e.edit, at, to);
+                if (to > at && recoloured) {
+                    editor.delete_selection();
+                } else if (to > at) {
+                    editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+                }
+                break;
+            default: {
+                const char* text = pasted[random() % std::size(pasted)];
+                if (recoloured) {
+                    editor.paste(text);
+                } else {
+                    editor.e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+                }
+                break;
+            }
+            }
+        };
+        for (int step = 0; step < 40; ++step) {
+            const std::string before = editor.e.text();
+            if (mode == Mode::several_then_once) {
+                for (unsigned n = 1 + random() % 4; n > 0; --n) {
+                    edit(false);
+                }
+                editor.recolour(CEditOperation::other, 0);
+            } else {
+                edit(true);
+            }
+            const std::string text = editor.e.text();
+            ASSERT_EQ(trimmed(colours(editor.e)), trimmed(coloured(text.c_str())))
+                << "seed " << seed << " step " << step << "\nbefore: " << before << "\nafter:  " << text;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ModesAndSeeds, SyntaxColouringEdits, ::testing::ValuesIn(edit_runs()),
+                         [](const ::testing::TestParamInfo<EditRun>& run) { return edit_run_name(run.param); });
 
 }  // namespace
 namespace {

@@ -21,12 +21,15 @@
 #include <unistd.h>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/options_dialogs.h"
 #include "frame_fixture.h"
 #include "platform/file.h"
 #include "platform/tests/output_walk.h"
+#include "widgets/page_opening.h"
+#include "widgets/tests/fake_opener.h"
 #include "widgets/window_checks.h"
 
 namespace {
@@ -524,8 +527,8 @@ TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
 // A chip the catalogue does not hold, or no selection, is a "Wrong target";
 // OK then keeps the dialog open.
 TEST_F(OptionsDialogs, TargetWithoutASelectedChipSaysWrongTarget) {
-    const CDeviceInfo unknown{FAMILY_PIC,          999,   "PIC99X99", 0, 1,      CChipCore::PIC14,
-                              RamLayout::PIC16C84, 0x400, "AB",       2, nullptr};
+    const CDeviceInfo unknown{FAMILY_PIC, 999, "PIC99X99", 0,       1, CChipCore::PIC14, &ram_layout::PIC16C84, 0x400,
+                              "AB",       2,   nullptr,    nullptr, 0};
     CTargetDialog dialog(&unknown);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Wrong target");
@@ -587,6 +590,50 @@ TEST_F(OptionsDialogs, AboutShowsTheVersionAndItsLinksOpenAndTurnPurpleThenBlue)
     EXPECT_TRUE(asked.empty());
 }
 
+
+// A link that nothing could show says so, with its cause, as Help does: no
+// opener, an opener with no program for web pages, a viewer that failed. A
+// page that opened says nothing.
+TEST_F(OptionsDialogs, AboutLinkThatCannotBeOpenedSaysWhy) {
+    const std::string failed = std::string("Can't open the web page \"") + ABOUT_LINKS[0] + "\": ";
+    struct Case {
+        const char* name;
+        int opener_exit;      // -1: no opener installed
+        std::string message;  // empty: the page is opened
+    };
+    const Case cases[] = {
+        {"opened", 0, ""},
+        {"no viewer", 3, failed + widgets_test::NO_VIEWER_CAUSE},
+        {"viewer failed", 4, failed + "the program that the desktop opener (xdg-open) chose for it failed to open it"},
+        {"no opener", -1, failed + widgets_test::NO_OPENER_CAUSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const std::string folder = dir() + "/opener-" + c.name;
+        std::filesystem::create_directories(folder);
+        widgets_test::FakeOpener opener(folder, c.opener_exit, c.opener_exit < 0);
+        run_dialog(CMD_ABOUT, [&](QDialog& d) {
+            QTest::mouseClick(d.findChild<QWidget*>("link1"), Qt::LeftButton);
+            if (c.message.empty()) {
+                EXPECT_TRUE(widgets_test::wait_for([&] { return !opener.given().empty(); }));
+                EXPECT_EQ(opener.given(), std::string(ABOUT_LINKS[0]) + "\n");
+                EXPECT_TRUE(widgets_test::wait_for(
+                    [&] { return frame->findChild<QObject*>(widgets::PAGE_OPENING) == nullptr; }));
+            } else {
+                EXPECT_TRUE(widgets_test::wait_for([&] { return !asked.empty(); }));
+            }
+            d.accept();
+        });
+        if (c.message.empty()) {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].caption, "About Zek C-compiler");
+        EXPECT_EQ(asked[0].text, c.message);
+    }
+}
 }  // namespace
 
 namespace {

@@ -2,9 +2,12 @@
 // golden files, and generated programs compiled with zekw and run in gpsim.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler/devices/catalogue.h"
 #include "compiler/ide/wizard/timer_math.h"
 #include "compiler/ide/wizard/wizard_pages.h"
 #include "compiler/ide/wizard/wizard_writer.h"
@@ -306,7 +309,22 @@ TEST(WizardProgram, EveryChipItOffersGetsAFileThatCompiles) {
             EXPECT_TRUE(r.ok()) << r.error << "\n" << r.compiler_messages;
         }
     }
-    for (const char* name : {"SX28AC", "SX52BD", "PIC16F628", "PIC16C54", "PIC12C508", "PIC16F873"}) {
+    // The chips offered, of the whole catalogue, and where their EEPROM write
+    // interrupt is; the PIC16F873 and PIC16F874 have no RAM shared by all
+    // banks for an interrupt's context, the PIC16F627 and PIC16F628 flag it
+    // in PIR1.
+    const std::map<std::string, WizardChip> offered = {
+        {"PIC16F83", WizardChip::EeInIntcon},  {"PIC16CR83", WizardChip::EeInIntcon},
+        {"PIC16C84", WizardChip::EeInIntcon},  {"PIC16F84", WizardChip::EeInIntcon},
+        {"PIC16F84A", WizardChip::EeInIntcon}, {"PIC16CR84", WizardChip::EeInIntcon},
+        {"PIC16F876", WizardChip::EeInPir2},   {"PIC16F877", WizardChip::EeInPir2},
+    };
+    for (const CDeviceInfo& device : g_device_table) {
+        const auto it = offered.find(device.name);
+        EXPECT_EQ(wizard_chip(device.name), it == offered.end() ? std::nullopt : std::optional(it->second))
+            << device.name;
+    }
+    for (const char* name : {"SX28AC", "SX52BD", "PIC16F628", "PIC16C54", "PIC12C508", "PIC16F873", "PIC99X99", ""}) {
         EXPECT_FALSE(wizard_chip(name).has_value()) << name;
         EXPECT_NE(wizard_unknown_chip_text(name).find(std::string("not for ") + name + "."), std::string::npos);
         // The Target dialog is under the Project menu.

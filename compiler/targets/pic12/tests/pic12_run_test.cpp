@@ -218,21 +218,47 @@ std::vector<Case> multiply_divide_cases() {
 
 }  // namespace
 
-TEST(Pic12Run, RelationsAndEqualityAcrossWidths) {
-    const std::vector<Case> cases = comparison_cases();
-    run_cases("PIC16C54", cases, {}, "", 12);
-    // Programs that run on into the second code page and call back into the first.
-    run_cases("PIC12C509", cases, {}, "", 24);
+namespace {
+
+// A chip, its switches and the cases put into one program: each a test case
+// of its own, so that the runs share the machine's cores.
+struct RunSetting {
+    const char* chip;
+    const char* switches;  // one switch or none
+    std::size_t per_program;
+};
+
+std::string setting_name(const RunSetting& s) {
+    return std::string(s.chip) + (*s.switches ? std::string("_") + (s.switches + 1) : "");
 }
 
-// Both forms: inline loops, and calls of shared helper routines (-md).
-TEST(Pic12Run, MultiplyAndDivideInBothForms) {
-    const std::vector<Case> cases = multiply_divide_cases();
-    for (const char* chip : {"PIC16C56", "PIC12C508"}) {
-        run_cases(chip, cases, {}, "", 6);
-        run_cases(chip, cases, {"-md"}, "", 12);
-    }
+void PrintTo(const RunSetting& s, std::ostream* out) { *out << setting_name(s); }
+
+void run_setting(const RunSetting& s, const std::vector<Case>& cases) {
+    run_cases(s.chip, cases, *s.switches ? std::vector<std::string>{s.switches} : std::vector<std::string>{}, "",
+              s.per_program);
 }
+
+class Pic12Relations : public ::testing::TestWithParam<RunSetting> {};
+class Pic12MultiplyDivide : public ::testing::TestWithParam<RunSetting> {};
+
+}  // namespace
+
+TEST_P(Pic12Relations, RelationsAndEqualityAcrossWidths) { run_setting(GetParam(), comparison_cases()); }
+
+// On the PIC12C509 the programs run on into the second code page and call
+// back into the first.
+INSTANTIATE_TEST_SUITE_P(Pic12Run, Pic12Relations,
+                         ::testing::Values(RunSetting{"PIC16C54", "", 12}, RunSetting{"PIC12C509", "", 24}),
+                         [](const ::testing::TestParamInfo<RunSetting>& s) { return setting_name(s.param); });
+
+// Both forms: inline loops, and calls of shared helper routines (-md).
+TEST_P(Pic12MultiplyDivide, MultiplyAndDivideInBothForms) { run_setting(GetParam(), multiply_divide_cases()); }
+
+INSTANTIATE_TEST_SUITE_P(Pic12Run, Pic12MultiplyDivide,
+                         ::testing::Values(RunSetting{"PIC16C56", "", 6}, RunSetting{"PIC16C56", "-md", 12},
+                                           RunSetting{"PIC12C508", "", 6}, RunSetting{"PIC12C508", "-md", 12}),
+                         [](const ::testing::TestParamInfo<RunSetting>& s) { return setting_name(s.param); });
 
 TEST(Pic12Run, AddAndSubtractOverEveryOperandKind) {
     for (bool add : {true, false}) {

@@ -440,40 +440,58 @@ TEST(Pic14CompareRun, EveryKindOfOperandGivesOneOrZero) {
     batch.run();
 }
 
-TEST(Pic14CompareRun, EqualityGivesOneOrZeroAtEveryLevel) {
+// Each operator and level is a case of its own, so that the runs share the
+// machine's cores.
+struct EqualityLevel {
+    std::int32_t op;
+    std::int16_t level;
+};
+
+std::string equality_level_name(const EqualityLevel& e) {
+    return std::string(e.op == OP_EQ ? "Equal" : "NotEqual") + "_Level" + std::to_string(e.level);
+}
+
+void PrintTo(const EqualityLevel& e, std::ostream* out) { *out << equality_level_name(e); }
+
+class Pic14EqualityRun : public ::testing::TestWithParam<EqualityLevel> {};
+
+TEST_P(Pic14EqualityRun, EqualityGivesOneOrZeroAtEveryLevel) {
     CCompileContext context;
     target_test::ConnectedCompile compile;  // the labels of the generators
     ZEK_REQUIRE_GPUTILS();
     SimBatch batch;
-    for (std::int32_t op : {OP_EQ, OP_NE}) {
-        for (std::int16_t level : {0, 2}) {
-            const BinaryGen gen = [op, level](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) {
-                t.gen_equality(a, b, r, op, level, 8, 0);
-            };
-            const BinaryRule rule = [op](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
-                return Expected{(a == b) == (op == OP_EQ) ? 1u : 0u, 8};
-            };
-            const std::string text = std::string(op == OP_EQ ? "==" : "!=") + " at level " + std::to_string(level);
-            for (Kind ka : all_kinds()) {
-                for (Kind kb : all_kinds()) {
-                    if (ka == Kind::K && kb == Kind::K) continue;
-                    for (const auto& [va, vb] : value_pairs()) {
-                        const bool sixteen = kind_width(ka, va) == 16 || kind_width(kb, vb) == 16;
-                        if (sixteen && is_code(ka) && is_code(kb)) continue;  // refused
-                        batch.add(binary_case(text, ka, va, kb, vb, gen, rule));
-                    }
-                    // Against the constant 0: r = (x != 0) stores 1 or 0, never x.
-                    if (kb != Kind::K && ka != Kind::K) {
-                        for (unsigned v : {0u, 5u, 0x100u}) {
-                            batch.add(binary_case(text, ka, v, Kind::K, 0, gen, rule));
-                            batch.add(binary_case(text, Kind::K, 0, kb, v, gen, rule));
-                        }
-                    }
+    const std::int32_t op = GetParam().op;
+    const std::int16_t level = GetParam().level;
+    const BinaryGen gen = [op, level](CPICTarget& t, CExprOp* a, CExprOp* b, CExprOp* r) {
+        t.gen_equality(a, b, r, op, level, 8, 0);
+    };
+    const BinaryRule rule = [op](unsigned a, std::uint16_t, unsigned b, std::uint16_t) {
+        return Expected{(a == b) == (op == OP_EQ) ? 1u : 0u, 8};
+    };
+    const std::string text = std::string(op == OP_EQ ? "==" : "!=") + " at level " + std::to_string(level);
+    for (Kind ka : all_kinds()) {
+        for (Kind kb : all_kinds()) {
+            if (ka == Kind::K && kb == Kind::K) continue;
+            for (const auto& [va, vb] : value_pairs()) {
+                const bool sixteen = kind_width(ka, va) == 16 || kind_width(kb, vb) == 16;
+                if (sixteen && is_code(ka) && is_code(kb)) continue;  // refused
+                batch.add(binary_case(text, ka, va, kb, vb, gen, rule));
+            }
+            // Against the constant 0: r = (x != 0) stores 1 or 0, never x.
+            if (kb != Kind::K && ka != Kind::K) {
+                for (unsigned v : {0u, 5u, 0x100u}) {
+                    batch.add(binary_case(text, ka, v, Kind::K, 0, gen, rule));
+                    batch.add(binary_case(text, Kind::K, 0, kb, v, gen, rule));
                 }
             }
         }
     }
     batch.run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Pic14CompareRun, Pic14EqualityRun,
+                         ::testing::Values(EqualityLevel{OP_EQ, 0}, EqualityLevel{OP_EQ, 2}, EqualityLevel{OP_NE, 0},
+                                           EqualityLevel{OP_NE, 2}),
+                         [](const ::testing::TestParamInfo<EqualityLevel>& e) { return equality_level_name(e.param); });
 
 }  // namespace

@@ -19,7 +19,9 @@ using zek_test::main_with;
 const char* const kSxChips[] = {"SX18AC", "SX28AC", "SX48BD", "SX52BD"};
 const char* const kOptionSets[] = {"-O0", "-O1", "-O2", "-O2 -md"};
 
-class SelectWrites : public zek_test::SxCompiledRun {};
+// Each chip is a case of its own, so that the chips' runs share the
+// machine's cores.
+class SelectWrites : public zek_test::SxCompiledRun, public ::testing::WithParamInterface<const char*> {};
 
 // Before the write, v holds 0xE0: every page bit set, so a jump that trusts
 // the bits left by the write lands in the last page.
@@ -28,7 +30,7 @@ std::string program(const std::string& write) {
            main_with(" v = 0xE0; y = 0;\n" + write + "\n x = 2;\n f();\n x = x + y;\n while (x < 9) x++;\n");
 }
 
-TEST_F(SelectWrites, CodeAfterAWriteToStatusOrFsrFindsItsPageAndBank) {
+TEST_P(SelectWrites, CodeAfterAWriteToStatusOrFsrFindsItsPageAndBank) {
     ZEK_REQUIRE_GPUTILS();
     const std::vector<std::string> writes = {
         "STATUS = 1;",      // a literal through W
@@ -42,11 +44,13 @@ TEST_F(SelectWrites, CodeAfterAWriteToStatusOrFsrFindsItsPageAndBank) {
         "FSR = 0x30; STATUS = v;",
     };
     for (const std::string& write : writes)
-        for (const char* chip : kSxChips)
-            for (const char* options : kOptionSets) {
-                SCOPED_TRACE(write);
-                expect_sx(chip, options, program(write), {{"_x", false, 9}, {"_y", false, 3}});
-            }
+        for (const char* options : kOptionSets) {
+            SCOPED_TRACE(write);
+            expect_sx(GetParam(), options, program(write), {{"_x", false, 9}, {"_y", false, 3}});
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, SelectWrites, ::testing::ValuesIn(kSxChips),
+                         [](const ::testing::TestParamInfo<const char*>& chip) { return std::string(chip.param); });
 
 }  // namespace

@@ -97,99 +97,107 @@ std::vector<std::uint64_t> tx_edges(const zek_test::SxModel& model) {
 // waited for by the counted loop routines instead of delay_us, on the SX28AC
 // and the SX52BD (turbo mode, as their DEVICE lines set it); on the SX28AC
 // with the routines' variables in a bank; and on an SX28AC in compatible
-// mode (four clocks an instruction) at 4, 20 and 50 MHz.
-TEST_F(SxSerialTiming, BitsWithinOnePercentOfTheBaudRate) {
+// mode (four clocks an instruction) at 4, 20 and 50 MHz. Each chip and mode
+// is a case of its own, so that the runs share the machine's cores.
+struct SerialSetup {
+    const char* name;
+    const char* chip;
+    bool banked;
+    bool compatible;
+    std::vector<std::uint32_t> clocks;
+};
+
+void PrintTo(const SerialSetup& setup, std::ostream* out) { *out << setup.name; }
+
+class SxSerialBits : public SxSerialTiming, public ::testing::WithParamInterface<SerialSetup> {};
+
+TEST_P(SxSerialBits, BitsWithinOnePercentOfTheBaudRate) {
     ZEK_REQUIRE_GPUTILS();
-    struct Setup {
-        const char* chip;
-        bool banked;
-        bool compatible;
-        std::vector<std::uint32_t> clocks;
-    };
-    const std::vector<Setup> setups = {
-        {"SX28AC", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
-        {"SX52BD", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
-        {"SX28AC", true, false, {3000000, 4000000, 50000000}},
-        {"SX28AC", false, true, {4000000, 20000000, 50000000}},
-    };
     zek_test::write_file("compatible.inc", "\tDEVICE PINS28, PAGES4, BANKS8, STACKX\r\n");
     const std::uint32_t bauds[] = {2400, 4800, 9600, 19200, 38400};
-    for (const Setup& setup : setups) {
-        const char* chip = setup.chip;
-        // The clocks of an instruction cycle, and the cycles of a jump.
-        const double cycle = setup.compatible ? 4 : 1;
-        const double jump = setup.compatible ? 2 : 3;
-        for (std::uint32_t clock : setup.clocks) {
-            for (std::uint32_t baud : bauds) {
-                SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") +
-                             (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) + " Hz, " +
-                             std::to_string(baud) + " baud");
-                if (!compile_and_load_serial(chip, serial_program(clock, baud, setup.banked, setup.compatible),
-                                             setup.compatible ? "-Icompatible.inc" : ""))
-                    continue;
-                // The DEVICE line sets the mode the routines count for.
-                ASSERT_EQ(m_model->turbo(), !setup.compatible);
-                if (setup.banked) {
-                    ASSERT_GE(m_address["_counter__zek_putchar"] % 32, 16u) << m_scn;
-                }
-                // The bit in clocks.
-                const double bit = static_cast<double>(clock) / baud;
+    const SerialSetup& setup = GetParam();
+    const char* chip = setup.chip;
+    // The clocks of an instruction cycle, and the cycles of a jump.
+    const double cycle = setup.compatible ? 4 : 1;
+    const double jump = setup.compatible ? 2 : 3;
+    for (std::uint32_t clock : setup.clocks) {
+        for (std::uint32_t baud : bauds) {
+            SCOPED_TRACE(std::string(chip) + (setup.banked ? " (banked)" : "") +
+                         (setup.compatible ? " (compatible mode)" : "") + " at " + std::to_string(clock) + " Hz, " +
+                         std::to_string(baud) + " baud");
+            if (!compile_and_load_serial(chip, serial_program(clock, baud, setup.banked, setup.compatible),
+                                         setup.compatible ? "-Icompatible.inc" : ""))
+                continue;
+            // The DEVICE line sets the mode the routines count for.
+            ASSERT_EQ(m_model->turbo(), !setup.compatible);
+            if (setup.banked) {
+                ASSERT_GE(m_address["_counter__zek_putchar"] % 32, 16u) << m_scn;
+            }
+            // The bit in clocks.
+            const double bit = static_cast<double>(clock) / baud;
 
-                // putchar('U'): a start bit, 1 0 1 0 1 0 1 0, the stop bit:
-                // ten changes of level one bit apart.
-                if (!run_to("after_putchar", kSteps)) continue;
-                const std::vector<std::uint64_t> edges = tx_edges(*m_model);
-                ASSERT_EQ(edges.size(), 10u);
-                for (std::size_t i = 1; i < edges.size(); ++i) {
-                    const double width = static_cast<double>(edges[i] - edges[i - 1]);
-                    EXPECT_LE(std::fabs(width - bit), 0.01 * bit) << "bit " << i - 1 << ": " << width << " clocks";
-                }
-                // The stop bit lasts a bit before putchar is back in main.
-                const double stop = static_cast<double>(m_model->clocks() - edges.back());
-                EXPECT_LE(std::fabs(stop - bit), 0.01 * bit) << "stop bit: " << stop << " clocks";
+            // putchar('U'): a start bit, 1 0 1 0 1 0 1 0, the stop bit:
+            // ten changes of level one bit apart.
+            if (!run_to("after_putchar", kSteps)) continue;
+            const std::vector<std::uint64_t> edges = tx_edges(*m_model);
+            ASSERT_EQ(edges.size(), 10u);
+            for (std::size_t i = 1; i < edges.size(); ++i) {
+                const double width = static_cast<double>(edges[i] - edges[i - 1]);
+                EXPECT_LE(std::fabs(width - bit), 0.01 * bit) << "bit " << i - 1 << ": " << width << " clocks";
+            }
+            // The stop bit lasts a bit before putchar is back in main.
+            const double stop = static_cast<double>(m_model->clocks() - edges.back());
+            EXPECT_LE(std::fabs(stop - bit), 0.01 * bit) << "stop bit: " << stop << " clocks";
 
-                // Three frames from the pin, each starting at another phase
-                // of getchar's wait for the start edge.
-                Sender sender;
-                sender.bit = bit;
-                const double first = static_cast<double>(m_model->clocks()) + 40;
-                for (int j = 0; j < 3; ++j) sender.starts.push_back(first + j * 11 * bit + j * 7 + 1);
-                std::vector<std::uint64_t> reads;
-                m_model->set_port_input([&](unsigned port, std::uint8_t written, std::uint64_t at) {
-                    if (port != kPortA) return written;
-                    reads.push_back(at);
-                    const std::uint8_t rx = static_cast<std::uint8_t>(1u << kRxPin);
-                    return static_cast<std::uint8_t>(sender.level(at) ? written | rx : written & ~rx);
-                });
-                if (!run_to("end_of_test", kSteps)) continue;
-                EXPECT_EQ(value("_c0", false), kReceived[0]);
-                EXPECT_EQ(value("_c1", false), kReceived[1]);
-                EXPECT_EQ(value("_c2", false), kReceived[2]);
-                // From each start edge on: the test that sees it (getchar
-                // was waiting, testing once a pass of its wait loop: the
-                // test and the jump back), the second test of the start bit
-                // and the eight samples; every sample lies near the middle
-                // of its bit, give or take half that pass (where the edge
-                // fell in it) and a cycle of rounding.
-                const double pass = cycle * (1 + jump);
-                for (std::size_t j = 0; j < sender.starts.size(); ++j) {
-                    std::vector<double> in_frame;
-                    for (std::uint64_t at : reads) {
-                        const double t = static_cast<double>(at) - sender.starts[j];
-                        if (t >= 0 && in_frame.size() < 10) in_frame.push_back(t);
-                    }
-                    ASSERT_EQ(in_frame.size(), 10u) << "frame " << j;
-                    EXPECT_LT(in_frame[0], pass) << "frame " << j;
-                    for (int k = 0; k < 8; ++k) {
-                        const double middle = (1.5 + k) * bit;
-                        EXPECT_LE(std::fabs(in_frame[2 + k] - middle), 0.02 * bit + pass / 2 + cycle)
-                            << "frame " << j << " bit " << k << " sampled at " << in_frame[2 + k] / bit << " bits";
-                    }
+            // Three frames from the pin, each starting at another phase
+            // of getchar's wait for the start edge.
+            Sender sender;
+            sender.bit = bit;
+            const double first = static_cast<double>(m_model->clocks()) + 40;
+            for (int j = 0; j < 3; ++j) sender.starts.push_back(first + j * 11 * bit + j * 7 + 1);
+            std::vector<std::uint64_t> reads;
+            m_model->set_port_input([&](unsigned port, std::uint8_t written, std::uint64_t at) {
+                if (port != kPortA) return written;
+                reads.push_back(at);
+                const std::uint8_t rx = static_cast<std::uint8_t>(1u << kRxPin);
+                return static_cast<std::uint8_t>(sender.level(at) ? written | rx : written & ~rx);
+            });
+            if (!run_to("end_of_test", kSteps)) continue;
+            EXPECT_EQ(value("_c0", false), kReceived[0]);
+            EXPECT_EQ(value("_c1", false), kReceived[1]);
+            EXPECT_EQ(value("_c2", false), kReceived[2]);
+            // From each start edge on: the test that sees it (getchar
+            // was waiting, testing once a pass of its wait loop: the
+            // test and the jump back), the second test of the start bit
+            // and the eight samples; every sample lies near the middle
+            // of its bit, give or take half that pass (where the edge
+            // fell in it) and a cycle of rounding.
+            const double pass = cycle * (1 + jump);
+            for (std::size_t j = 0; j < sender.starts.size(); ++j) {
+                std::vector<double> in_frame;
+                for (std::uint64_t at : reads) {
+                    const double t = static_cast<double>(at) - sender.starts[j];
+                    if (t >= 0 && in_frame.size() < 10) in_frame.push_back(t);
+                }
+                ASSERT_EQ(in_frame.size(), 10u) << "frame " << j;
+                EXPECT_LT(in_frame[0], pass) << "frame " << j;
+                for (int k = 0; k < 8; ++k) {
+                    const double middle = (1.5 + k) * bit;
+                    EXPECT_LE(std::fabs(in_frame[2 + k] - middle), 0.02 * bit + pass / 2 + cycle)
+                        << "frame " << j << " bit " << k << " sampled at " << in_frame[2 + k] / bit << " bits";
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SxSerialTiming, SxSerialBits,
+    ::testing::Values(SerialSetup{"SX28AC", "SX28AC", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
+                      SerialSetup{"SX52BD", "SX52BD", false, false, {3000000, 4000000, 10000000, 20000000, 50000000}},
+                      SerialSetup{"SX28AC_Banked", "SX28AC", true, false, {3000000, 4000000, 50000000}},
+                      SerialSetup{"SX28AC_Compatible", "SX28AC", false, true, {4000000, 20000000, 50000000}}),
+    [](const ::testing::TestParamInfo<SerialSetup>& setup) { return std::string(setup.param.name); });
 
 // A baud rate whose bit is no whole number of clocks within 2 %, or shorter
 // than the bit loops themselves, is refused naming the rate and the clock.
