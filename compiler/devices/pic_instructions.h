@@ -45,6 +45,8 @@ struct PicInstruction {
     // takes one): a write of STATUS, FSR or PCLATH may change the page or bank
     // selected. A bit instruction ("f,b") changes the one bit.
     bool writes_register;
+    // It returns from the interrupt (its flow is then `leave`).
+    bool interrupt_return;
 };
 
 // Every row, in the order the table lists them.
@@ -72,3 +74,7 @@ bool pic_line_skips(const char* line);
 // Whether the line's instruction (as pic_line_instruction reads it) goes on
 // as the flow says: "\tgoto" jumps, "\tcall" calls, "\tretlw" leaves.
 bool pic_line_flows(const char* line, PicFlow flow);
+
+// Whether the line's instruction (as pic_line_instruction reads it) returns
+// from the interrupt; a comment or an operand that names it does not.
+bool pic_line_returns_from_interrupt(const char* line);

@@ -14,51 +14,51 @@ using B = SxBankEffect;
 
 // clang-format off
 constexpr std::array<SxInstruction, 40> ROWS{{
-    // mnemonic  operands                                      native skips  flow     page       bank        register writes
+    // mnemonic  operands                                      native skips  flow     page       bank        register writes interrupt
     {"mov",    "fr,w | w,fr | w,#lit | w,/fr | w,--fr | w,++fr | w,<<fr | w,>>fr | w,<>fr | w,m | m,w | m,#lit | !r,w | !option,w | w,fr-w",
-                                                               true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"movsz",  "w,--fr | w,++fr",                              true,  true,  F::next,  P::keep,   B::keep,    true,  false},
-    {"add",    "fr,w | w,fr",                                  true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"sub",    "fr,w",                                         true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"and",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"or",     "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"xor",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"clr",    "fr | w | !wdt",                                true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"inc",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"dec",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"incsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true},
-    {"decsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true},
-    {"rl",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"rr",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"swap",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"not",    "fr | w",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"setb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"clrb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true},
-    {"test",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  false},
-    {"sb",     "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false},
-    {"snb",    "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false},
-    {"jmp",    "addr9 | pc+w | w",                             true,  false, F::jump,  P::keep,   B::keep,    false, false},
-    {"call",   "addr8",                                        true,  false, F::call,  P::keep,   B::unknown, false, false},
-    {"ret",    "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false},
-    {"retp",   "",                                             true,  false, F::leave, P::caller, B::keep,    false, false},
-    {"reti",   "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false},
-    {"retiw",  "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false},
-    {"retw",   "lit",                                          true,  false, F::leave, P::keep,   B::keep,    false, false},
-    {"page",   "addr",                                         true,  false, F::next,  P::select, B::keep,    false, false},
-    {"bank",   "fr",                                           true,  false, F::next,  P::keep,   B::select,  false, false},
-    {"nop",    "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false},
-    {"sleep",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false},
-    {"iread",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false},
+                                                               true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"movsz",  "w,--fr | w,++fr",                              true,  true,  F::next,  P::keep,   B::keep,    true,  false, false},
+    {"add",    "fr,w | w,fr",                                  true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"sub",    "fr,w",                                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"and",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"or",     "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"xor",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"clr",    "fr | w | !wdt",                                true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"inc",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"dec",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"incsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false},
+    {"decsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false},
+    {"rl",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"rr",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"swap",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"not",    "fr | w",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"setb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"clrb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false},
+    {"test",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  false, false},
+    {"sb",     "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false},
+    {"snb",    "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false},
+    {"jmp",    "addr9 | pc+w | w",                             true,  false, F::jump,  P::keep,   B::keep,    false, false, false},
+    {"call",   "addr8",                                        true,  false, F::call,  P::keep,   B::unknown, false, false, false},
+    {"ret",    "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, false},
+    {"retp",   "",                                             true,  false, F::leave, P::caller, B::keep,    false, false, false},
+    {"reti",   "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true},
+    {"retiw",  "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true},
+    {"retw",   "lit",                                          true,  false, F::leave, P::keep,   B::keep,    false, false, false},
+    {"page",   "addr",                                         true,  false, F::next,  P::select, B::keep,    false, false, false},
+    {"bank",   "fr",                                           true,  false, F::next,  P::keep,   B::select,  false, false, false},
+    {"nop",    "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false},
+    {"sleep",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false},
+    {"iread",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false},
     // The assembler's other single words, which the compiler never writes:
     // the carry and zero tests are "sb"/"snb" on 3.0 and 3.2, "skip" always
     // skips.
-    {"sc",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false},
-    {"snc",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false},
-    {"sz",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false},
-    {"snz",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false},
-    {"skip",   "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false},
-    {"clrwdt", "",                                             false, false, F::next,  P::keep,   B::keep,    false, false},
-    {"mode",   "lit",                                          false, false, F::next,  P::keep,   B::keep,    false, false},
+    {"sc",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"snc",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"sz",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"snz",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"skip",   "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"clrwdt", "",                                             false, false, F::next,  P::keep,   B::keep,    false, false, false},
+    {"mode",   "lit",                                          false, false, F::next,  P::keep,   B::keep,    false, false, false},
 }};
 // clang-format on
 
@@ -116,9 +116,13 @@ bool sx_skips(std::string_view mnemonic) {
     return row && row->skips;
 }
 
+const SxInstruction* sx_line_instruction(const char* line) {
+    if (!line || (line[0] != '\t' && line[0] != ' ')) return nullptr;
+    return sx_instruction_of_line(line);
+}
+
 bool sx_line_skips(const char* line) {
-    if (!line || (line[0] != '\t' && line[0] != ' ')) return false;
-    const SxInstruction* row = sx_instruction_of_line(line);
+    const SxInstruction* row = sx_line_instruction(line);
     return row && row->skips;
 }
 

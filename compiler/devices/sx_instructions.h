@@ -51,6 +51,8 @@ struct SxInstruction {
     // It may write the register its first operand names: a write to STATUS
     // leaves the page unknown, one to FSR the bank.
     bool writes_register;
+    // It returns from the interrupt (its flow is then `leave`).
+    bool interrupt_return;
 };
 
 // Every row, in the order the table lists them.
@@ -69,6 +71,10 @@ bool sx_skips(std::string_view mnemonic);
 
 // Whether an instruction line (indented by a tab or a blank) holds a skip.
 bool sx_line_skips(const char* line);
+
+// The row of an instruction line as sx_line_skips reads it: indented by a tab
+// or a blank, the mnemonic in any case; nullptr for any other line.
+const SxInstruction* sx_line_instruction(const char* line);
 
 // The number an operand spells: decimal, or hexadecimal after "0x" or "$" or
 // before an 'h' ("16", "0x10", "$10", "010h"); nothing when it is none.

@@ -55,6 +55,15 @@ int CAsmAnalyser::page_line_words() const {
     return pic && !is_pic12c5xx_device(&current_chip()) ? 2 : 1;
 }
 
+bool CAsmAnalyser::is_page_word(const char* word) const {
+    return begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t");
+}
+
+std::int32_t CAsmAnalyser::instruction_words(const char* word) const {
+    if (is_page_word(word)) return page_line_words();
+    return is_instruction(word) ? 1 : 0;
+}
+
 void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {
     count_label_addresses(labels, list, nullptr);
 }
@@ -75,10 +84,8 @@ void CAsmAnalyser::count_label_addresses(CLabelTable& labels, const CAsmLineList
                 continue;
             }
             const char* word = skip_blanks(text);
-            if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t")) {
-                address += page_line_words();
-            } else if (is_instruction(word)) {
-                address += 1;
+            if (const std::int32_t words = instruction_words(word)) {
+                address += words;
             } else if (m_warn_unknown_opcodes && *word) {
                 const char* rest = skip_blanks(skip_word(word));
                 if (*rest && !begins_with_nocase(rest, "equ ") && !begins_with_nocase(rest, "equ\t") &&
@@ -126,11 +133,7 @@ std::int32_t CAsmAnalyser::code_end(const CAsmLineList& list) const {
             address = read_address(skip_blanks(text + 4));
             continue;
         }
-        const char* word = skip_blanks(text);
-        if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t"))
-            address += page_line_words();
-        else if (is_instruction(word))
-            address += 1;
+        address += instruction_words(skip_blanks(text));
         end = std::max(end, address);
     }
     return end;

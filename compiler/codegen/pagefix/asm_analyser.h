@@ -127,6 +127,14 @@ public:
     // Words that one page line occupies: 2 on a PIC chip outside the
     // PIC12C5XX group, 1 otherwise.
     virtual int page_line_words() const;
+    // The word at the text (an instruction line past its blanks) begins a
+    // page line: "page" in any case and a blank, as the SX assembler reads
+    // it. The PIC fixers take only the compiler's lower-case page line.
+    virtual bool is_page_word(const char* word) const;
+    // The words the instruction line's word at the text occupies: a page
+    // line's, 1 for an instruction, 0 for anything else. Every count of the
+    // code's addresses reads it.
+    std::int32_t instruction_words(const char* word) const;
 
     std::uint16_t program_size() const { return m_program_size; }
     std::int16_t page_size() const { return static_cast<std::int16_t>(m_page_size); }

@@ -84,7 +84,6 @@ void CLabelShifter::finish() {
 
 void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& labels, CListNode* first) {
     start();
-    const std::int32_t page_words = analyser.page_line_words();
     std::int32_t address = 0;
     // The same walk and count as compute_label_addresses.
     for (CListNode* node = first; node; node = analyser.next_significant_line(node)) {
@@ -95,11 +94,7 @@ void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& label
                 add_org();
                 continue;
             }
-            const char* word = skip_blanks(text);
-            if (begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t"))
-                address += page_words;
-            else if (analyser.is_instruction(word))
-                address += 1;
+            address += analyser.instruction_words(skip_blanks(text));
             continue;
         }
         add_label_line(node, labels.find_label(text), address);

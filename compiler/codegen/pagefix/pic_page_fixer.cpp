@@ -84,6 +84,8 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
 
 int CPICPageFixer::is_page_line(const CListNode* node) { return node && begins_with(text_of(node), "\tpage ") ? 1 : 0; }
 
+bool CPICPageFixer::is_page_word(const char* word) const { return begins_with(word, "page "); }
+
 std::int32_t CPICPageFixer::page_line_operand(const CListNode* node) {
     return read_decimal(skip_spaces(text_of(node) + 6));
 }

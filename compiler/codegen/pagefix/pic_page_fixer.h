@@ -63,8 +63,12 @@ public:
     // and the routine can count them.
     void set_cycle_counted_routines(std::vector<std::string> labels) { m_cycle_counted = std::move(labels); }
 
-    // The node's text begins with "\tpage " (case-sensitive).
+    // The node's text begins with "\tpage " (case-sensitive): the compiler's
+    // page line, which the final pass turns into page bits. "PAGE" in
+    // capitals is the assembler's listing directive, of no word.
     static int is_page_line(const CListNode* node);
+    // The same test of an instruction line's word past its blanks.
+    bool is_page_word(const char* word) const override;
     // The decimal operand of a page line (0 without digits).
     static std::int32_t page_line_operand(const CListNode* node);
 

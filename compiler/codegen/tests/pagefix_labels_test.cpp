@@ -218,6 +218,40 @@ TEST(LabelAddresses, APageLineIsOneWordOnThePic12c5xxChips) {
     EXPECT_EQ(fixer.page_count(), 4);
 }
 
+// A page line counts its words in every count of the addresses exactly when
+// the fixer takes it for a page line, which the final pass turns into page
+// bits: the compiler's "page" in lower case. "PAGE" in capitals is the
+// assembler's listing directive and occupies no word.
+TEST(LabelAddresses, EveryCountTakesThePageLinesTheFixerTakes) {
+    struct Case {
+        const char* line;
+        bool page_line;
+    };
+    const Case cases[] = {{"\tpage 512", true},
+                          {"\tpage 0   ", true},
+                          {"\tPAGE 512", false},
+                          {"\tPage 512", false},
+                          {"\tPAGE ; a new listing page", false},
+                          {"\tPAGE", false}};
+    for (const char* name : {"PIC16F877", "PIC12C509"}) {
+        DeviceScope chip(name);
+        CPICPageFixer wide(0x2000);
+        CPIC12PageFixer narrow(1023);
+        CPICPageFixer& fixer = std::string(name) == "PIC12C509" ? narrow : wide;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.line);
+            CAsmLineList list;
+            fill(list, {"\tORG 0", c.line, "after", "\tnop"});
+            EXPECT_EQ(CPICPageFixer::is_page_line(find_line(list, c.line)) != 0, c.page_line);
+            const std::int32_t words = c.page_line ? fixer.page_line_words() : 0;
+            CLabelTable labels;
+            fixer.compute_label_addresses(labels, list);
+            EXPECT_EQ(labels.find_label("after")->address(), words);
+            EXPECT_EQ(fixer.code_end(list), words + 1);
+        }
+    }
+}
+
 class UnknownOpcodes : public target_test::ReportCollector {};
 
 TEST_F(UnknownOpcodes, AreReportedInTheFirstPassOnly) {

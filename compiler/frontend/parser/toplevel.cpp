@@ -506,8 +506,11 @@ void add_closing_return(CTarget* target, CFunctionBody* body, const char* name, 
                         const CCompileOptions* options) {
     CTargetControlFlow* control_flow = target;
     if (is_interrupt) {
+        // A return from the interrupt that a skip can step over still needs
+        // the closing one behind it.
         const char* last = last_instruction_line(body->lines());
-        if (control_flow && !(last && control_flow->is_interrupt_return_line(last)))
+        if (control_flow && !(last && control_flow->is_interrupt_return_line(last) &&
+                              !last_line_may_be_skipped(*control_flow, body->lines(), last)))
             add_interrupt_return(body, options, *target);
     } else if (std::strcmp(name, "main") != 0 && control_flow) {
         const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");

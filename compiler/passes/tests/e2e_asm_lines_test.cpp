@@ -163,3 +163,24 @@ TEST(AsmLines, InstructionsInCapitalsAcrossAPageRunAsInLowerCase) {
 }
 
 }  // namespace
+
+// The compiler's page line is "page" in lower case, which the final pass
+// turns into page bits; "PAGE" in capitals is the assembler's listing
+// directive and occupies no word. Twenty of them in front of a label that
+// lies just below a page boundary leave the label on its page: the jump back
+// to it from that page selects no other page, and the loop runs three times.
+TEST(AsmLines, ListingPageLinesInCapitalsTakeNoWord) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const Chip chip : {Chip{"PIC12C509", 490}, Chip{"PIC16F877", 2030}}) {
+        SCOPED_TRACE(chip.name);
+        std::string s = "char x, y;\nvoid main(void)\n{\n    x = 1;\n    y = 0;\n    asm {\n";
+        for (int i = 0; i < 20; ++i) s += "        PAGE ; a new listing page\n";
+        for (int i = 0; i < chip.nops; ++i) s += "        nop\n";
+        s += "    }\n    asm: There\n    y = y + 1;\n    if (y < 3) asm {\n        goto There\n    }\n    x = 5;\n"
+             "    asm: {\nend_of_test:\n        goto end_of_test\n    }\n}\n";
+        const zek_test::RunResult run = zek_test::compile_and_run(chip.name, s, {"-O1"}, {"_x", "_y"});
+        ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages;
+        EXPECT_EQ(run["_x"], 5u);
+        EXPECT_EQ(run["_y"], 3u);
+    }
+}

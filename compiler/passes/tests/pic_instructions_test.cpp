@@ -132,6 +132,7 @@ TEST_F(PicInstructions, EveryPassAnswersAsTheTableDoes) {
                     // ... the front end's tests of a function's last line, ...
                     EXPECT_EQ(target.is_jump_line(("\t" + written).c_str()) != 0, row.flow == PicFlow::jump);
                     EXPECT_EQ(target.is_return_line(("\t" + written).c_str()) != 0, row.flow == PicFlow::leave);
+                    EXPECT_EQ(target.is_interrupt_return_line(("\t" + written).c_str()) != 0, row.interrupt_return);
                     // ... of code that may change FSR or the bank (a call of an
                     // unknown routine, a jump into one) ...
                     const std::string to_g = sample(row, "PORTB", dest, "_g");

@@ -20,6 +20,7 @@
 #include "compiler/targets/sx/sx_bank_check.h"
 #include "compiler/targets/sx/sx_page_check.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
+#include "compiler/targets/sx/sx_post_pass.h"
 #include "compiler/targets/sx/sx_target.h"
 #include "compiler/targets/sx/tests/sx_test_support.h"
 
@@ -112,6 +113,10 @@ TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
             CAsmFileLines one;
             fill(one, {line});
             EXPECT_EQ(fixer.is_skip_instruction(next_node(&one)) != 0, row.skips);
+            // The front end's tests of a function's last line.
+            EXPECT_EQ(target.is_jump_line(line.c_str()) != 0, row.flow == SxFlow::jump);
+            EXPECT_EQ(target.is_return_line(line.c_str()) != 0, row.flow == SxFlow::leave);
+            EXPECT_EQ(target.is_interrupt_return_line(line.c_str()) != 0, row.interrupt_return);
             // The page fixer counts the word of every native instruction and
             // selects the page before every jump and call, in any case.
             EXPECT_EQ(sx_find_pattern(line.c_str()) != 0, row.native);
@@ -129,11 +134,17 @@ TEST_F(SxInstructions, EveryPassAnswersAsTheTableDoes) {
             } else {
                 EXPECT_EQ(after_skip, row.skips ? -1 : 0);
             }
-            // Its bank effect.
+            // Its bank effect, to the bank proof and to the removal of bank
+            // lines that select the bank in force again.
             const int kept = bank_at_access({"\tbank 030h", line, "\tmov w, _x", "\tjmp start"});
             if (row.flow == SxFlow::next || row.flow == SxFlow::call) {
                 EXPECT_EQ(kept, row.bank == SxBankEffect::keep ? -2 : -1);
             }
+            CAsmFileLines again;
+            fill(again, {"\tbank 030h", line, "\tbank 030h"});
+            sx_remove_redundant_bank_lines(again);
+            const std::string third = CAsmLineList::line_text(next_node(next_node(next_node(&again))));
+            EXPECT_EQ(third.rfind("\tbank 030h", 0) == 0, row.bank != SxBankEffect::keep);
         }
         if (row.writes_register) {
             // A write to FSR leaves the bank unknown.

@@ -68,7 +68,7 @@ std::vector<std::string> CPICTarget::context_save_cells() {
 std::uint16_t CPICTarget::const_dispatch_entry_size() { return 8; }
 
 std::int32_t CPICTarget::is_interrupt_return_line(const char* line) {
-    return line && std::strstr(line, "retfie") ? 1 : 0;
+    return pic_line_returns_from_interrupt(line) ? 1 : 0;
 }
 
 std::int32_t CPICTarget::is_return_line(const char* line) { return pic_line_flows(line, PicFlow::leave) ? 1 : 0; }

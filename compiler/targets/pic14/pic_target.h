@@ -126,8 +126,8 @@ public:
     // goes through the cell C5X_tmp ("\tmovwf _C5X_tmp", "\tmovf _C5X_tmp, W").
     CLineArrayPtr emit_store_call_result() override;
     CLineArrayPtr emit_load_call_result() override;
-    // A line that contains "retfie"; one that begins with "\tret"; one that
-    // begins with "\tgoto".
+    // The line's instruction, in any case, as the instruction table's row
+    // says: a return from the interrupt ("retfie"), any return, a jump.
     std::int32_t is_interrupt_return_line(const char* line) override;
     std::int32_t is_return_line(const char* line) override;
     std::int32_t is_jump_line(const char* line) override;

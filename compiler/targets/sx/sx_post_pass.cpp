@@ -13,6 +13,7 @@
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/program_memory.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "compiler/targets/sx/sx_bank_check.h"
@@ -321,8 +322,9 @@ void sx_remove_redundant_bank_lines(CAsmFileLines& file) {
             continue;
         }
         const char* p = skip_spaces(text);
-        if (word_is(p, "bank")) {
-            const char* operand = skip_spaces(p + 4);
+        const SxInstruction* row = sx_instruction_of_line(p);
+        if (row && row->bank == SxBankEffect::select) {
+            const char* operand = skip_spaces(p + std::strlen(row->mnemonic));
             const std::string bank(operand, static_cast<std::size_t>(skip_word(operand) - operand));
             if (bank.size() > MAX_BANK_OPERAND) {
                 const std::string shown = without_line_end(text).substr(0, MAX_BANK_LINE);
@@ -335,7 +337,7 @@ void sx_remove_redundant_bank_lines(CAsmFileLines& file) {
                 continue;
             }
             known = bank;
-        } else if (begins_with(p, "call")) {
+        } else if (row && row->bank == SxBankEffect::unknown) {
             known.reset();
         }
         // FSR holds the bank bits: a write to it, or through INDF (which may

@@ -40,7 +40,8 @@ void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const 
 
 // Marks every bank line that selects the bank selected last with "!remove!":
 // the bank is known from a bank line on until a label or any other line in
-// the first column, a call, or a move to or from INDF (whose bank the FSR
+// the first column, an instruction that may select any bank (a call, in any
+// case), or a move to or from INDF (whose bank the FSR
 // decides). A bank operand of 8 or more characters is reported as
 // "Undefined identifier '%s'" and ends the removal there.
 void sx_remove_redundant_bank_lines(CAsmFileLines& file);

@@ -186,12 +186,19 @@ CLineArrayPtr CSXTarget::emit_native_string_table(std::int32_t number) {
 std::int32_t CSXTarget::has_short_return_const() { return 1; }
 
 std::int32_t CSXTarget::is_interrupt_return_line(const char* line) {
-    return line && std::strstr(line, "reti") != nullptr;
+    const SxInstruction* row = sx_line_instruction(line);
+    return row && row->interrupt_return ? 1 : 0;
 }
 
-std::int32_t CSXTarget::is_return_line(const char* line) { return line && std::strncmp(line, "\tret", 4) == 0; }
+std::int32_t CSXTarget::is_return_line(const char* line) {
+    const SxInstruction* row = sx_line_instruction(line);
+    return row && row->flow == SxFlow::leave ? 1 : 0;
+}
 
-std::int32_t CSXTarget::is_jump_line(const char* line) { return line && std::strncmp(line, "\tjmp", 4) == 0; }
+std::int32_t CSXTarget::is_jump_line(const char* line) {
+    const SxInstruction* row = sx_line_instruction(line);
+    return row && row->flow == SxFlow::jump ? 1 : 0;
+}
 
 std::int32_t CSXTarget::is_skip_mnemonic(const char* mnemonic) { return mnemonic && sx_skips(mnemonic) ? 1 : 0; }
 

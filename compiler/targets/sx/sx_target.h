@@ -141,8 +141,8 @@ public:
     CLineArrayPtr emit_native_string_table(std::int32_t number) override;
     // 1: "retw" returns the number.
     std::int32_t has_short_return_const() override;
-    // A line that contains "reti"; one that begins with "\tret"; one that
-    // begins with "\tjmp".
+    // The line's instruction, in any case, as the instruction table's row
+    // says: a return from the interrupt ("reti", "retiw"), any return, a jump.
     std::int32_t is_interrupt_return_line(const char* line) override;
     std::int32_t is_return_line(const char* line) override;
     std::int32_t is_jump_line(const char* line) override;

@@ -101,13 +101,23 @@ TEST(Pic14FrontEndOperations, TheBodysLastLineIsRecognised) {
         int interrupt_return, any_return, jump;
     };
     const std::vector<LineCase> cases = {
-        {"\tretfie", 1, 1, 0},          {"\tretfie\r\n", 1, 1, 0},
-        {"\treturn", 0, 1, 0},          {"\tretlw D'3'", 0, 1, 0},
-        {"\tgoto label_0001", 0, 0, 1}, {"\tgoto", 0, 0, 1},
-        {"\tjmp label_0001", 0, 0, 0},  {"\tRETLW 0", 0, 1, 0},
-        {"\tGoto label", 0, 0, 1},      {"\treti", 0, 0, 0},  // no PIC instruction
-        {"\tgotox", 0, 0, 0},           {"goto label", 0, 0, 0},
-        {"\tmovwf _x", 0, 0, 0},        {"\t;retfie in a comment", 1, 0, 0},
+        {"\tretfie", 1, 1, 0},
+        {"\tretfie\r\n", 1, 1, 0},
+        {"\treturn", 0, 1, 0},
+        {"\tretlw D'3'", 0, 1, 0},
+        {"\tgoto label_0001", 0, 0, 1},
+        {"\tgoto", 0, 0, 1},
+        {"\tjmp label_0001", 0, 0, 0},
+        {"\tRETLW 0", 0, 1, 0},
+        {"\tGoto label", 0, 0, 1},
+        {"\treti", 0, 0, 0},  // no PIC instruction
+        {"\tgotox", 0, 0, 0},
+        {"goto label", 0, 0, 0},
+        {"\tmovwf _x", 0, 0, 0},
+        {"\t;retfie in a comment", 0, 0, 0},
+        {"\tnop ; then retfie", 0, 0, 0},
+        {"\tmovwf _retfie_seen", 0, 0, 0},
+        {"\tRETFIE", 1, 1, 0},
     };
     CPICTarget pic;
     CTarget& t = pic;

@@ -426,12 +426,31 @@ TEST(SxTargetQuestions, FrontEndAnswers) {
     EXPECT_TRUE(t.context_save_cells().empty());
     for (const char* skip : {"sb", "snb", "decsz", "incsz", "movsz"}) EXPECT_TRUE(t.is_skip_mnemonic(skip)) << skip;
     for (const char* other : {"jmp", "mov", "sub", "btfsc"}) EXPECT_FALSE(t.is_skip_mnemonic(other)) << other;
-    EXPECT_TRUE(t.is_return_line("\tretp"));
-    EXPECT_TRUE(t.is_return_line("\tretw 4"));
-    EXPECT_TRUE(t.is_interrupt_return_line("\treti"));
-    EXPECT_FALSE(t.is_interrupt_return_line("\tretp"));
-    EXPECT_TRUE(t.is_jump_line("\tjmp label_0001"));
-    EXPECT_FALSE(t.is_jump_line("\tgoto x"));
+    struct LastLine {
+        const char* line;
+        int interrupt_return, any_return, jump;
+    };
+    for (const LastLine& c : std::vector<LastLine>{
+             {"\tretp", 0, 1, 0},
+             {"\tretw 4", 0, 1, 0},
+             {"\treti", 1, 1, 0},
+             {"\tretiw\r\n", 1, 1, 0},
+             {"\tRETI", 1, 1, 0},
+             {"\tRet", 0, 1, 0},
+             {"\tjmp label_0001", 0, 0, 1},
+             {"\tJMP label_0001", 0, 0, 1},
+             {"\tgoto x", 0, 0, 0},
+             {"\tmov _reticent, w", 0, 0, 0},
+             {"\tnop ; then reti", 0, 0, 0},
+             {"\t; reti", 0, 0, 0},
+             {"\treturn", 0, 0, 0},
+             {"reti", 0, 0, 0},
+         }) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(t.is_interrupt_return_line(c.line), c.interrupt_return);
+        EXPECT_EQ(t.is_return_line(c.line), c.any_return);
+        EXPECT_EQ(t.is_jump_line(c.line), c.jump);
+    }
     EXPECT_EQ(lines_of(t.emit_native_string_table(7)),
               (Lines{"\tmov __const_ptr__param00, w\r\n", "\tmov w, #arr007_\r\n", "\tadd __const_ptr__param00, w\r\n",
                      "\tmov w, #arr007_/256\r\n", "\tsnb 3.0\r\n", "\tmov w, #arr007_/256+1\r\n", "\tmov m, w\r\n",

@@ -1,8 +1,9 @@
 // Inline SX instructions written in capitals are the same instructions as in
 // lower case to every pass: the page fixer counts their words and selects
 // the page for their jumps, so code and labels behind them, across a page
-// boundary, run where they lie. A skip that writes the page bits itself in
-// front of a jump is refused by name.
+// boundary, run where they lie; a call in capitals leaves the bank unknown
+// as in lower case. A skip that writes the page bits itself in front of a
+// jump is refused by name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,18 @@ TEST_F(SxInlineCase, UpperCaseInstructionsAcrossAPageRunAsLowerCase) {
                 SCOPED_TRACE(nop);
                 expect_sx(chip, options, program(nop), {{"_x", false, 20}, {"_y", false, 3}, {"_n", false, 0}});
             }
+}
+
+// A call written in capitals may leave any bank selected, as in lower case:
+// the bank line that main's next access needs after it stays.
+TEST_F(SxInlineCase, ACallInCapitalsSelectsTheBankAgainAfterIt) {
+    for (const char* options : {"-O0", "-O2"})
+        for (const char* call : {"CALL", "call", "Call"}) {
+            SCOPED_TRACE(call);
+            const std::string source = "char g @ 0x30;\nchar h @ 0x50;\nvoid f(void)\n{\n h = 7;\n}\n" +
+                                       main_with(std::string(" g = 1;\n asm {\n  ") + call + " _f\n }\n g = g + 1;\n");
+            expect_sx("SX28AC", options, source, {{"_g", false, 2}, {"_h", false, 7}});
+        }
 }
 
 TEST_F(SxInlineCase, ASkipThatWritesStatusBeforeAJumpIsRefused) {

@@ -99,6 +99,24 @@ TEST(SxPageFixer, WritesAndReadsPageLines) {
     }
 }
 
+// The assembler takes "page" in any case for the instruction of one word:
+// every count of the addresses counts it so, and the fixer takes it for a
+// page line when its operand is a number.
+TEST(SxPageFixer, CountsAPageLineInAnyCaseAsOneWord) {
+    CSXPageFixer fixer(SX_WORDS);
+    for (const char* line : {"\tpage 512", "\tPAGE 512", "\tPage 1024", "\tPAGE far"}) {
+        SCOPED_TRACE(line);
+        CAsmLineList list;
+        fill(list, {"\treset start", "\tnop", line, "after", "\tnop"});
+        CListNode* page = next_node(next_node(next_node(&list)));
+        EXPECT_EQ(CSXPageFixer::is_page_line(page), std::string(line).find("far") == std::string::npos ? 1 : 0);
+        CLabelTable labels;
+        fixer.compute_label_addresses(labels, list);
+        EXPECT_EQ(labels.find_label("after")->address(), 2);
+        EXPECT_EQ(fixer.code_end(list), 3);
+    }
+}
+
 TEST(SxPageFixer, CodeBeginsAfterTheResetLine) {
     CSXPageFixer fixer(SX_WORDS);
     CAsmLineList list;
