@@ -21,14 +21,15 @@ constexpr unsigned STV_DEFAULT = 0;
 constexpr std::uint16_t SHN_UNDEF = 0;
 constexpr std::uint16_t ET_DYN = 3;
 
-// Reads fixed-size fields of an ELF image in its own byte order, refusing any
-// field that does not lie wholly inside the image.
+// Reads fixed-size fields of a piece of an ELF file in the file's own byte
+// order, refusing any field that does not lie wholly inside the piece.
 class CElfReader {
 public:
-    CElfReader(const std::string& image, bool big_endian) : m_image(image), m_big(big_endian) {}
+    CElfReader(const std::string& piece, bool big_endian) : m_image(piece), m_big(big_endian) {}
 
-    bool fits(std::uint64_t offset, std::uint64_t size) const {
-        return offset <= m_image.size() && size <= m_image.size() - offset;
+    bool fits(std::uint64_t offset, std::uint64_t size) const { return fits_in(m_image.size(), offset, size); }
+    static bool fits_in(std::uint64_t whole, std::uint64_t offset, std::uint64_t size) {
+        return offset <= whole && size <= whole - offset;
     }
     // Reads a bytes-wide unsigned field at offset; false when it lies outside.
     bool field(std::uint64_t offset, unsigned bytes, std::uint64_t& value) const {
@@ -40,12 +41,11 @@ public:
         }
         return true;
     }
-    // The NUL-terminated name at offset inside [table, table + size); false
-    // when it is not ended inside the table.
-    bool name(std::uint64_t table, std::uint64_t size, std::uint64_t offset, std::string& out) const {
-        if (!fits(table, size) || offset >= size) return false;
-        const char* begin = m_image.data() + table + offset;
-        const void* end = std::memchr(begin, '\0', size - offset);
+    // The NUL-terminated name at offset; false when it is not ended inside the piece.
+    bool name(std::uint64_t offset, std::string& out) const {
+        if (offset >= m_image.size()) return false;
+        const char* begin = m_image.data() + offset;
+        const void* end = std::memchr(begin, '\0', m_image.size() - offset);
         if (!end) return false;
         out.assign(begin, static_cast<const char*>(end));
         return true;
@@ -54,6 +54,37 @@ public:
 private:
     const std::string& m_image;
     bool m_big;
+};
+
+// The pieces of a library that are read, each only once it is needed: a
+// large library is recognised from its header and a few small tables.
+class CLibraryFile {
+public:
+    // Empty problem when the file is open; only ordinary files are opened.
+    explicit CLibraryFile(const std::string& path, std::string& problem) {
+        if (!platform::regular_file_exists(path) || !m_file.open(path, platform::File::Mode::Read)) {
+            problem = "cannot be read";
+            return;
+        }
+        m_size = m_file.size();
+        if (m_size < 0)
+            problem = "cannot be read";
+        else if (m_size > MAX_LIBRARY_BYTES)
+            problem = "larger than any plug-in";
+    }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(m_size); }
+    bool fits(std::uint64_t offset, std::uint64_t count) const { return CElfReader::fits_in(size(), offset, count); }
+    // The count bytes at offset, which fits() has found inside the file.
+    bool read(std::uint64_t offset, std::uint64_t count, std::string& out) {
+        out.assign(static_cast<std::size_t>(count), '\0');
+        return m_file.seek(static_cast<std::int64_t>(offset), platform::File::Whence::Begin) ==
+                   static_cast<std::int64_t>(offset) &&
+               m_file.read(out.data(), out.size()) == static_cast<std::int64_t>(count);
+    }
+
+private:
+    platform::File m_file;
+    std::int64_t m_size = -1;
 };
 
 // The offsets and widths of the header, section and symbol fields of one ELF class.
@@ -80,26 +111,30 @@ bool read_section(const CElfReader& elf, const CElfLayout& l, std::uint64_t head
 
 bool read_exported_symbols(const std::string& path, std::vector<std::string>& names, std::string& problem) {
     names.clear();
-    std::string image;
-    switch (platform::read_regular_file(path, image, MAX_LIBRARY_BYTES)) {
-    case platform::ReadResult::Ok: break;
-    case platform::ReadResult::TooLarge: problem = "larger than any plug-in"; return false;
-    default: problem = "cannot be read"; return false;
+    problem.clear();
+    CLibraryFile file(path, problem);
+    if (!problem.empty()) return false;
+    constexpr std::uint64_t HEADER_BYTES = 64;  // the larger of the two classes' headers
+    std::string header;
+    if (!file.read(0, std::min(file.size(), HEADER_BYTES), header)) {
+        problem = "cannot be read";
+        return false;
     }
-    if (image.size() < 16 || image.compare(0, 4,
-                                           "\x7f"
-                                           "ELF") != 0) {
+    if (header.size() < 16 || header.compare(0, 4,
+                                             "\x7f"
+                                             "ELF") != 0) {
         problem = "not an ELF file";
         return false;
     }
-    const unsigned char elf_class = static_cast<unsigned char>(image[4]);
-    const unsigned char data = static_cast<unsigned char>(image[5]);
+    const unsigned char elf_class = static_cast<unsigned char>(header[4]);
+    const unsigned char data = static_cast<unsigned char>(header[5]);
     if ((elf_class != 1 && elf_class != 2) || (data != 1 && data != 2)) {
         problem = "an ELF file of an unknown class or byte order";
         return false;
     }
     const CElfLayout& l = elf_class == 1 ? ELF32 : ELF64;
-    const CElfReader elf(image, data == 2);
+    const bool big = data == 2;
+    const CElfReader elf(header, big);
     std::uint64_t type = 0, shoff = 0, shentsize = 0, shnum = 0;
     if (!elf.field(16, 2, type) || !elf.field(l.e_shoff, l.word, shoff) || !elf.field(l.e_shentsize, 2, shentsize) ||
         !elf.field(l.e_shnum, 2, shnum)) {
@@ -111,31 +146,44 @@ bool read_exported_symbols(const std::string& path, std::vector<std::string>& na
         return false;
     }
     const std::uint64_t min_entsize = l.sh_entsize + l.word;
-    if (shnum == 0 || shentsize < min_entsize || !elf.fits(shoff, shnum * shentsize)) {
+    if (shnum == 0 || shentsize < min_entsize || !file.fits(shoff, shnum * shentsize)) {
         problem = "cut short in its section table";
         return false;
     }
+    std::string section_table;
+    if (!file.read(shoff, shnum * shentsize, section_table)) {
+        problem = "cannot be read";
+        return false;
+    }
+    const CElfReader sections(section_table, big);
     for (std::uint64_t i = 0; i < shnum; ++i) {
         CSection symbols;
-        if (!read_section(elf, l, shoff + i * shentsize, symbols) || symbols.type != SHT_DYNSYM) continue;
+        if (!read_section(sections, l, i * shentsize, symbols) || symbols.type != SHT_DYNSYM) continue;
         CSection strings;
-        if (symbols.link >= shnum || !read_section(elf, l, shoff + symbols.link * shentsize, strings) ||
-            symbols.entsize < l.symbol_size || !elf.fits(symbols.offset, symbols.size) ||
-            !elf.fits(strings.offset, strings.size)) {
+        if (symbols.link >= shnum || !read_section(sections, l, symbols.link * shentsize, strings) ||
+            symbols.entsize < l.symbol_size || !file.fits(symbols.offset, symbols.size) ||
+            !file.fits(strings.offset, strings.size)) {
             problem = "cut short in its dynamic symbol table";
             return false;
         }
-        for (std::uint64_t at = symbols.offset; at + symbols.entsize <= symbols.offset + symbols.size;
-             at += symbols.entsize) {
+        std::string symbol_table, string_table;
+        if (!file.read(symbols.offset, symbols.size, symbol_table) ||
+            !file.read(strings.offset, strings.size, string_table)) {
+            problem = "cannot be read";
+            return false;
+        }
+        const CElfReader entries(symbol_table, big);
+        const CElfReader text_of(string_table, big);
+        for (std::uint64_t at = 0; at + symbols.entsize <= symbols.size; at += symbols.entsize) {
             std::uint64_t name = 0, info = 0, other = 0, shndx = 0;
-            if (!elf.field(at + l.st_name, 4, name) || !elf.field(at + l.st_info, 1, info) ||
-                !elf.field(at + l.st_other, 1, other) || !elf.field(at + l.st_shndx, 2, shndx))
+            if (!entries.field(at + l.st_name, 4, name) || !entries.field(at + l.st_info, 1, info) ||
+                !entries.field(at + l.st_other, 1, other) || !entries.field(at + l.st_shndx, 2, shndx))
                 break;
             const unsigned binding = static_cast<unsigned>(info >> 4);
             if (shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK) || (other & 3) != STV_DEFAULT)
                 continue;
             std::string text;
-            if (name != 0 && elf.name(strings.offset, strings.size, name, text)) names.push_back(text);
+            if (name != 0 && text_of.name(name, text)) names.push_back(text);
         }
         return true;
     }

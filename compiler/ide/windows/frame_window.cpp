@@ -46,6 +46,7 @@
 #include "platform/ui.h"
 #include "widgets/page_opening.h"
 #include "widgets/standard_pictures.h"
+#include "widgets/toolbar_style.h"
 
 namespace {
 
@@ -232,6 +233,10 @@ void CFrameWindow::create_bars() {
     m_toolbar = addToolBar("Tools");
     m_toolbar->setObjectName("toolbar");
     m_toolbar->setMovable(false);
+    // Drawn in strips: as quick as a narrow toolbar however wide the frame.
+    auto* strips = new widgets::ToolbarStyle;
+    strips->setParent(m_toolbar);
+    m_toolbar->setStyle(strips);
     // The buttons are the menu's own commands: they are enabled, disabled
     // and ignored while busy as the menu items are. A separator parts the
     // buttons of one menu from those of the next.

@@ -11,6 +11,8 @@
 #include "compiler/ide/settings/settings_file.h"
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class PluginDiscovery : public zek_test::ReporterFixture {
@@ -58,6 +60,16 @@ TEST_F(PluginDiscovery, RefusesForeignAndDamagedFilesWithAReason) {
         EXPECT_FALSE(read_exported_symbols(folder + "/" + name, names, problem)) << name;
         EXPECT_FALSE(problem.empty()) << name;
     }
+    // Only ordinary files are read: a folder or a pipe of a library's name is
+    // refused at once, never waited on.
+    std::filesystem::create_directories(folder + "/folder.so");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.so").c_str(), 0600), 0);
+    for (const char* name : {"folder.so", "pipe.so", "missing.so"}) {
+        std::vector<std::string> names;
+        std::string problem;
+        EXPECT_FALSE(read_exported_symbols(folder + "/" + name, names, problem)) << name;
+        EXPECT_EQ(problem, "cannot be read") << name;
+    }
 }
 
 TEST_F(PluginDiscovery, EveryCutOfTheLibraryIsReadSafely) {
@@ -94,6 +106,9 @@ TEST_F(PluginDiscovery, InconsistentTablesAreRefusedWithoutReadingOutsideTheFile
         if (type == 11) dynsym = shoff + i * shentsize;
     }
     ASSERT_NE(dynsym, 0u);
+    std::uint32_t link = 0;
+    std::memcpy(&link, plugin.data() + dynsym + 0x28, 4);
+    const std::size_t dynstr = shoff + link * shentsize;
     struct Corruption {
         const char* what;
         std::size_t at;
@@ -107,6 +122,8 @@ TEST_F(PluginDiscovery, InconsistentTablesAreRefusedWithoutReadingOutsideTheFile
         {"symbol table larger than the file", dynsym + 0x20, 8, ~std::uint64_t{0}},
         {"symbol entries of size 0", dynsym + 0x38, 8, 0},
         {"names in a section that is not there", dynsym + 0x28, 4, 0xFFFF},
+        {"names beyond the end", dynstr + 0x18, 8, plugin.size() + 1},
+        {"names running past the end", dynstr + 0x20, 8, plugin.size()},
     };
     for (const Corruption& c : corruptions) {
         std::string bad = plugin;
