@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "compiler/support/str.h"
+
 namespace {
 
 using F = PicFlow;
@@ -54,13 +56,6 @@ constexpr std::array<PicInstruction, 37> ROWS{{
 }};
 // clang-format on
 
-
-bool same_nocase(std::string_view lower_name, std::string_view word) {
-    return lower_name.size() == word.size() &&
-           std::equal(lower_name.begin(), lower_name.end(), word.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
 }  // namespace
 
 std::span<const PicInstruction> pic_instructions() { return ROWS; }
@@ -71,7 +66,7 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
 
 const PicInstruction* pic_instruction(std::string_view mnemonic) {
     for (const PicInstruction& row : ROWS)
-        if (same_nocase(row.mnemonic, mnemonic)) return &row;
+        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "compiler/support/str.h"
+
 namespace {
 
 using F = SxFlow;
@@ -93,13 +95,8 @@ std::optional<long> sx_number(std::string_view operand) {
 }
 
 const SxInstruction* sx_instruction(std::string_view mnemonic) {
-    for (const SxInstruction& row : ROWS) {
-        const std::string_view name(row.mnemonic);
-        if (name.size() == mnemonic.size() &&
-            std::equal(name.begin(), name.end(), mnemonic.begin(),
-                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
-            return &row;
-    }
+    for (const SxInstruction& row : ROWS)
+        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 

@@ -10,17 +10,11 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
+#include "compiler/support/str.h"
 
 namespace {
 
 bool text_mentions_fsr(const char* text) { return text && (std::strstr(text, "FSR") || std::strstr(text, "fsr")); }
-
-bool same_word_nocase(const std::string& word, const char* mnemonic) {
-    if (word.size() != std::strlen(mnemonic)) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i])) != mnemonic[i]) return false;
-    return true;
-}
 
 // The words of an assembly line up to its comment.
 std::vector<std::string> words_of(const char* text) {
@@ -50,8 +44,8 @@ std::string transfer_target(const char* text, bool* is_call) {
         // The assembler's long forms select the page themselves.
         const PicInstruction* row = pic_instruction(w);
         const PicFlow flow = row ? row->flow : PicFlow::next;
-        *is_call = flow == PicFlow::call || same_word_nocase(w, "lcall");
-        if (*is_call || flow == PicFlow::jump || same_word_nocase(w, "lgoto")) return words[i + 1];
+        *is_call = flow == PicFlow::call || equal_nocase(w, "lcall");
+        if (*is_call || flow == PicFlow::jump || equal_nocase(w, "lgoto")) return words[i + 1];
     }
     return {};
 }
@@ -90,7 +84,7 @@ bool lines_may_select_bank(const CAsmLineList* lines) {
         const std::vector<std::string> words = text ? words_of(text) : std::vector<std::string>{};
         if (words.empty()) continue;
         const PicInstruction* row = pic_instruction(words[0]);
-        if (same_word_nocase(words[0], "bank") || (row && row->flow == PicFlow::call)) return true;
+        if (equal_nocase(words[0], "bank") || (row && row->flow == PicFlow::call)) return true;
         for (const std::string& w : words)
             if (w.find('_') != std::string::npos) return true;
     }
