@@ -37,11 +37,9 @@ void write_visibility(const char* name, bool visible) {
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOwner& owner)
-    : m_owner(owner), m_mdi(new QMdiArea(this)), m_variables(new ::VariablesWindow(this)),
-      m_call_stack(new ::CallStackWindow([this](const std::string& name) { m_owner.ShowMacro(name); }, this)),
-      m_analogue(new ::AnalogueWindow(this)), m_pic_placement("PicWindow"),
-      m_variables_placement("VariablesWindow", m_variables), m_call_stack_placement("CallStackWindow", m_call_stack),
-      m_analogue_placement("AnalogueWindow", m_analogue), m_placement("MainWindow", this),
+    : m_owner(owner), m_mdi(new QMdiArea(this)), m_pic_placement("PicWindow"),
+      m_variables_placement("VariablesWindow"), m_call_stack_placement("CallStackWindow"),
+      m_analogue_placement("AnalogueWindow"), m_placement("MainWindow", this),
       m_rules({[this] { return m_owner.IsSimulating(); }, [this] { return m_owner.is_tool_running(); },
                [this] { return active_child() != nullptr; }}),
       m_router([this] { return Route(); }) {
@@ -49,8 +47,6 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     setObjectName(QString::number(IDR_MAINFRAME));
     setCentralWidget(m_mdi);
     m_keeper = new WindowKeeper(*this, this);
-    for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue})
-        m_keeper->watch(*window);
     m_call_stack_visible = read_visibility("CallStackVisibility");
     m_variables_visible = read_visibility("VariableViewVisibility");
     m_analogue_visible = read_visibility("AnalogueViewVisibility");
@@ -75,6 +71,22 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     connect(idle, &QTimer::timeout, this, [this] { update_command_ui(); });
     idle->start(250);
     resize(900, 640);
+}
+
+const CMainFrame::SimulationWindows& CMainFrame::simulation_windows() {
+    if (!m_simulation_windows) {
+        SimulationWindows made{
+            new ::VariablesWindow(this),
+            new ::CallStackWindow([this](const std::string& name) { m_owner.ShowMacro(name); }, this),
+            new ::AnalogueWindow(this)};
+        m_variables_placement.set_window(made.variables);
+        m_call_stack_placement.set_window(made.call_stack);
+        m_analogue_placement.set_window(made.analogue);
+        for (QWidget* window : std::initializer_list<QWidget*>{made.variables, made.call_stack, made.analogue})
+            m_keeper->watch(*window);
+        m_simulation_windows = made;
+    }
+    return *m_simulation_windows;
 }
 
 CMainFrame::~CMainFrame() {

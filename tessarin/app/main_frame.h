@@ -155,11 +155,12 @@ public:
     // The pins' states changed: a visible PIC window redraws them.
     void RedrawPicPins();
     ::PicWindow* get_pic_window() const { return m_pic; }
-    // The simulation windows live as long as the frame; the simulation shows,
-    // hides, fills and makes them unavailable.
-    ::VariablesWindow& get_variables_window() const { return *m_variables; }
-    ::CallStackWindow& get_call_stack_window() const { return *m_call_stack; }
-    ::AnalogueWindow& get_analogue_window() const { return *m_analogue; }
+    // The simulation windows live from their first need (at the latest when
+    // the frame has first shown, see place_simulation_windows) as long as the
+    // frame; the simulation shows, hides, fills and makes them unavailable.
+    ::VariablesWindow& get_variables_window() { return *simulation_windows().variables; }
+    ::CallStackWindow& get_call_stack_window() { return *simulation_windows().call_stack; }
+    ::AnalogueWindow& get_analogue_window() { return *simulation_windows().analogue; }
     void ShowVariablesWindow(bool show, bool remember);
     void ShowCallStackWindow(bool show, bool remember);
     void ShowAnalogueWindow(bool show, bool remember);
@@ -307,9 +308,15 @@ private:
     QToolBar* m_component_buttons = nullptr;
     std::vector<ClassId> m_component_classes;
     ::PicWindow* m_pic = nullptr;
-    ::VariablesWindow* m_variables;
-    ::CallStackWindow* m_call_stack;
-    ::AnalogueWindow* m_analogue;
+    // The three hidden simulation windows, made on first need: the first
+    // picture of the frame does not wait for them.
+    struct SimulationWindows {
+        ::VariablesWindow* variables;
+        ::CallStackWindow* call_stack;
+        ::AnalogueWindow* analogue;
+    };
+    const SimulationWindows& simulation_windows();
+    std::optional<SimulationWindows> m_simulation_windows;
     CSavedPlacement m_pic_placement;
     CSavedPlacement m_variables_placement;
     CSavedPlacement m_call_stack_placement;

@@ -47,7 +47,11 @@ QMargins CMainFrame::decoration() const {
     // The window manager tells a window's frame only some time after it
     // first shows the window; until then a shown window's frame, or the
     // frame's own, stands in. A screen without window manager has none.
-    std::vector<const QWidget*> decorated = {m_pic, m_variables, m_call_stack, m_analogue};
+    std::vector<const QWidget*> decorated = {m_pic};
+    if (m_simulation_windows) {
+        decorated.insert(decorated.end(), {m_simulation_windows->variables, m_simulation_windows->call_stack,
+                                           m_simulation_windows->analogue});
+    }
     decorated.insert(decorated.end(), m_component_windows.begin(), m_component_windows.end());
     decorated.push_back(this);
     for (const QWidget* window : decorated) {
@@ -147,12 +151,13 @@ void CMainFrame::wait_until_shown(int limit_ms) {
 }
 
 void CMainFrame::place_simulation_windows() {
-    if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*m_variables, 2, 0, 0);
+    const SimulationWindows& windows = simulation_windows();
+    if (!m_variables_placement.RestorePlacement(true, false)) PositionWindow(*windows.variables, 2, 0, 0);
     if (!m_call_stack_placement.RestorePlacement(true, false)) {
-        PositionWindow(*m_call_stack, 2, outer_geometry(*m_variables).width() + 1, 0);
+        PositionWindow(*windows.call_stack, 2, outer_geometry(*windows.variables).width() + 1, 0);
     }
-    if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*m_analogue, 3, 0, 0);
-    for (QWidget* window : std::initializer_list<QWidget*>{m_variables, m_call_stack, m_analogue}) {
+    if (!m_analogue_placement.RestorePlacement(true, false)) PositionWindow(*windows.analogue, 3, 0, 0);
+    for (QWidget* window : std::initializer_list<QWidget*>{windows.variables, windows.call_stack, windows.analogue}) {
         fit_window_into(*this, *window);
     }
 }
@@ -172,9 +177,11 @@ std::vector<QRect> CMainFrame::floating_windows() const {
         if (window != nullptr && window->isVisible()) windows.push_back(outer_geometry(*window));
     };
     note(m_pic);
-    note(m_variables);
-    note(m_call_stack);
-    note(m_analogue);
+    if (m_simulation_windows) {
+        note(m_simulation_windows->variables);
+        note(m_simulation_windows->call_stack);
+        note(m_simulation_windows->analogue);
+    }
     for (const ::CComponentWnd* window : m_component_windows) note(window);
     return windows;
 }
@@ -189,9 +196,10 @@ void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
     const CKelvarDoc* document = m_owner.GetDocument();
     const bool analogue_inputs =
         document != nullptr && document->GetDevice() != nullptr && document->GetDevice()->GetADCCount() > 0;
-    note(m_variables, m_variables->isVisible() || m_variables_visible);
-    note(m_call_stack, m_call_stack->isVisible() || m_call_stack_visible);
-    note(m_analogue, m_analogue->isVisible() || (m_analogue_visible && analogue_inputs));
+    const SimulationWindows& simulation = simulation_windows();
+    note(simulation.variables, simulation.variables->isVisible() || m_variables_visible);
+    note(simulation.call_stack, simulation.call_stack->isVisible() || m_call_stack_visible);
+    note(simulation.analogue, simulation.analogue->isVisible() || (m_analogue_visible && analogue_inputs));
     for (const ::CComponentWnd* other : m_component_windows) note(other, other->isVisible());
     // The window is moved once, to a place worked out whole: a window system
     // reports a move back later, so the window's own geometry may still show
@@ -276,12 +284,13 @@ void CMainFrame::ArrangeSimulationWindows() {
     const auto bottom_y = [&](const QWidget& window) {
         return area.bottom() + 1 - outer_geometry(window).height() - status_height - frame_width - 1;
     };
-    const int variables_width = outer_geometry(*m_variables).width();
-    move_frame_to(*m_variables, {area.left(), bottom_y(*m_variables)});
-    move_frame_to(*m_call_stack, {area.left() + variables_width + 1, bottom_y(*m_call_stack)});
-    int analogue_x = area.left() + variables_width + outer_geometry(*m_call_stack).width() + 1;
-    analogue_x = std::min(analogue_x, area.right() + 1 - outer_geometry(*m_analogue).width());
-    move_frame_to(*m_analogue, {analogue_x, bottom_y(*m_analogue)});
+    const SimulationWindows& simulation = simulation_windows();
+    const int variables_width = outer_geometry(*simulation.variables).width();
+    move_frame_to(*simulation.variables, {area.left(), bottom_y(*simulation.variables)});
+    move_frame_to(*simulation.call_stack, {area.left() + variables_width + 1, bottom_y(*simulation.call_stack)});
+    int analogue_x = area.left() + variables_width + outer_geometry(*simulation.call_stack).width() + 1;
+    analogue_x = std::min(analogue_x, area.right() + 1 - outer_geometry(*simulation.analogue).width());
+    move_frame_to(*simulation.analogue, {analogue_x, bottom_y(*simulation.analogue)});
 }
 
 void CMainFrame::SaveAllPlacements() {

@@ -139,21 +139,23 @@ void CMainFrame::set_remembered(bool variables, bool call_stack, bool analogue) 
 }
 
 void CMainFrame::ShowVariablesWindow(bool show, bool remember) {
-    if (show && m_owner.GetDocument() != nullptr) m_variables->SetVariables(&m_owner.GetDocument()->get_variables());
-    m_variables->setVisible(show);
+    ::VariablesWindow& variables = get_variables_window();
+    if (show && m_owner.GetDocument() != nullptr) variables.SetVariables(&m_owner.GetDocument()->get_variables());
+    variables.setVisible(show);
     if (remember) m_variables_visible = show;
 }
 
 void CMainFrame::ShowCallStackWindow(bool show, bool remember) {
-    m_call_stack->setVisible(show);
+    get_call_stack_window().setVisible(show);
     if (remember) m_call_stack_visible = show;
 }
 
 void CMainFrame::ShowAnalogueWindow(bool show, bool remember) {
     const CKelvarDoc* document = m_owner.GetDocument();
     const KVDevice* device = document != nullptr ? document->GetDevice() : nullptr;
-    m_analogue->Setup(device != nullptr ? device->GetADCCount() : 0, show);
-    m_analogue->setVisible(show);
+    ::AnalogueWindow& analogue = get_analogue_window();
+    analogue.Setup(device != nullptr ? device->GetADCCount() : 0, show);
+    analogue.setVisible(show);
     if (remember) m_analogue_visible = show;
 }
 
