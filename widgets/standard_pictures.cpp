@@ -1,16 +1,91 @@
 #include "widgets/standard_pictures.h"
 
+#include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 
 namespace widgets {
 
 namespace {
 
 using Drawing = std::function<void(QPainter&)>;
+
+// The normal picture greyed: what a disabled button shows.
+QPixmap greyed(const QPixmap& normal) {
+    QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+// An icon of pictures at 16 and 32 pixels (and, greyed, their disabled
+// looks), each made the first time it is asked for. It answers every request
+// as an icon holding all of them would: the size is chosen as such an icon
+// chooses (the smaller one whose area covers the request, else the larger),
+// and the answer is that icon's for the one size.
+class PictureOnNeed : public QIconEngine {
+public:
+    PictureOnNeed(std::function<QPixmap(int size)> normal, bool greyed)
+        : m_normal(std::make_shared<const std::function<QPixmap(int)>>(std::move(normal))), m_greyed(greyed) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_for(size, mode).pixmap(size, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon_for(rect.size(), mode).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_for(size, mode).actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(16, 16), QSize(32, 32)}; }
+    QIconEngine* clone() const override { return new PictureOnNeed(*this); }
+    QString key() const override { return QStringLiteral("PictureOnNeed"); }
+
+private:
+    // One size's pictures, as far as they were asked for.
+    struct Made {
+        bool tried = false;
+        bool greyed = false;
+        QPixmap normal;
+        QIcon icon;
+    };
+
+    Made& made(int index) {
+        Made& size = m_made[index];
+        if (!size.tried) {
+            size.tried = true;
+            size.normal = (*m_normal)(index == 0 ? 16 : 32);
+            if (!size.normal.isNull()) size.icon.addPixmap(size.normal, QIcon::Normal);
+        }
+        return size;
+    }
+
+    const QIcon& icon_for(const QSize& size, QIcon::Mode mode) {
+        const int wanted = size.width() * size.height() <= 16 * 16 ? 0 : 1;
+        // A size without a picture leaves the other one.
+        Made* chosen = &made(wanted);
+        if (chosen->normal.isNull()) chosen = &made(1 - wanted);
+        if (m_greyed && mode == QIcon::Disabled && !chosen->greyed && !chosen->normal.isNull()) {
+            chosen->greyed = true;
+            chosen->icon.addPixmap(greyed(chosen->normal), QIcon::Disabled);
+        }
+        return chosen->icon;
+    }
+
+    std::shared_ptr<const std::function<QPixmap(int)>> m_normal;
+    bool m_greyed;
+    Made m_made[2];
+};
 
 const QColor OUTLINE(40, 40, 40);
 const QColor PAPER(255, 255, 255);
@@ -142,18 +217,24 @@ void draw_page(QPainter& painter, const QRectF& sheet, double fold) {
 }
 
 QIcon drawn_picture(const Drawing& drawing) {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(16 * scale, 16 * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        drawing(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new PictureOnNeed(
+        [drawing](int size) {
+            const int scale = size / 16;
+            QPixmap pixmap(16 * scale, 16 * scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(scale, scale);
+            drawing(painter);
+            painter.end();
+            return pixmap;
+        },
+        false));
+}
+
+QIcon greyed_when_disabled(const QIcon& icon) {
+    if (icon.isNull()) return {};
+    return QIcon(new PictureOnNeed([icon](int size) { return icon.pixmap(QSize(size, size)); }, true));
 }
 
 bool draws_standard_picture(QStyle::StandardPixmap which) { return static_cast<bool>(drawing_of(which)); }

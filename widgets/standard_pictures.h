@@ -21,7 +21,13 @@ QIcon standard_picture(QStyle::StandardPixmap which, const QStyle& style);
 bool draws_standard_picture(QStyle::StandardPixmap which);
 
 // A toolbar picture drawn on a 16 x 16 grid, at one and at two pixels a unit.
+// Each size is drawn when first shown: a window's toolbar costs its start-up
+// only the pictures it shows.
 QIcon drawn_picture(const std::function<void(QPainter&)>& drawing);
+// The icon at 16 and 32 pixels with a plainly greyed form for a disabled
+// button (pale grey and half transparent, whatever the style would make of
+// it), each picture made when first shown. A null icon stays null.
+QIcon greyed_when_disabled(const QIcon& icon);
 // A sheet of paper with lines of text, its top right corner folded (as far
 // as fold), for the pictures of pages.
 void draw_page(QPainter& painter, const QRectF& sheet, double fold = 3);

@@ -37,9 +37,9 @@ void write_visibility(const char* name, bool visible) {
 }  // namespace
 
 CMainFrame::CMainFrame(FrameOwner& owner)
-    : m_owner(owner), m_mdi(new QMdiArea(this)), m_pic_placement("PicWindow"),
-      m_variables_placement("VariablesWindow"), m_call_stack_placement("CallStackWindow"),
-      m_analogue_placement("AnalogueWindow"), m_placement("MainWindow", this),
+    : m_owner(owner), m_mdi(new QMdiArea(this)), m_pic_placement("PicWindow"), m_variables_placement("VariablesWindow"),
+      m_call_stack_placement("CallStackWindow"), m_analogue_placement("AnalogueWindow"),
+      m_placement("MainWindow", this),
       m_rules({[this] { return m_owner.IsSimulating(); }, [this] { return m_owner.is_tool_running(); },
                [this] { return active_child() != nullptr; }}),
       m_router([this] { return Route(); }) {

@@ -42,27 +42,6 @@ public:
     }
 };
 
-// The picture with a plainly greyed form for a disabled button: pale grey
-// and half transparent, whatever the style would make of it.
-QIcon with_greyed_look(const QIcon& icon) {
-    QIcon out;
-    for (const int size : {16, 32}) {
-        const QPixmap normal = icon.pixmap(QSize(size, size));
-        if (normal.isNull()) continue;
-        QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grey = 128 + qGray(line[x]) / 2;
-                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
-            }
-        }
-        out.addPixmap(normal, QIcon::Normal);
-        out.addPixmap(QPixmap::fromImage(image), QIcon::Disabled);
-    }
-    return out;
-}
-
 bool is_recent_file(int id) { return id >= ID_RECENT_FILE_FIRST && id <= ID_RECENT_FILE_LAST; }
 
 // One menu being filled from the rows: a separator goes before an entry that
@@ -348,7 +327,7 @@ void CMainFrame::build_toolbar() {
         group = row->button.slot / 10;
         const QString tip = QString::fromStdString(command_tooltip(row->id));
         QAction* action = make_action(tip, row->id, m_toolbar);
-        action->setIcon(with_greyed_look(
+        action->setIcon(widgets::greyed_when_disabled(
             row->button.drawn ? toolbar_picture(row->id) : widgets::standard_picture(row->button.standard, *style())));
         action->setToolTip(tip);
         m_toolbar->addAction(action);
