@@ -8,6 +8,7 @@
 #include "tessarin/app/command_ids.h"
 
 #include "platform/registry.h"
+#include "widgets/mdi_background.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -46,6 +47,7 @@ CMainFrame::CMainFrame(FrameOwner& owner)
     setWindowTitle(QString::fromStdString(app_string(IDS_APP_TITLE)));
     setObjectName(QString::number(IDR_MAINFRAME));
     setCentralWidget(m_mdi);
+    widgets::fill_background_once(*m_mdi);
     m_keeper = new WindowKeeper(*this, this);
     m_call_stack_visible = read_visibility("CallStackVisibility");
     m_variables_visible = read_visibility("VariableViewVisibility");

@@ -44,6 +44,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/ui.h"
+#include "widgets/mdi_background.h"
 #include "widgets/page_opening.h"
 #include "widgets/standard_pictures.h"
 #include "widgets/toolbar_style.h"
@@ -150,6 +151,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     fit_dialogs_to_titles(this);
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
+    widgets::fill_background_once(*m_mdi);
     m_sink = new COutputWindowSink(this);
     m_builds = new CBuildController(*this);
     create_menus();
