@@ -6,26 +6,38 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 namespace {
 
 void draw_word_box(QPainter& painter, const QRect& box, const QString& word) {
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
-    // The largest letters up to two thirds of the box's height with which
-    // the whole word fits inside its border.
     QFont font = painter.font();
-    int size = box.height() * 2 / 3;
-    for (; size > 6; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(word) <= box.width() - 3) break;
-    }
-    font.setPixelSize(size);
+    font.setPixelSize(word_box_letter_size(font, box, word));
     painter.setFont(font);
     painter.drawText(box, Qt::AlignCenter, word);
 }
 
 }  // namespace
+
+int word_box_letter_size(QFont font, const QRect& box, const QString& word) {
+    const int room = box.width() - 3;
+    const auto fits = [&](int size) {
+        font.setPixelSize(size);
+        return QFontMetrics(font).horizontalAdvance(word) <= room;
+    };
+    const int largest = box.height() * 2 / 3;
+    font.setPixelSize(largest);
+    const int width = QFontMetrics(font).horizontalAdvance(word);
+    if (width <= room || largest <= 6) return largest;
+    // Letters narrow about as their size shrinks: the sizes well above the
+    // one at which the word's width would just fit need no trying.
+    int size = std::max(6, std::min(largest - 1, largest * room / width + 2));
+    while (size > 6 && !fits(size)) --size;
+    return size;
+}
 
 QPixmap cursor_picture(int resource) {
     QPixmap picture(32, 32);

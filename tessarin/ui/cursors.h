@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QFont>
 #include <QPixmap>
 
 inline constexpr int INSERTION_ARROW_CURSOR = 174;
@@ -15,6 +16,10 @@ inline constexpr int INSERT_CURSOR_BASE = 32655;
 // A 32 x 32 picture of the cursor.
 QPixmap cursor_picture(int resource);
 QCursor tessarin_cursor(int resource);
+// The pixel size of the letters of a word in a box: the largest up to two
+// thirds of the box's height with which the whole word fits inside the box's
+// border; 6 when none above 6 fits.
+int word_box_letter_size(QFont font, const QRect& box, const QString& word);
 // The small picture of an insert command's toolbox button: its word in a box.
 inline constexpr QSize COMMAND_PICTURE_SIZE{26, 16};
 QPixmap command_picture(int command_id);
