@@ -51,7 +51,7 @@ bool inside_folder(const std::string& file, const std::string& folder) {
 // titled by the listing's path. It comes back where it was last closed.
 class CListingWindow : public CChildWindow {
 public:
-    explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true) {}
+    explicit CListingWindow(CFrameWindow& frame) : CChildWindow(frame, KIND_TEXT, frame.state().small_font(), true) {}
     bool query_close() override {
         CFrameWindow::save_child_placement(*this, "Listing");
         return true;

@@ -269,7 +269,7 @@ void CFileWindow::update_caret_line() {
     if (m_frame.status_text(2) != line) m_frame.set_status_text(2, line);
 }
 
-CCSourceWindow::CCSourceWindow(CFrameWindow& frame) : CFileWindow(frame, KIND_C, frame.state().main_font, false) {
+CCSourceWindow::CCSourceWindow(CFrameWindow& frame) : CFileWindow(frame, KIND_C, frame.state().main_font(), false) {
     edit().set_background(frame.state().background_colour());
     edit().enable_c_editing();
 }
@@ -286,7 +286,8 @@ void CCSourceWindow::apply_colours() {
                           s.colour(s.colours.builtin), s.colours.syntax_colouring != 0});
 }
 
-CAsmSourceWindow::CAsmSourceWindow(CFrameWindow& frame) : CFileWindow(frame, KIND_ASM, frame.state().main_font, false) {
+CAsmSourceWindow::CAsmSourceWindow(CFrameWindow& frame)
+    : CFileWindow(frame, KIND_ASM, frame.state().main_font(), false) {
     edit().set_background(frame.state().background_colour());
 }
 

@@ -867,7 +867,7 @@ void CFrameWindow::colors() {
                        m_state.colours.comment,    m_state.colours.builtin, m_state.colours.syntax_colouring};
     const int colouring_before = m_state.colours.syntax_colouring;
     const bool ok = colors_dialog ? colors_dialog(block)
-                                  : CColorsDialog(block, m_state.main_font, this).exec() == QDialog::Accepted;
+                                  : CColorsDialog(block, m_state.main_font(), this).exec() == QDialog::Accepted;
     if (!ok) return;
     auto index = [](int i, int def) { return i >= 0 && i < 16 ? i : def; };
     const CColourSettings defaults;
@@ -929,8 +929,8 @@ void CFrameWindow::font() {
     m_state.font.bold = chosen->bold() ? 1 : 0;
     m_state.font.italic = chosen->italic() ? 1 : 0;
     m_state.font.face = chosen->family().toStdString().substr(0, 63);
-    m_state.main_font = font_from_settings(m_state.font, points_to_pixels(m_state.font.size));
+    m_state.set_main_font(font_from_settings(m_state.font, points_to_pixels(m_state.font.size)));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (CChildWindow* child : children()) child->apply_font(m_state.main_font);
+    for (CChildWindow* child : children()) child->apply_font(m_state.main_font());
     QApplication::restoreOverrideCursor();
 }

@@ -66,10 +66,6 @@ void CIdeState::load_from_settings() {
     colours = read_colour_settings();
     font = read_font_settings();
     write_start_settings(font);
-    // Both sizes are character heights in points of the screen, so that the
-    // editors' text is as readable on a dense screen as on a coarse one.
-    main_font = font_from_settings(font, points_to_pixels(std::abs(font.size)));
-    small_font = font_from_settings(font, points_to_pixels(std::abs(font.small_size)));
     last_folder = read_setting("Zek", "Path", "", 256);
     current_chip = find_device_by_name("PIC16F84");
     // The chip of the last run, when there was one: a project made for it
@@ -77,6 +73,18 @@ void CIdeState::load_from_settings() {
     if (!current_chip) return;
     const int last_row = read_setting_int("Target", "CurTargetType", -1);
     if (last_row >= 0 && last_row < DEVICE_COUNT) current_chip = &g_device_table[last_row];
+}
+
+// Both sizes are character heights in points of the screen, so that the
+// editors' text is as readable on a dense screen as on a coarse one.
+const QFont& CIdeState::main_font() {
+    if (!m_main_font) m_main_font = font_from_settings(font, points_to_pixels(std::abs(font.size)));
+    return *m_main_font;
+}
+
+const QFont& CIdeState::small_font() {
+    if (!m_small_font) m_small_font = font_from_settings(font, points_to_pixels(std::abs(font.small_size)));
+    return *m_small_font;
 }
 
 void CIdeState::save_to_settings() const {

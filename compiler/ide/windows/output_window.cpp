@@ -56,7 +56,7 @@ int report_line_number(const std::string& line) {
 }
 
 COutputWindow::COutputWindow(CFrameWindow& frame, CChildWindow* owner)
-    : CChildWindow(frame, KIND_TEXT, frame.state().small_font, true), m_owner(owner) {
+    : CChildWindow(frame, KIND_TEXT, frame.state().small_font(), true), m_owner(owner) {
     set_title("Output");
     edit().on_double_click([this](int line) { goto_error_line(line); });
 }

@@ -24,8 +24,12 @@ int tried_one_by_one(QFont font, const QRect& box, const QString& word) {
 
 TEST(WordBox, TheLettersAreTheLargestThatFit) {
     ui_test::ensure_application();
-    const QRect boxes[] = {QRect(QPoint(0, 0), COMMAND_PICTURE_SIZE), QRect(12, 16, 20, 14), QRect(0, 0, 60, 30),
-                           QRect(0, 0, 12, 30),  QRect(0, 0, 40, 8),  QRect(0, 0, 5, 5)};
+    const QRect boxes[] = {QRect(QPoint(0, 0), COMMAND_PICTURE_SIZE),
+                           QRect(12, 16, 20, 14),
+                           QRect(0, 0, 60, 30),
+                           QRect(0, 0, 12, 30),
+                           QRect(0, 0, 40, 8),
+                           QRect(0, 0, 5, 5)};
     QStringList words{"", "W", "MMMMMMMM", "iiii"};
     for (const ToolboxButton& button : ui_test::insert_buttons()) words << insert_word(button.command_id);
     ASSERT_GT(words.size(), 10);
