@@ -269,9 +269,8 @@ void CFrameWindow::restore_placement() {
         // Never placed: from a sixth of the screen's width and height, five sixths wide
         // and high, so that it reaches the far corner.
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        const int w = area.width(), h = area.height();
-        setGeometry(w / 6, h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6);
+        setGeometry(outside_from_a_sixth(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)));
+        m_reach_far_corner = !p.maximised;
     } else {
         setGeometry(p.left, p.top, p.width, p.height);
     }
@@ -750,6 +749,29 @@ void CFrameWindow::output_window_closing(COutputWindow* window) {
     save_child_placement(*window, "Output");
     m_output = nullptr;
     m_sink->set_window(nullptr);
+}
+
+QRect outside_from_a_sixth(const QRect& area) {
+    const int w = area.width(), h = area.height();
+    return {area.left() + w / 6, area.top() + h / 6, w / 6 + 4 * w / 6, h / 6 + 4 * h / 6};
+}
+
+bool CFrameWindow::event(QEvent* event) {
+    // The window manager tells the frame round the window when it has framed
+    // it. It puts the frame where the window was asked to be, or round the
+    // window where it is: the window's inside shrinks by the frame, so that
+    // either way the whole ends no further than the far corner.
+    const QEvent::Type type = event->type();
+    if (m_reach_far_corner && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate) &&
+        isVisible() && frameGeometry() != geometry()) {
+        m_reach_far_corner = false;
+        const QRect inside = geometry(), outside = frameGeometry();
+        const QScreen* screen = this->screen();
+        if (screen != nullptr && !isMaximized()) {
+            resize(outside_from_a_sixth(screen->availableGeometry()).size() - (outside.size() - inside.size()));
+        }
+    }
+    return QMainWindow::event(event);
 }
 
 bool CFrameWindow::eventFilter(QObject* watched, QEvent* event) {

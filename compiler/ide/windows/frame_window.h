@@ -38,7 +38,9 @@ public:
     explicit CFrameWindow(CIdeState& state);
     ~CFrameWindow() override;
 
-    // Places the frame as it was when it last closed ([Appearance]).
+    // Places the frame as it was when it last closed ([Appearance]); never
+    // placed, from a sixth of the screen to its far corner, the window
+    // manager's frame included once it has framed the window.
     void restore_placement();
 
     // What the frame does once it is made: late initialisation posted,
@@ -130,6 +132,7 @@ public:
     std::function<std::optional<QFont>(const QFont&)> font_dialog;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -225,4 +228,11 @@ private:
     // The simulators Simulate started: each ends at the latest with the frame.
     std::vector<std::unique_ptr<platform::ProcessRun>> m_simulators;
     bool m_destroying = false;
+    // Never placed: the frame's outside is to end at the screen's far corner
+    // once the window manager has framed the window.
+    bool m_reach_far_corner = false;
 };
+
+// Where a never-placed frame goes: from a sixth of the area's width and
+// height to its far corner (the window manager's frame included).
+QRect outside_from_a_sixth(const QRect& area);
