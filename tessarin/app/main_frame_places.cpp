@@ -117,8 +117,15 @@ QRect CMainFrame::outer_geometry(const QWidget& window) const {
 
 QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {
     const QRect client = client_area();
-    // The window's frame is known once the window exists.
-    if (window.isWindow()) window.winId();
+    // The window's frame is known once the window exists. Made native alone:
+    // by default the toolkit would make the frame's bars, toolboxes and
+    // document area native windows too, each then drawn and moved apart.
+    if (window.isWindow() && window.internalWinId() == 0) {
+        const bool siblings_stay = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        window.winId();
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings_stay);
+    }
     const QSize outer = outer_geometry(window).size();
     const int width = outer.width();
     const int height = outer.height();

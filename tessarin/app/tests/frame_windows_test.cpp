@@ -172,6 +172,25 @@ TEST_F(FrameWindows, ViewMenuTogglesEachWindowWithItsCheckMarkAndRemembersWhileS
 // A window placed at its stored place and growing afterwards, as the
 // Analogue window does when it gets a row per channel of the chip, is
 // fitted into the screen again; so is a window the user makes larger.
+// Placing the floating windows (each made a window of the system's to learn
+// its frame) leaves the frame's own bars, toolboxes and document area drawn
+// inside the frame's window, not made windows of their own.
+TEST_F(FrameWindows, PlacingTheFloatingWindowsMakesNoneOfTheFramesPartsAWindow) {
+    Start("16F877");
+    frame().ShowVariablesWindow(true, false);
+    frame().ShowCallStackWindow(true, false);
+    frame().ArrangeSimulationWindows();
+    settle();
+    ASSERT_NE(frame().get_variables_window().internalWinId(), 0u);
+    int parts = 0;
+    for (const QWidget* part : frame().findChildren<QWidget*>()) {
+        if (part->window() != &frame()) continue;
+        ++parts;
+        EXPECT_EQ(part->internalWinId(), 0u) << part->metaObject()->className();
+    }
+    EXPECT_GT(parts, 10);
+}
+
 TEST_F(FrameWindows, AWindowThatGrowsAfterItWasPlacedStaysOnTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int top = screen.bottom() - 60;
