@@ -82,10 +82,7 @@ const PicInstruction* pic_line_instruction(const char* line) {
 }
 
 bool pic_line_skips(const char* line) {
-    if (!line || line[0] != '\t') return false;
-    std::size_t n = 1;
-    while (line[n] && static_cast<unsigned char>(line[n]) > ' ') ++n;
-    const PicInstruction* row = pic_instruction(std::string_view(line + 1, n - 1));
+    const PicInstruction* row = pic_line_instruction(line);
     return row && row->skips;
 }
 

@@ -67,8 +67,8 @@ const PicInstruction* pic_word_instruction(const char* word);
 // a tab, then the instruction word; nullptr for any other line.
 const PicInstruction* pic_line_instruction(const char* line);
 
-// Whether an instruction line ("\tbtfsc STATUS, Z") holds a skip: a tab, a
-// skip's mnemonic in any case, then a blank, a control character or the end.
+// Whether an instruction line ("\tbtfsc STATUS, Z", as pic_line_instruction
+// reads it) holds a skip.
 bool pic_line_skips(const char* line);
 
 // Whether the line's instruction (as pic_line_instruction reads it) goes on
