@@ -91,7 +91,8 @@ TEST(ZekwProgram, AnUnknownSwitchIsRefusedWithTheHelpAndLeavesNoFile) {
 TEST(ZekwProgram, WithoutAChipSwitchTheUserIsToldHowToNameTheChip) {
     zek_test::TempFolder dir;
     zek_test::write_file(dir.path() + "/p.c", "void main(void)\n{\n}\n");
-    ZekwRun r = run_zekw(dir.path(), "p.c");
+    // (zekw with the name of an existing file alone opens the environment.)
+    ZekwRun r = run_zekw(dir.path(), "-op.scn p.c");
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const std::string warning =
         "No chip was named with -P<chip>: the chip is SX52BD; name the chip as -PPIC16F84 or -PSX28AC (zekw -? lists "
