@@ -57,6 +57,10 @@ CSwitchesResult parse_assembler_switches(const std::vector<std::string>& words,
                 r.source = word;
             continue;
         }
+        if (word == "--help") {
+            result.help = true;
+            continue;
+        }
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
         const std::string value = word.substr(2);
         bool ok = true;
@@ -101,6 +105,7 @@ const char* assembler_switches_help() {
            "  /q[+|-]      quiet: nothing on the console\n"
            "  /e[+|-|path] error file (default on, beside the source as .ERR)\n"
            "  /l[+|-|path] listing file (default on, beside the source as .LST)\n"
+           "  /? or /h     this help (also -h or --help)\n"
            "Switches may begin with '/' or '-'. The HEX file is written beside the source as .HEX.\n";
 }
 

@@ -28,7 +28,7 @@ struct CAssemblerRequest {
 struct CSwitchesResult {
     CAssemblerRequest request;
     std::vector<std::string> problems;  // one text per refused word, empty when all were read
-    bool help = false;                  // "/?" or "-h": show the switches
+    bool help = false;                  // "/?", "-h" or "--help": show the switches
 };
 
 // Reads the words after the program name. A switch begins with '/' or '-' and

@@ -2,13 +2,26 @@
 
 #include "launcher/message_boxes.h"
 #include "platform/desktop.h"
+#include "platform/switches.h"
 #include "platform/ui.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "_Quenby";
+    // Answered before the toolkit starts: no box opens for them. (Only the
+    // first word can be a switch: the words make up one path.)
+    if (argc > 1 && platform::is_help_switch(argv[1]))
+        return platform::print_usage(launcher::document_launcher_usage(program));
+    if (argc > 1 && argv[1][0] == '-') {
+        const std::size_t slash = program.find_last_of('/');
+        return platform::refuse_command_line(program.substr(slash == std::string::npos ? 0 : slash + 1),
+                                             platform::unknown_switch(argv[1]),
+                                             launcher::document_launcher_usage(program));
+    }
     if (!platform::can_open_windows()) {
         // Without a document there is nothing to open: how it is used.
         if (argc < 2) {

@@ -30,7 +30,9 @@ int run_tool(const std::string& tool, const std::string& file, std::string& prob
 // The program: arguments as main has them (without the program name).
 // 0 when TEMP.ASM was written and the tool ended with 0; else 1, with a
 // message on err that says why (for a failed tool: its name and how it
-// ended). The usage text (fewer than two arguments) also ends with 0.
+// ended). -h, --help or -? prints the banner and the usage on out and ends
+// with 0; a switch remdo does not know, or a command line without the tool
+// and the file, is refused on err with the usage (1).
 int remdo_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolRunner& runner = run_tool);
 

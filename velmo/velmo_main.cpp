@@ -15,6 +15,7 @@
 
 #include "platform/paths.h"
 #include "platform/portio.h"
+#include "platform/switches.h"
 #include "platform/ui.h"
 
 #include <cstdio>
@@ -22,6 +23,10 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    // The help needs no settings, no port and no window.
+    for (const std::string& word : words)
+        if (platform::is_help_switch(word)) return platform::print_usage(velmo::COMMAND_LINE_USAGE);
     velmo::Settings settings;
     settings.exeFolder = platform::program_folder() + "/";
     const std::string error = velmo::ReadINIValues(settings);
@@ -29,11 +34,12 @@ int main(int argc, char** argv) {
         platform::message_box(error, "VELMO");
         return 255;
     }
-    const velmo::CommandLine command_line =
-        velmo::read_command_line(std::vector<std::string>(argv + 1, argv + argc), settings);
+    const velmo::CommandLine command_line = velmo::read_command_line(words, settings);
     if (!command_line.error.empty()) {
-        platform::message_box(command_line.error + "\n" + velmo::COMMAND_LINE_USAGE, "VELMO");
-        return 1;
+        // Told to whoever typed or wrote the command line, never in a window.
+        std::string reason = command_line.error;
+        if (const std::string own = "velmo: "; reason.rfind(own, 0) == 0) reason.erase(0, own.size());
+        return platform::refuse_command_line("velmo", reason, velmo::COMMAND_LINE_USAGE);
     }
     if (!command_line.device.empty()) {
         // The chip the program was compiled for, before the port is opened.

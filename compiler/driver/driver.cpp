@@ -25,11 +25,14 @@
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
+#include "platform/switches.h"
 #include "platform/ui.h"
 
 CDriverState& driver_state() { return CCurrentState<CDriverState>::get(); }
 
 const char* const g_help_lines[HELP_LINE_COUNT] = {
+    "usage: zekw [switches] file.c ...\tcompiles the C files and libraries into one program",
+    "-P<chip>\ttarget chip: -PPIC16F84, -PSX28AC, ... (without it SX52BD)",
     "-I<include file>\tassembler include file name",
     "-o<output file>\toutput file name",
     "-vs<num>\t\tvariable start address",
@@ -42,13 +45,23 @@ const char* const g_help_lines[HELP_LINE_COUNT] = {
     "-SRC\t\tinsert C-code into assembler",
     "-D<string>\t\tdefines the <string>",
     "-nsc\t\tdon't save context during interrupt",
-    "-? or -h\t\tthis help",
+    "-?, -h or --help\tthis help",
 };
+
+std::string help_text() {
+    std::string text;
+    for (const char* line : g_help_lines) text += std::string(line) + "\n";
+    return text;
+}
 
 namespace {
 
-// The current chip of a command line without a chip switch.
+// The current chip of a command line without a chip switch, and what the
+// compile says of it.
 const char DEFAULT_CHIP[] = "SX52BD";
+const char NO_CHIP_WARNING[] =
+    "No chip was named with -P<chip>: the chip is %s; name the chip as -PPIC16F84 or -PSX28AC (zekw -? lists the "
+    "switches)";
 
 // Separators between the words of a command line.
 bool is_blank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
@@ -437,7 +450,14 @@ TargetKind target_kind_for(const CDeviceInfo& device) {
 }
 
 bool is_help_request(const char* text) {
-    return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0;
+    return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0 ||
+           (compare_prefix(text, "--help", 6) == 0 && (text[6] == '\0' || is_blank(text[6])));
+}
+
+bool is_help_request(const std::vector<std::string>& words) {
+    if (words.empty()) return false;
+    if (is_help_request(words.front().c_str())) return true;
+    return std::any_of(words.begin(), words.end(), [](const std::string& w) { return platform::is_help_switch(w); });
 }
 
 namespace {
@@ -461,6 +481,12 @@ void scan_text(const char* text, NameEnd mode, CCommandLine* cl) {
         std::size_t end = name_end(text, pos, mode);
         std::string name(at, end - pos);
         pos = end;
+        // A misspelt switch is no file name: it would become the name of the
+        // output and of the error file.
+        if (name[0] == '-') {
+            cl->m_unknown_switches.push_back(name);
+            continue;
+        }
         // The scan goes on past a 33rd name, so that an -o after it still
         // names the output (and with it the error file).
         if (cl->m_inputs.size() >= static_cast<std::size_t>(MAX_INPUT_FILES)) {
@@ -646,10 +672,13 @@ bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRe
         remove_stale_output(cl);
         return false;
     }
-    // The chip a compile starts with is no choice of the user's: say so.
-    if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP))
-        report_warning(-1, message_ring().format_str("No chip was named with -P<chip>: the chip is %s",
-                                                     device_state().current_device->name));
+    // The chip a compile starts with is no choice of the user's: say so, and
+    // how to choose, also where the user sees it at once.
+    if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP)) {
+        const char* warning = message_ring().format_str(NO_CHIP_WARNING, device_state().current_device->name);
+        report_warning(-1, warning);
+        if (command_line) std::fprintf(stderr, "zekw: warning: %s\n", warning);
+    }
     return true;
 }
 
@@ -862,16 +891,16 @@ int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int
 // when the command line asks for the help instead.
 int compile_scanned(bool help_asked, const std::function<int(CCommandLine*)>& scan_into, bool process_ends = false) {
     report_state().command_line_mode = 1;
-    if (help_asked) {
-        // A command-line run never opens a window: the help goes to standard output.
-        for (const char* line : g_help_lines) std::printf("%s\n", line);
-        std::fflush(stdout);
-        return 0;
-    }
+    // A command-line run never opens a window: the help goes to standard output.
+    if (help_asked) return platform::print_usage(help_text());
 
     CommandLineDefinesScope command_line_defines;
     CCommandLine cl;
     scan_into(&cl);
+    // Refused before any file is named, written or removed.
+    if (!cl.m_unknown_switches.empty())
+        return platform::refuse_command_line("zekw", platform::unknown_switch(cl.m_unknown_switches.front()),
+                                             help_text());
     cl.m_process_ends = process_ends;
     // Only the exit status is wanted here: the error file is not read back
     // for the reports, as compile does for its callers.
@@ -916,7 +945,7 @@ int compile_in_current_context(const char* text) {
 }
 
 int compile_words_in_current_context(const std::vector<std::string>& words) {
-    return compile_scanned(!words.empty() && is_help_request(words.front().c_str()),
+    return compile_scanned(is_help_request(words),
                            [&words](CCommandLine* cl) { return scan_command_words(words, cl); });
 }
 
@@ -933,6 +962,5 @@ int compile_command_words(const std::vector<std::string>& words) {
 int compile_command_words_then_end(const std::vector<std::string>& words) {
     g_left_to_the_end.context = new CCompileContext;  // installed for good
     return compile_scanned(
-        !words.empty() && is_help_request(words.front().c_str()),
-        [&words](CCommandLine* cl) { return scan_command_words(words, cl); }, true);
+        is_help_request(words), [&words](CCommandLine* cl) { return scan_command_words(words, cl); }, true);
 }

@@ -35,12 +35,13 @@ struct CCommandLine {
     int m_include_given = 0;            // -I was read
     int m_library_mode = 0;             // -lib
     CCompileOptions m_options;
-    std::vector<std::string> m_defines;   // -D names, in command-line order
-    std::vector<std::string> m_warnings;  // issued while the switches were read
-    std::vector<std::string> m_errors;    // switch faults that refuse the compile (an unknown chip)
-    int m_chip_given = 0;                 // a chip switch named a known chip
-    std::string m_too_long;               // the first name that does not fit its field
-    int m_too_many_inputs = 0;            // a 33rd input name was read (and dropped)
+    std::vector<std::string> m_defines;           // -D names, in command-line order
+    std::vector<std::string> m_warnings;          // issued while the switches were read
+    std::vector<std::string> m_errors;            // switch faults that refuse the compile (an unknown chip)
+    int m_chip_given = 0;                         // a chip switch named a known chip
+    std::string m_too_long;                       // the first name that does not fit its field
+    int m_too_many_inputs = 0;                    // a 33rd input name was read (and dropped)
+    std::vector<std::string> m_unknown_switches;  // words that begin with '-' and are no switch
 
     // What the development environment's build adds to the record of its
     // compile (a command line leaves these as they are).
@@ -74,18 +75,25 @@ enum ScanResult {
 enum class TargetKind { SX, PIC12C5XX, PIC16C5X, PIC14 };
 TargetKind target_kind_for(const CDeviceInfo& device);
 
-// The 13 lines of "zekw -?".
-inline constexpr int HELP_LINE_COUNT = 13;
+// The lines of "zekw -?": the command line's form, then each switch.
+inline constexpr int HELP_LINE_COUNT = 15;
 extern const char* const g_help_lines[HELP_LINE_COUNT];
 inline constexpr const char* HELP_CAPTION = "Zek command line options";
+// The help lines, each ended by a line end.
+std::string help_text();
+// A command line that begins with "-?" or "-h", or is "--help".
 bool is_help_request(const char* text);
+// Command-line words that ask for the help: the first beginning with "-?" or
+// "-h", or any word that is "-?", "-h" or "--help".
+bool is_help_request(const std::vector<std::string>& words);
 
 // Reads the switches and names of one command line. Chip (-P), -vs and -SRC go
 // into the current compile's chip and driver state, -D also into its
 // command_line_defines (when there is one), everything else into *out. The chip switch may be written -P or -p, and its
 // chip name in any case ("-ppic16f84" is the PIC16F84); a name that no chip
 // has is an error of the command line (m_errors), not a silent fall-back to
-// the chip chosen before.
+// the chip chosen before. A word that begins with '-' and is no switch is
+// kept in m_unknown_switches, never taken for an input name.
 int scan_command_line(const char* text, CCommandLine* out);
 // The same for a command line given as words (a process's arguments): each
 // word is read on its own, a switch's argument runs to the end of its word

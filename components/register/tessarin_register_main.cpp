@@ -12,29 +12,34 @@
 #include "platform/file.h"
 #include "platform/plugin.h"
 #include "platform/registry.h"
+#include "platform/switches.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char USAGE[] = "usage: tessarin_register [-u] LIBRARY...";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> libraries;
     bool remove = false;
+    for (int i = 1; i < argc; ++i)
+        if (platform::is_help_switch(argv[i])) return platform::print_usage(USAGE);
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-u") {
             remove = true;
         } else if (!word.empty() && word[0] == '-') {
-            std::fprintf(stderr, "tessarin_register: unknown switch \"%s\"\n", word.c_str());
-            return 1;
+            return platform::refuse_command_line("tessarin_register", platform::unknown_switch(word), USAGE);
         } else {
             libraries.push_back(word);
         }
     }
-    if (libraries.empty()) {
-        std::fprintf(stderr, "usage: tessarin_register [-u] LIBRARY...\n");
-        return 1;
-    }
+    if (libraries.empty()) return platform::refuse_command_line("tessarin_register", "no library is named", USAGE);
     const char* const verb = remove ? "DllUnregisterServer" : "DllRegisterServer";
     for (const std::string& name : libraries) {
         platform::PluginLibrary library;

@@ -1,6 +1,7 @@
 // Tessarin, the flowchart environment: the program.
 #include "tessarin/app/kelvar_app.h"
 
+#include "platform/switches.h"
 #include "platform/ui.h"
 
 #include <QApplication>
@@ -45,6 +46,10 @@ void InstallMessageBoxes() {
     });
 }
 
+const char USAGE[] =
+    "usage: tessarin [FLOWCHART.tsf]\n"
+    "  opens the flowchart environment, with the flowchart when one is named";
+
 // Runs the program's event loop; an exception that escapes a handler is
 // reported and the program goes on.
 class TessarinApplication : public QApplication {
@@ -63,6 +68,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the toolkit starts: no window opens for them.
+    for (int i = 1; i < argc; ++i)
+        if (platform::is_help_switch(argv[i])) return platform::print_usage(USAGE);
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-')
+            return platform::refuse_command_line("tessarin", platform::unknown_switch(argv[i]), USAGE);
     // Without a display the toolkit would abort: say so and end.
     if (!platform::can_open_windows()) {
         std::fprintf(stderr, "%s\n", platform::no_display_message("tessarin", "the flowchart environment").c_str());

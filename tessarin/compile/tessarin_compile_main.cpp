@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/switches.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/tool_runs.h"
 #include "tessarin/document/tool_settings.h"
@@ -52,13 +53,12 @@ private:
 // How long a run waits for another run of the same flowchart to end.
 constexpr int WAIT_FOR_OTHER_RUN_MS = 10 * 60 * 1000;
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf\n"
-                 "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
-                 "  (with --pic also the programmer) named by Tessarin's tool settings\n");
-    return 1;
-}
+const char USAGE[] =
+    "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf\n"
+    "  writes the flowchart's C file beside it and runs the compiler and the assembler\n"
+    "  (with --pic also the programmer) named by Tessarin's tool settings\n";
+
+int refuse(const std::string& reason) { return platform::refuse_command_line("tessarin_compile", reason, USAGE); }
 
 }  // namespace
 
@@ -72,13 +72,17 @@ int main(int argc, char** argv) {
             options_end = true;
         } else if (!options_end && std::strcmp(argv[i], "--pic") == 0) {
             to_chip = true;
-        } else if ((!options_end && argv[i][0] == '-') || file != nullptr) {
-            return usage();
+        } else if (!options_end && platform::is_help_switch(argv[i])) {
+            return platform::print_usage(USAGE);
+        } else if (!options_end && argv[i][0] == '-') {
+            return refuse(platform::unknown_switch(argv[i]));
+        } else if (file != nullptr) {
+            return refuse("more than one flowchart is named");
         } else {
             file = argv[i];
         }
     }
-    if (file == nullptr) return usage();
+    if (file == nullptr) return refuse("no flowchart is named");
     // Ended, it ends the compiler, assembler or programmer it is running.
     platform::end_children_when_ended();
     // A write past the file size limit fails and is reported, as a full disk is.

@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/switches.h"
 #include "tessarin/document/tool_settings.h"
 
 #include <cstdio>
@@ -11,16 +12,17 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: tessarin_setup [program folder]\n");
-    return 1;
-}
+const char USAGE[] = "usage: tessarin_setup [program folder]";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An option word is no folder: "-h" would otherwise become the tools' folder.
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) return usage();
+    for (int i = 1; i < argc; ++i)
+        if (platform::is_help_switch(argv[i])) return platform::print_usage(USAGE);
+    // An option word is no folder: "-x" would otherwise become the tools' folder.
+    if (argc == 2 && argv[1][0] == '-')
+        return platform::refuse_command_line("tessarin_setup", platform::unknown_switch(argv[1]), USAGE);
+    if (argc > 2) return platform::refuse_command_line("tessarin_setup", "more than one folder is named", USAGE);
     const std::string folder = argc == 2 ? argv[1] : platform::program_folder();
     if (!platform::folder_exists(folder)) {
         std::fprintf(stderr, "tessarin_setup: the folder \"%s\" does not exist; nothing was changed\n", folder.c_str());

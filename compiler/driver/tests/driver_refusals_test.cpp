@@ -114,7 +114,8 @@ TEST_F(Refusals, WithoutAChipSwitchTheSx52bdIsCompiledFor) {
     zek_test::assemble_sx_zekw_output("SX52BD", "prog.scn");
     EXPECT_EQ(
         zek_test::read_file("prog.err"),
-        "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD\r\nprog.c\r\nOptimized 0 instruction\r\n");
+        "\r\nWarning: No chip was named with -P<chip>: the chip is SX52BD; name the chip as -PPIC16F84 or -PSX28AC "
+        "(zekw -? lists the switches)\r\nprog.c\r\nOptimized 0 instruction\r\n");
     EXPECT_NE(zek_test::read_file("prog.scn").find("\r\nstart\r\n"), std::string::npos);
     EXPECT_EQ(compiler_state().current_compiler, nullptr);
 }

@@ -77,8 +77,8 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
         {"-ndi-nsc a.c", {"a.c"}, "", "SX52BD", "", {}},
         {"-rv12 -16C5X a.c", {"a.c"}, "", "SX52BD", "", {"Obsolete switch -rv", "Obsolete switch -16C5X"}},
         {"-mplab a.c", {"a.c"}, "", "SX52BD", "", {}},
-        // An unknown switch is no switch: it is read as an input name.
-        {"-xyz a.c", {"-xyz", "a.c"}, "", "SX52BD", "", {}},
+        // An unknown switch is no input name (the command line is refused, below).
+        {"-xyz a.c", {"a.c"}, "", "SX52BD", "", {}},
         // -vs: hexadecimal after 0x or 0X, else decimal, nothing at all gives 0.
         {"-vs0x20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
         {"-vs0X20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
@@ -223,18 +223,25 @@ TEST(Version, CodeAndText) {
     EXPECT_STREQ(buf, "3.28.11m");
 }
 
-TEST(Help, ThirteenLinesForBothSwitches) {
+TEST(Help, TheHelpSwitchesPrintTheLinesThatNameEverySwitch) {
     EXPECT_TRUE(is_help_request("-?"));
     EXPECT_TRUE(is_help_request("-h foo"));
+    EXPECT_TRUE(is_help_request("--help"));
     EXPECT_FALSE(is_help_request("a.c -?"));
-    EXPECT_STREQ(g_help_lines[0], "-I<include file>\tassembler include file name");
-    EXPECT_STREQ(g_help_lines[12], "-? or -h\t\tthis help");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(compile_command_line("-?"), 0);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    std::string expected;
-    for (const char* l : g_help_lines) expected += std::string(l) + "\n";
-    EXPECT_EQ(out, expected);
+    EXPECT_FALSE(is_help_request("--helpful"));
+    EXPECT_TRUE(is_help_request(std::vector<std::string>{"-PPIC16F84", "--help"}));
+    EXPECT_FALSE(is_help_request(std::vector<std::string>{"-PPIC16F84", "h.c"}));
+    EXPECT_STREQ(g_help_lines[1], "-P<chip>\ttarget chip: -PPIC16F84, -PSX28AC, ... (without it SX52BD)");
+    EXPECT_STREQ(g_help_lines[2], "-I<include file>\tassembler include file name");
+    EXPECT_STREQ(g_help_lines[HELP_LINE_COUNT - 1], "-?, -h or --help\tthis help");
+    for (const char* command : {"-?", "--help"}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(compile_command_line(command), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), help_text());
+    }
+    // Every switch the scan reads is in the help.
+    for (const char* sw : {"-I", "-o", "-vs", "-ndi", "-ols", "-lib", "-md", "-nosc", "-O", "-SRC", "-D", "-nsc", "-P"})
+        EXPECT_NE(help_text().find(std::string("\n") + sw), std::string::npos) << sw;
 }
 
 using CompileCommandLine = DriverTest;

@@ -47,12 +47,59 @@ ZekwRun run_zekw(const std::string& dir, const std::string& args) {
 
 TEST(ZekwProgram, HelpGoesToStandardOutputAndSucceeds) {
     zek_test::TempFolder dir;
-    for (const char* sw : {"-?", "-h"}) {
+    for (const char* sw : {"-?", "-h", "--help"}) {
         ZekwRun r = run_zekw(dir.path(), std::string("'") + sw + "'");
         EXPECT_EQ(r.exit_code, 0) << sw;
-        EXPECT_EQ(r.out.rfind("-I<include file>\tassembler include file name\n", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("\n-? or -h\t\tthis help\n"), std::string::npos);
+        EXPECT_EQ(r.out.rfind("usage: zekw [switches] file.c ...", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\n-P<chip>\ttarget chip: -PPIC16F84"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n-I<include file>\tassembler include file name\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n-?, -h or --help\tthis help\n"), std::string::npos) << r.out;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A word that begins with '-' and is no switch is refused with the help,
+// before any file is named: never read as an input whose error file it
+// would name.
+TEST(ZekwProgram, AnUnknownSwitchIsRefusedWithTheHelpAndLeavesNoFile) {
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/p.c", "void main(void)\n{\n}\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"-zzz", "zekw: unknown switch \"-zzz\"\nusage: zekw"},
+        {"-PPIC16F84 -Q -op.asm p.c", "zekw: unknown switch \"-Q\"\nusage: zekw"},
+        {"-PPIC16F84 -O3 p.c", "zekw: unknown switch \"-O3\"\nusage: zekw"},
+        {"-PPIC16F84 -ndi-x p.c", "zekw: unknown switch \"-x\"\nusage: zekw"},
+    };
+    for (const auto& [args, said] : cases) {
+        ZekwRun r = run_zekw(dir.path(), args);
+        EXPECT_EQ(r.exit_code, 1) << args;
+        EXPECT_EQ(r.out.rfind(said, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\n-P<chip>\t"), std::string::npos) << r.out;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"p.c"}) << args;
+    }
+    // A name that begins with '-' is reached through its folder.
+    zek_test::write_file(dir.path() + "/-p.c", "void main(void)\n{\n}\n");
+    EXPECT_EQ(run_zekw(dir.path(), "-PPIC16F84 ./-p.c").exit_code, 0);
+    EXPECT_TRUE(platform::regular_file_exists(dir.path() + "/-p.asm"));
+}
+
+// A compile without a chip switch is for the SX52BD: the user is told so at
+// once, and how to name the chip.
+TEST(ZekwProgram, WithoutAChipSwitchTheUserIsToldHowToNameTheChip) {
+    zek_test::TempFolder dir;
+    zek_test::write_file(dir.path() + "/p.c", "void main(void)\n{\n}\n");
+    // (zekw with the name of an existing file alone opens the environment.)
+    ZekwRun r = run_zekw(dir.path(), "-op.scn p.c");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::string warning =
+        "No chip was named with -P<chip>: the chip is SX52BD; name the chip as -PPIC16F84 or -PSX28AC (zekw -? lists "
+        "the switches)";
+    EXPECT_EQ(r.out, "zekw: warning: " + warning + "\n");
+    EXPECT_NE(zek_test::read_file(dir.path() + "/p.err").find("Warning: " + warning + "\r\n"), std::string::npos);
+    EXPECT_EQ(run_zekw(dir.path(), "-PPIC16F84 p.c").out, "");
 }
 
 TEST(ZekwProgram, FailedCompilesEndWithExitCodeOne) {

@@ -8,6 +8,7 @@
 // dialog.) A program of the package that this list does not know fails the
 // test until it is placed here or there.
 #include "platform/tests/output_walk.h"
+#include "platform/tests/programs/package_programs.h"
 
 #include "platform/file.h"
 #include "platform/process.h"
@@ -16,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-
-#include <dirent.h>
 
 #include <regex>
 #include <cstdlib>
@@ -43,12 +42,7 @@ const std::set<std::string> WALKED_ELSEWHERE = {"tessarin", "launcher", "_Quenby
 
 bool tool_present(const char* name) { return !platform::find_program(name, {}).empty(); }
 
-// The program folder: the build's, or the one the environment names (an
-// installation, another build).
-std::string program_folder() {
-    const char* named = std::getenv("ZEK_BIN_DIR");
-    return named && *named ? named : ZEK_BIN_DIR;
-}
+using zek_test::program_folder;
 
 // Runs a program of the package in the folder with the settings of the
 // folder: its registry files and configuration folder, no display.
@@ -137,18 +131,11 @@ protected:
 };
 
 TEST_F(ProgramOutputs, EveryProgramOfThePackageIsWalked) {
-    DIR* dir = ::opendir(program_folder().c_str());
-    ASSERT_NE(dir, nullptr);
+    const std::set<std::string> programs = zek_test::package_programs();
+    ASSERT_FALSE(programs.empty()) << program_folder();
     std::vector<std::string> unknown;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string path = program_folder() + "/" + name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) continue;
-        if (name.find(".so") != std::string::npos || name.find('.') != std::string::npos) continue;
+    for (const std::string& name : programs)
         if (!WALKED_HERE.count(name) && !WALKED_ELSEWHERE.count(name)) unknown.push_back(name);
-    }
-    ::closedir(dir);
     EXPECT_TRUE(unknown.empty()) << "a program whose outputs no test walks: " << unknown.front();
 }
 

@@ -429,10 +429,11 @@ TEST_F(ToolRunTest, TheSetupProgramWritesTheDefaultsOrSaysWhyNot) {
         std::string says;
     };
     const Case cases[] = {
-        {{setup, "a", "b"}, nullptr, "usage: tessarin_setup [program folder]\n"},
+        {{setup, "a", "b"},
+         nullptr,
+         "tessarin_setup: more than one folder is named\nusage: tessarin_setup [program folder]\n"},
         // Option words and folders without the tools change nothing.
-        {{setup, "-h"}, nullptr, "usage: tessarin_setup [program folder]\n"},
-        {{setup, "--help"}, nullptr, "usage: tessarin_setup [program folder]\n"},
+        {{setup, "-x"}, nullptr, "tessarin_setup: unknown switch \"-x\"\nusage: tessarin_setup [program folder]\n"},
         {{setup, "/no/such folder"},
          nullptr,
          "tessarin_setup: the folder \"/no/such folder\" does not exist; nothing was changed\n"},
@@ -628,9 +629,9 @@ TEST_F(ToolRunTest, TheCompileProgramTakesAFlowchartFileToAHexFile) {
         const char* says;  // the start of what it writes
     };
     const Case cases[] = {
-        {{program}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
-        {{program, "-x", chart}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
-        {{program, chart, chart}, "usage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
+        {{program}, "tessarin_compile: no flowchart is named\nusage: tessarin_compile [--pic] [--] FLOWCHART.tsf"},
+        {{program, "-x", chart}, "tessarin_compile: unknown switch \"-x\"\nusage: tessarin_compile [--pic]"},
+        {{program, chart, chart}, "tessarin_compile: more than one flowchart is named\nusage: tessarin_compile"},
         {{program, folder + "/cut.tsf"}, "Tessarin: Unable to open"},
         {{program, folder + "/missing.tsf"}, "Tessarin: "},
         {{program, folder + "/refused.tsf"},

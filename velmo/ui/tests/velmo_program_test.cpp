@@ -343,7 +343,7 @@ TEST_F(VelmoProgramTest, WithoutADisplayWindowsAreRefused) {
     const Case cases[] = {
         {"", false, "velmo: the main window needs a display"},
         // An option velmo does not know starts nothing, and is told with the command line's form.
-        {"-?", false, "velmo: unknown option -? usage: velmo [-lpt address]"},
+        {"-bogus", false, "velmo: unknown option -bogus\nusage: velmo [-lpt address]"},
         {"-config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex -config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex", true, "needs a display (DISPLAY and WAYLAND_DISPLAY are not set): nothing has been sent."},
