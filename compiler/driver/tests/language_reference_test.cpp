@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,34 @@ std::vector<ProgramRow> run_rows(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The values the text states outside the tables of programs: "`3 - 5` is
+// 65534", "`~a` is 250 when the `char` `a` is 5", read over line ends (code
+// blocks aside), each stored into the int w.
+std::vector<ProgramRow> stated_values(const std::vector<std::string>& lines) {
+    std::string text;
+    std::vector<int> line_of;  // the line of each character of text, from 1
+    bool in_code = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("```", 0) == 0) in_code = !in_code;
+        if (in_code || lines[i].rfind("| program | ends with |", 0) == 0) continue;
+        text += lines[i] + " ";
+        line_of.resize(text.size(), static_cast<int>(i + 1));
+    }
+    // ("`0X1F` is 0 and then the name" tells tokens apart, not a value.)
+    static const std::regex claim("`([^`]+)` is ([0-9]+)(?![0-9]| and then)( when the `char` `a` is ([0-9]+))?");
+    std::vector<ProgramRow> out;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), claim); m != std::sregex_iterator(); ++m) {
+        ProgramRow row{line_of[static_cast<std::size_t>(m->position(0))],
+                       {},
+                       "w",
+                       static_cast<unsigned>(std::stoul((*m)[2].str()))};
+        if ((*m)[4].matched) row.statements.push_back("a = " + (*m)[4].str() + ";");
+        row.statements.push_back("w = " + (*m)[1].str() + ";");
+        out.push_back(row);
+    }
+    return out;
+}
+
 // The program of the table's rows around their lines.
 const char* const SCAFFOLD = "char a, b, r;\nint w;\nchar *p;\nchar buf[4];\nchar f(char x)\n{\n    return x;\n}\n";
 
@@ -236,8 +265,9 @@ TEST_F(LanguageReference, TheSxPortNamesInAnyCaseAreTheRegistersOnlyWhenDeclared
     EXPECT_EQ(scn.find("_m equ"), std::string::npos) << scn;
 }
 
-// The values the tables of programs state, run on a PIC in gpsim and on an
-// SX chip in the model, at the highest and the lowest optimisation level.
+// The values the tables of programs and the text state, run on a PIC in
+// gpsim and on an SX chip in the model, at the highest and the lowest
+// optimisation level.
 class LanguageReferenceValues : public zek_test::SxCompiledRun {
 protected:
     // All rows in one program: each in a block of its own, its variable then
@@ -261,10 +291,13 @@ protected:
     }
 };
 
-TEST_F(LanguageReferenceValues, EveryValueTheTablesOfProgramsStateIsTheOneThePicAndTheSxEndWith) {
+TEST_F(LanguageReferenceValues, EveryValueItStatesIsTheOneThePicAndTheSxEndWith) {
     ZEK_REQUIRE_GPUTILS();
-    const std::vector<ProgramRow> rows = run_rows(page_lines());
-    ASSERT_GE(rows.size(), 30U);
+    const std::vector<std::string> page = page_lines();
+    std::vector<ProgramRow> rows = run_rows(page);
+    const std::vector<ProgramRow> stated = stated_values(page);
+    ASSERT_FALSE(stated.empty());
+    rows.insert(rows.end(), stated.begin(), stated.end());
     for (const ProgramRow& row : rows) {
         ASSERT_FALSE(row.statements.empty()) << "LANGUAGE.md line " << row.line << " runs nothing";
         ASSERT_TRUE(row.variable == "a" || row.variable == "b" || row.variable == "r" || row.variable == "w")
