@@ -459,6 +459,10 @@ std::string gpsim_chip_for(std::string_view chip) {
     return it == kStandIns.end() ? std::string() : it->second;
 }
 
+std::string missing_stop_label(const std::string& label) {
+    return "the stop label '" + label + "' is not a symbol of the program";
+}
+
 bool tool_available(const std::string& program) { return !platform::find_program(program, std::string()).empty(); }
 
 bool have_gputils() {
@@ -679,7 +683,7 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     if (!stop.label.empty()) {
         auto it = symbols.find(stop.label);
         if (it == symbols.end()) {
-            r.error = "the stop label '" + stop.label + "' is not a symbol of the program";
+            r.error = missing_stop_label(stop.label);
             return r;
         }
         r.stop_address = it->second;

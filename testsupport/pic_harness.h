@@ -71,6 +71,9 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text);
 // lacks, and every SX chip.
 std::string gpsim_chip_for(std::string_view chip);
 
+// Why a run cannot stop at the label: the program has no such symbol.
+std::string missing_stop_label(const std::string& label);
+
 // Whether the program can be found on PATH.
 bool tool_available(const std::string& program);
 // Whether both gpasm and gpsim are there.

@@ -380,7 +380,7 @@ void CSxAssembly::list_trailer() {
     list("");
     const std::int32_t free_words = m_size - m_address - 1;
     char report[64];
-    std::snprintf(report, sizeof report, "%d%% (%d bytes) left free", static_cast<int>(free_words * 100 / m_size),
+    std::snprintf(report, sizeof report, "%d%% (%d words) left free", static_cast<int>(free_words * 100 / m_size),
                   static_cast<int>(free_words));
     list(report);
     list("");

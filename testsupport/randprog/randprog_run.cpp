@@ -193,7 +193,12 @@ Outcome run_twelve_bit_on_model(const Program& p, const Chip& chip, const std::v
         return o;
     }
     model.poison_ram(0xA5);
-    const auto r = model.run(kMaxCycles, static_cast<long>(assembly.symbols.at("end_of_test")));
+    const auto end = assembly.symbols.find("end_of_test");
+    if (end == assembly.symbols.end()) {
+        o.detail = zek_test::missing_stop_label("end_of_test");
+        return o;
+    }
+    const auto r = model.run(kMaxCycles, static_cast<long>(end->second));
     if (!r.reached) {
         o.detail = "end_of_test not reached: " + r.error;
         return o;
@@ -224,7 +229,7 @@ Outcome run_sx(const Program& p, const Chip& chip, const std::vector<std::string
     const zek_test::Symbols& labels = gpasm.assembly.symbols;
     const auto end = labels.find("end_of_test");
     if (end == labels.end()) {
-        o.detail = "no label end_of_test";
+        o.detail = zek_test::missing_stop_label("end_of_test");
         return o;
     }
     const long stop = static_cast<long>(end->second);

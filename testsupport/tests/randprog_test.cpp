@@ -13,6 +13,7 @@
 #include "pic_harness.h"
 #include "randprog.h"
 #include "randprog_run.h"
+#include "userprog.h"
 
 namespace {
 
@@ -267,6 +268,27 @@ TEST(RandomPrograms, TwelveBitCodeUpToTheResetVectorIsRefusedByName) {
     EXPECT_EQ(o.verdict, Verdict::Refused) << o.detail;
     EXPECT_NE(o.detail.find("The program needs 2049 words of program memory; the PIC16C57 has 2048"), std::string::npos)
         << o.detail;
+}
+
+// A program without the label end_of_test cannot be run to its end: it is
+// refused as wrong, with the same words on every family, whether gpsim or
+// the SX model would run it.
+TEST(RandomPrograms, AProgramWithoutItsEndLabelIsWrongOnEveryFamily) {
+    ZEK_REQUIRE_GPUTILS();
+    zek_randprog::Program p;
+    std::string error;
+    ASSERT_TRUE(zek_randprog::program_from_source(
+        "char r;\n// expect r = 5\nvoid main(void)\n{\n    r = 5;\n    while (1) ;\n}\n", &p, &error))
+        << error;
+    for (const char* name : {"PIC16F84", "PIC12C509", "PIC16C52", "SX28AC"}) {
+        SCOPED_TRACE(name);
+        const zek_randprog::Chip* chip = zek_randprog::find_chip(name);
+        ASSERT_NE(chip, nullptr);
+        const zek_randprog::Outcome o = zek_randprog::run(p, *chip, {"-O2"});
+        EXPECT_EQ(o.verdict, Verdict::Wrong);
+        EXPECT_NE(o.detail.find("the stop label 'end_of_test' is not a symbol of the program"), std::string::npos)
+            << o.detail;
+    }
 }
 
 // Only a message that names a limit of the chip counts as such a refusal.

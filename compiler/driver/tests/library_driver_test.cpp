@@ -153,6 +153,10 @@ TEST_F(LibraryDriver, AProgramCompilesAgainstALibraryNamedAmongTheInputs) {
     EXPECT_NE(program.find("D'3'"), std::string::npos);
     // Functions the program never calls are left out.
     EXPECT_EQ(program.find("unused"), std::string::npos);
+    // The inputs are compiled in their order: a source sees the functions of
+    // a library named before it, not of one named after it.
+    EXPECT_EQ(run("-PPIC16F84 -oafter.asm prog.c foo.lib"), 1);
+    EXPECT_NE(err("after").find("line    3: Unexpected identifier 'add_step'"), std::string::npos) << err("after");
     // The library's macros stay in the library.
     zek_test::write_file("uses_macro.c", "char x;\nvoid main(void)\n{\n x = STEP;\n}\n");
     EXPECT_EQ(run("-PPIC16F84 -ouses.asm foo.lib uses_macro.c"), 1);

@@ -242,6 +242,10 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
             report_error(*m_line,
                          "Unknown symbol '?': the conditional operator ?: is not part of the language; "
                          "write if (c) x = a; else x = b;");
+        else if (c == '.')
+            report_error(*m_line,
+                         "Unknown symbol '.': '.' is not part of the language, neither for a member of a "
+                         "struct nor in a number; write a variable for each member, and whole numbers");
         else
             report_error(*m_line, message_ring().format_char("Unknown symbol '%c'", c));
         return LEX_STOP;
@@ -534,6 +538,20 @@ LexResult Lexer::asm_block(bool with_tab) {
     return LEX_TOKEN;
 }
 
+// "Unknown preprocessor directive '#if'", with what the language has
+// instead of the directive.
+const char* unknown_directive_refusal(const std::string& word) {
+    const std::string text = message_ring().format_str("Unknown preprocessor directive '%s'", word.c_str());
+    std::string hint;
+    if (word == "#if" || word == "#elif")
+        hint = "#if and #elif are not part of the language; write #ifdef NAME or #ifndef NAME";
+    else if (word == "#error" || word == "#warning" || word == "#line")
+        hint = "'" + word + "' is not part of the language; write a comment";
+    else
+        hint = "the directives are #include, #define, #undef, #ifdef, #ifndef, #else, #endif and #pragma";
+    return message_ring().put_text((text + ": " + hint).c_str());
+}
+
 LexResult Lexer::directive() {
     std::int32_t token_line = *m_line;
     const char* start = m_p - 1;
@@ -558,7 +576,7 @@ LexResult Lexer::directive() {
     }
     if (w == "#else") return simple(TK_PP_ELSE);
     if (w == "#endif") return simple(TK_ENDIF);
-    report_error(-2, message_ring().format_str("Unknown preprocessor directive '%s'", w.c_str()));
+    report_error(token_line, unknown_directive_refusal(w));
     return LEX_STOP;
 }
 

@@ -15,6 +15,7 @@
 #include "compiler/frontend/parser/conditions.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -374,6 +375,13 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
     if (token_kind(*cursor) == TK_SEMICOLON) {
         advance_token(block, cursor);
     } else {
+        // The condition is compiled as a statement, which no parenthesis
+        // (nor a call) may begin or stand in.
+        for (CListNode* t = *cursor; t && token_kind(t) != TK_SEMICOLON; t = peek_next_token(t))
+            if (token_kind(t) == TK_LPAREN) {
+                report_error(token_line(t, line), for_condition_refusal());
+                return 0;
+            }
         // Only an expression statement leaves a value to test.
         const std::uint32_t k = token_kind(*cursor);
         if (k != TK_IDENT && k != TK_TILDE && k != TK_NOT && k != TK_INC && k != TK_DEC && k != TK_STAR &&

@@ -195,7 +195,7 @@ void report_declaration_end(const CListNode* first, const CListNode* at) {
     if (const int line = line_of_missing_semicolon(first, at); line >= 0)
         report_error(line, missing_semicolon_refusal("General error"));
     else
-        report_error(token_line(at, -2), "General error");
+        report_error(token_line(at, -2), declaration_end_refusal("General error", at));
 }
 
 void copy_lines(CAsmLineList& out, const CAsmLineList* lines) {

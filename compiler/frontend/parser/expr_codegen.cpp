@@ -146,8 +146,9 @@ CExprOp* CExpression::operator_record(const CExprNode* node) {
         return new CExprOp(OP_CONST, static_cast<std::int32_t>(v & 0xFFFFu), UO_NONE);
     };
     auto op = [](std::int32_t code) { return new CExprOp(code, 0, UO_NONE); };
-    auto divide_by_zero = [] {
-        report_error(-2, "Divide by Zero");
+    // Reported at the expression's line: a constant quotient has no value.
+    auto divide_by_zero = [this] {
+        report_error(m_line >= 0 ? m_line : -2, "Divide by Zero");
         return new CExprOp(OP_NONE, 0, UO_NONE);
     };
 

@@ -248,6 +248,11 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
             delete_tree(tree);
             return nullptr;
         }
+        if (op == TK_MINUS && token_kind(*cursor) == TK_GT) {
+            fail(op_line, member_refusal());
+            delete_tree(tree);
+            return nullptr;
+        }
         if (++m_operators > MAX_EXPRESSION_OPERATORS) {
             fail(op_line, "Expression is too long");
             delete_tree(tree);
@@ -312,6 +317,21 @@ CExprNode* CExpression::parse_multiplicative(CListNode** cursor, const CCompileO
     return parse_binary(cursor, options, &CExpression::parse_unary, MULTIPLICATIVE_OPS, 3);
 }
 
+namespace {
+
+// How the prefix operator UO_ value is written.
+const char* prefix_text(std::int32_t prefix) {
+    switch (prefix) {
+    case UO_COMP: return "~";
+    case UO_L_NOT: return "!";
+    case UO_PRE_INC: return "++";
+    case UO_PRE_DEC: return "--";
+    default: return "";
+    }
+}
+
+}  // namespace
+
 CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* options) {
     const CToken* t = token_of(*cursor);
     if (!t) {
@@ -337,7 +357,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
 
     if (t->m_kind == TK_NUMBER) {
         if (prefix != UO_NONE && prefix != UO_COMP) {
-            fail(t->m_line, "Unexpected unar operation");
+            fail(t->m_line, unary_refusal(prefix_text(prefix), *cursor));
             return nullptr;
         }
         const std::uint16_t value = prefix == UO_COMP ? static_cast<std::uint16_t>(~t->m_value) : t->m_value;
@@ -353,7 +373,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
 
     if (t->m_kind == TK_LPAREN) {
         if (prefix != UO_NONE && prefix != UO_L_NOT && prefix != UO_COMP) {
-            fail(t->m_line, "Unexpected unar operation");
+            fail(t->m_line, unary_refusal(prefix_text(prefix), *cursor));
             return nullptr;
         }
         const int line = t->m_line;
@@ -411,7 +431,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             }
         } else if (CFunction* f = current_compiler().find_function(name)) {
             if (prefix != UO_NONE) {
-                fail(t->m_line, "Unexpected unar operation");
+                fail(t->m_line, unary_refusal(prefix_text(prefix), *cursor));
                 return nullptr;
             }
             if (f->result_type() == TYPE_VOID) {
@@ -425,7 +445,7 @@ CExprNode* CExpression::parse_unary(CListNode** cursor, const CCompileOptions* o
             if (!node) return nullptr;
         } else if (std::uint32_t type = builtin_result_type(name)) {
             if (prefix != UO_NONE) {
-                fail(t->m_line, "Unexpected unar operation");
+                fail(t->m_line, unary_refusal(prefix_text(prefix), *cursor));
                 return nullptr;
             }
             return parse_builtin_call(name, type, cursor, options);

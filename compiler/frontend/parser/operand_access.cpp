@@ -20,6 +20,7 @@
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/expression.h"
 #include "compiler/frontend/parser/operand_access.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/named_list.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -91,7 +92,7 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
         if (k == TK_INC || k == TK_DEC) {
             if (node->m_uo != UO_NONE) {
                 delete_tree(node);
-                fail(token_line(next, line), "Unexpected unar operation");
+                fail(token_line(next, line), unary_refusal(k == TK_INC ? "++" : "--", next));
                 return nullptr;
             }
             node->m_uo = k == TK_INC ? UO_POST_INC : UO_POST_DEC;

@@ -121,6 +121,35 @@ std::string identifier_hint(const char* name) {
     return register_hint(name);
 }
 
+// Whether the name is made of the letters of C's number suffixes (u, l).
+bool is_suffix(const std::string& name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (c != 'u' && c != 'U' && c != 'l' && c != 'L') return false;
+    return true;
+}
+
+// The message text for what follows a number on its line where an operator
+// must: a suffix (10u), the rest of a hexadecimal number written with a
+// capital X (0X1F), a second number (09: an octal 0, then 9); the text alone
+// otherwise.
+const char* after_number_refusal(const char* text, const CListNode* before, const CListNode* at) {
+    const CToken* number = token_of(before);
+    const CToken* next = token_of(at);
+    if (!number || !next || number->m_kind != TK_NUMBER || number->m_line != next->m_line) return text;
+    if (next->m_kind == TK_NUMBER)
+        return with(text,
+                    "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
+                    "to 7: 09 is 0 and then 9); write one number, without a leading 0");
+    const std::string name = next->m_text.c_str();
+    if (number->m_value == 0 && name.size() > 1 && name[0] == 'X')
+        return with(text, "0" + name + " is the number 0 and then the name " + name +
+                              ": a hexadecimal number begins with 0x, the x in lower case (0x" + name.substr(1) + ")");
+    if (!is_suffix(name)) return text;
+    return with(text, "a number takes no suffix ('" + name + "' after the number " + std::to_string(number->m_value) +
+                          " is a name of its own); write the number alone");
+}
+
 }  // namespace
 
 const CListNode* token_before(const CListNode* from, const CListNode* at) {
@@ -169,6 +198,12 @@ const char* operand_refusal(const CListNode* at) {
     case TK_STRING:
         return with("General error",
                     "a string stands only as the value of a const char * or as a const char* argument");
+    case TK_TILDE:
+    case TK_NOT:
+    case TK_INC:
+    case TK_DEC:
+        return with("General error",
+                    "an operand takes one prefix operator at most; put the inner one in parentheses: ~(~a)");
     case TK_SEMICOLON: return with("General error", "an operand is missing before ';'");
     case TK_RPAREN: return with("General error", "an operand is missing before ')'");
     case TK_COMMA: return with("General error", "an operand is missing before ','");
@@ -191,8 +226,40 @@ const char* expression_end_refusal(const char* text, const CListNode* at, const 
     case TK_INC:
     case TK_DEC:
         return with(text, "a postfix '++' or '--' stands only after a variable; for an array element write ++a[i];");
+    case TK_IDENT:
+    case TK_NUMBER: return after_number_refusal(text, token_before(from, at), at);
     default: return text;
     }
+}
+
+const char* unary_refusal(const char* prefix, const CListNode* operand) {
+    const std::string p = prefix;
+    const bool step = p == "++" || p == "--";
+    const CToken* t = token_of(operand);
+    const std::uint32_t kind = token_kind(operand);
+    const char* text = "Unexpected unar operation";
+    if (kind == TK_INC || kind == TK_DEC)
+        return with(text,
+                    "a variable takes one operator, before or after it; write its '++' or '--' as a "
+                    "statement of its own (v++;)");
+    if (step) return with(text, "'" + p + "' stands only before a variable (++v)");
+    if (kind == TK_NUMBER && t)
+        return with(text, "'" + p + "' before a number needs a parenthesis: write " + p + "(" +
+                              std::to_string(t->m_value) + ")");
+    if (kind == TK_IDENT && t)
+        return with(text, "a call inside an expression takes no prefix operator; write " + p + "(" + t->m_text.c_str() +
+                              "(...))");
+    return text;
+}
+
+const char* member_refusal() {
+    return with("General error",
+                "'->' (a member of a struct) is not part of the language; write a variable for each member");
+}
+
+const char* declaration_end_refusal(const char* text, const CListNode* at) {
+    if (token_kind(at) != TK_LBRACKET) return text;
+    return with(text, "an array has one index; write one array of all its elements (char m[4];)");
 }
 
 const char* missing_semicolon_refusal(const char* text) { return with(text, "';' is missing at the end of the line"); }
@@ -212,6 +279,12 @@ const char* unexpected_identifier_refusal(const char* name) {
 const char* register_refusal(const char* text, const char* name) {
     const std::string hint = register_hint(name);
     return hint.empty() ? text : with(text, hint);
+}
+
+const char* for_condition_refusal() {
+    return with("General error",
+                "a parenthesis or a call in the condition of a for loop is not part of the language; write the loop "
+                "with while (init; while (c) { ...; step; })");
 }
 
 const char* shift_count_refusal() {

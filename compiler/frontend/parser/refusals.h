@@ -46,6 +46,24 @@ const char* unexpected_identifier_refusal(const char* name);
 // a register of the chip that is not predefined (char PORTD @ 0x08;).
 const char* register_refusal(const char* text, const char* name);
 
+// "Unexpected unar operation" for the prefix operator `prefix` ("~", "!",
+// "++", "--") before the token at `operand`, which it may not stand before
+// (a number, a call, a parenthesis; a postfix '++' or '--' after a prefixed
+// variable), with how the language writes it.
+const char* unary_refusal(const char* prefix, const CListNode* operand);
+
+// "General error" for '->' (a '-' followed by '>'), which reaches a member
+// of a struct.
+const char* member_refusal();
+
+// The message text for a token that cannot follow a declarator: a second
+// index of an array.
+const char* declaration_end_refusal(const char* text, const CListNode* at);
+
+// "General error" for a parenthesis (a call among them) in the condition of
+// a for loop.
+const char* for_condition_refusal();
+
 // "General error" after a shift whose count is not a number.
 const char* shift_count_refusal();
 

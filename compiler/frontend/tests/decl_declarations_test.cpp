@@ -236,7 +236,9 @@ TEST_F(Declarations, BadDeclarations) {
         {"char x = y;\n", {"line    1: Undefined identifier 'y'"}},
         {"char x = (1;\n", {"line    1: General error: ')' is missing before ';'"}},
         {"char x @ y;\n", {"line    1: General error"}},
-        {"char x = 8 / 0;\n", {"line ???: Divide by Zero"}},
+        {"char x = 8 / 0;\n", {"line    1: Divide by Zero"}},
+        {"char m[2][2];\n",
+         {"line    1: General error: an array has one index; write one array of all its elements (char m[4];)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

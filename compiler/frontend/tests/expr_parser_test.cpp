@@ -203,7 +203,8 @@ TEST_F(Expressions, ConstantFolding) {
 
 TEST_F(Expressions, DivisionByZeroIsReportedAndCompilingGoesOn) {
     statement_lines(DECLARATIONS, " c = 8 / 0;\n x = 9 % 0;\n a = 1;");
-    EXPECT_EQ(reports(), (Reports{"line ???: Divide by Zero", "line ???: Divide by Zero"}));
+    // At the lines of the statements.
+    EXPECT_EQ(reports(), (Reports{"line   21: Divide by Zero", "line   22: Divide by Zero"}));
 }
 
 TEST_F(Expressions, BadExpressionsGetOneReportEach) {
@@ -216,12 +217,27 @@ TEST_F(Expressions, BadExpressionsGetOneReportEach) {
         {"c = -5;", L + "General error: unary minus is not part of the language; write 0 - x"},
         {"c = -x;", L + "General error: unary minus is not part of the language; write 0 - x"},
         {"x += 1;", L + "General error: '+=' is not an operator; write x = x + ..."},
-        {"c = !5;", L + "Unexpected unar operation"},
-        {"c = ++5;", L + "Unexpected unar operation"},
-        {"c = ++(x);", L + "Unexpected unar operation"},
-        {"c = ++x++;", L + "Unexpected unar operation"},
-        {"c = ~x++;", L + "Unexpected unar operation"},
-        {"c = !f(1);", L + "Unexpected unar operation"},
+        {"c = !5;", L + "Unexpected unar operation: '!' before a number needs a parenthesis: write !(5)"},
+        {"c = ++5;", L + "Unexpected unar operation: '++' stands only before a variable (++v)"},
+        {"c = --(x);", L + "Unexpected unar operation: '--' stands only before a variable (++v)"},
+        {"c = ++x++;", L + "Unexpected unar operation: a variable takes one operator, before or after it; write its "
+                           "'++' or '--' as a statement of its own (v++;)"},
+        {"c = ~x++;", L + "Unexpected unar operation: a variable takes one operator, before or after it; write its "
+                          "'++' or '--' as a statement of its own (v++;)"},
+        {"c = !f(1);", L + "Unexpected unar operation: a call inside an expression takes no prefix operator; write "
+                           "!(f(...))"},
+        {"c = ~getchar();", L + "Unexpected unar operation: a call inside an expression takes no prefix operator; "
+                                "write ~(getchar(...))"},
+        {"c = ~~x;", L + "General error: an operand takes one prefix operator at most; put the inner one in "
+                         "parentheses: ~(~a)"},
+        {"c = 10u;", L + "Unexpected type: a number takes no suffix ('u' after the number 10 is a name of its own); "
+                         "write the number alone"},
+        {"c = 0X1F;", L + "Unexpected type: 0X1F is the number 0 and then the name X1F: a hexadecimal number begins "
+                          "with 0x, the x in lower case (0x1F)"},
+        {"c = 09;", L + "Unexpected type: two numbers stand side by side (a number that begins with 0 is octal, "
+                        "with the digits 0 to 7: 09 is 0 and then 9); write one number, without a leading 0"},
+        {"c = x->y;", L + "General error: '->' (a member of a struct) is not part of the language; write a variable "
+                          "for each member"},
         {"c = (a + b;", L + "General error: ')' is missing before ';'"},
         {"c = (a + b];", L + "Unbalanced parenthesis"},
         {"c = a);", L + "Invalid last token"},

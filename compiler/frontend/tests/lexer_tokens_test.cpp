@@ -271,6 +271,10 @@ TEST_F(LexerTest, ErrorsEndTheText) {
     define_state().define_table->define_macro("PING", "PONG");
     define_state().define_table->define_macro("PONG", "PING");
     define_state().define_table->define_macro("DOLLAR", "$");
+    // What an unknown directive other than those of C that the language
+    // lacks is told.
+    const std::string directives =
+        "the directives are #include, #define, #undef, #ifdef, #ifndef, #else, #endif and #pragma";
     const std::vector<ErrorCase> cases = {
         {"a\n/* open\n", {"IDENT a"}, {"line    3: Unexpected end of file"}},
         {"a $ b", {"IDENT a"}, {"line    1: Unknown symbol '$'"}},
@@ -278,14 +282,31 @@ TEST_F(LexerTest, ErrorsEndTheText) {
          {"IDENT x"},
          {"line    2: Unknown symbol '?': the conditional operator ?: is not part of the language; write if (c) x = "
           "a; else x = b;"}},
-        {"a.b", {"IDENT a"}, {"line    1: Unknown symbol '.'"}},
-        {"#if A\nx", {}, {"line ???: Unknown preprocessor directive '#if'"}},
-        {"# define A", {}, {"line ???: Unknown preprocessor directive '#'"}},
+        {"a.b",
+         {"IDENT a"},
+         {"line    1: Unknown symbol '.': '.' is not part of the language, neither for a member of a struct nor in "
+          "a number; write a variable for each member, and whole numbers"}},
+        // An unknown directive is reported at its line, with what the
+        // language has instead.
+        {"#if A\nx",
+         {},
+         {"line    1: Unknown preprocessor directive '#if': #if and #elif are not part of the language; write #ifdef "
+          "NAME or #ifndef NAME"}},
+        {"x\n\n#elif A\nx",
+         {"IDENT x"},
+         {"line    3: Unknown preprocessor directive '#elif': #if and #elif are not part of the language; write "
+          "#ifdef NAME or #ifndef NAME"}},
+        {"# define A", {}, {"line    1: Unknown preprocessor directive '#': " + directives}},
         {"#defineX 1\n", {"DEFINE 1="}, {}},
-        {"#error ", {}, {"line ???: Unknown preprocessor directive '#error'"}},
+        {"#error ",
+         {},
+         {"line    1: Unknown preprocessor directive '#error': '#error' is not part of the language; write a comment"}},
+        {"\n#line 7",
+         {},
+         {"line    2: Unknown preprocessor directive '#line': '#line' is not part of the language; write a comment"}},
         {"#abcdefghijklmnopqrstuvwxyzabcdefghij",
          {},
-         {"line ???: Unknown preprocessor directive '#abcdefghijklmnopqrstuvwxyzabcde...'"}},
+         {"line    1: Unknown preprocessor directive '#abcdefghijklmnopqrstuvwxyzabcde...': " + directives}},
         // A malformed #include is an error; it never ends the text silently.
         {"\n#include a.h\nx", {}, {"line    2: Invalid #include directive"}},
         {"#include \"a.h\nx", {}, {"line    1: Invalid #include directive"}},

@@ -65,7 +65,10 @@ TEST_F(PreprocessorMessages, ReportsReachTheErrorFile) {
          "\r\nWarning in line 2: Redefinition of '#pragma CLOCK_FREQ 8000000'", 0},
         {"#pragma SPEED 3\n", "\r\nWarning in line 1: Unknown #pragma SPEED ignored", 0},
         // Errors that end the text: what was read before goes on to the parser.
-        {"x\n#if A\n", "\r\nline ???: Unknown preprocessor directive '#if'", 1},
+        {"x\n#if A\n",
+         "\r\nline    2: Unknown preprocessor directive '#if': #if and #elif are not part of the language; write "
+         "#ifdef NAME or #ifndef NAME",
+         1},
         {"x;\ny $;\n", "\r\nline    2: Unknown symbol '$'", 1},
         {"/* open\n\n", "\r\nline    3: Unexpected end of file", 1},
         {"#include none.h\nx\n", "\r\nline    1: Invalid #include directive", 1},

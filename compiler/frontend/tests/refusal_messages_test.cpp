@@ -99,6 +99,45 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
                "++a[i];"}},
         {"PIC16F84", in_main("r = a +;"), {L7 + "General error: an operand is missing before ';'"}},
         {"PIC16F84", in_main("r = (a + b;"), {L7 + "General error: ')' is missing before ';'"}},
+        {"PIC16F84",
+         in_main("r = ~~a;"),
+         {L7 + "General error: an operand takes one prefix operator at most; put the inner one in parentheses: "
+               "~(~a)"}},
+        {"PIC16F84",
+         in_main("r = !5;"),
+         {L7 + "Unexpected unar operation: '!' before a number needs a parenthesis: write !(5)"}},
+        {"PIC16F84",
+         in_main("r = !input_port_a();"),
+         {L7 + "Unexpected unar operation: a call inside an expression takes no prefix operator; write "
+               "!(input_port_a(...))"}},
+        {"PIC16F84",
+         in_main("r = p->x;"),
+         {L7 + "General error: '->' (a member of a struct) is not part of the language; write a variable for each "
+               "member"}},
+        {"PIC16F84",
+         in_main("r = 10u;"),
+         {L7 + "Unexpected type: a number takes no suffix ('u' after the number 10 is a name of its own); write the "
+               "number alone"}},
+        {"PIC16F84",
+         in_main("r = 0X1F;"),
+         {L7 + "Unexpected type: 0X1F is the number 0 and then the name X1F: a hexadecimal number begins with 0x, "
+               "the x in lower case (0x1F)"}},
+        {"PIC16F84",
+         in_main("r = 09;"),
+         {L7 + "Unexpected type: two numbers stand side by side (a number that begins with 0 is octal, with the "
+               "digits 0 to 7: 09 is 0 and then 9); write one number, without a leading 0"}},
+        {"PIC16F84", in_main("r = 7 / 0;"), {L7 + "Divide by Zero"}},
+        {"PIC16F84",
+         in_main("char m2[2][2];"),
+         {L7 + "General error: an array has one index; write one array of all its elements (char m[4];)"}},
+        {"PIC16F84",
+         in_main("for (a = 0; input_port_a() < 3; a++) { }"),
+         {L7 + "General error: a parenthesis or a call in the condition of a for loop is not part of the language; "
+               "write the loop with while (init; while (c) { ...; step; })"}},
+        {"PIC16F84",
+         "#if 1\n" + in_main("r = 1;"),
+         {"line    1: Unknown preprocessor directive '#if': #if and #elif are not part of the language; write "
+          "#ifdef NAME or #ifndef NAME"}},
         // Words of C that the language does not have.
         {"PIC16F84",
          in_main("r = sizeof(a);"),

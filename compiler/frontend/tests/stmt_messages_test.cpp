@@ -150,7 +150,9 @@ TEST_F(StatementMessages, BadStatementsAreReportedOnceEach) {
         {"f(1) y = 1;", {L + "Error in function call"}},
         {"q(1);", {L + "Unexpected identifier 'q'"}},
         {"x(1);", {L + "Unexpected variable 'x'"}},
-        {"for (x = 0; g(); x++) { }", {L + "General error"}},
+        {"for (x = 0; g(); x++) { }",
+         {L + "General error: a parenthesis or a call in the condition of a for loop is not part of the language; "
+              "write the loop with while (init; while (c) { ...; step; })"}},
         {"s(5);", {L + "'const char*' parameter expected"}},
         {"s(x);", {L + "'const char*' parameter expected"}},
         // Every fault of a body once, also inside loops and branches, and

@@ -183,11 +183,11 @@ TEST_F(SxAssembler, ListingShowsWordsAddressesLabelsAndTheFreeFlash) {
         blank10 + "label_0001\r\n" + "0002 A02  \tjmp label_0001\r\n" + blank10 + "\r\n" + blank10 + "\r\n" +
         "0002      0001\r\n"
         "0000      start\r\n" +
-        blank10 + "\r\n" + blank10 + "\r\n" + blank10 + "99% (508 bytes) left free\r\n" + blank10 + "\r\n";
+        blank10 + "\r\n" + blank10 + "\r\n" + blank10 + "99% (508 words) left free\r\n" + blank10 + "\r\n";
     EXPECT_EQ(a.listing, expected);
 
     const Assembled hundred = assemble(program("", nops(100)));
-    EXPECT_NE(hundred.listing.find(blank10 + "80% (411 bytes) left free\r\n"), std::string::npos);
+    EXPECT_NE(hundred.listing.find(blank10 + "80% (411 words) left free\r\n"), std::string::npos);
 }
 
 TEST_F(SxAssembler, UnknownOpcodesAndTheLongLineForm) {

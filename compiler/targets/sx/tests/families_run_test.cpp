@@ -480,7 +480,7 @@ TEST_F(FamiliesRun, SxProgramMemoryEndsAtTheChipsLastWord) {
             EXPECT_EQ(sx_memory_words_for(words[0x1011], true), size);
 
             const std::string free_report = std::to_string((size - used - 1) * 100 / size) + "% (" +
-                                            std::to_string(size - used - 1) + " bytes) left free";
+                                            std::to_string(size - used - 1) + " words) left free";
             EXPECT_NE(zek_test::read_file("prog.lst").find(free_report), std::string::npos) << free_report;
         }
     }

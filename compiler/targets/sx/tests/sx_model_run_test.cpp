@@ -587,14 +587,14 @@ TEST_F(SxModelRun, ProgramsLargerThanProgramMemoryAreRefused) {
         zek_test::write_file("some.c", program(some));
         ASSERT_EQ(run(std::string("-P") + chip.name + " -osome.scn some.c"), 0) << zek_test::read_file("some.err");
         const std::string some_lst = zek_test::read_file("some.lst");
-        const std::size_t free_at = some_lst.find("bytes) left free");
+        const std::size_t free_at = some_lst.find("words) left free");
         ASSERT_NE(free_at, std::string::npos);
         const std::size_t number_at = some_lst.rfind('(', free_at) + 1;
         const int free_words = std::stoi(some_lst.substr(number_at, free_at - number_at));
         // Exactly full: every word but the reset jump's holds code.
         zek_test::write_file("full.c", program(some + free_words));
         EXPECT_EQ(run(std::string("-P") + chip.name + " -ofull.scn full.c"), 0) << zek_test::read_file("full.err");
-        EXPECT_NE(zek_test::read_file("full.lst").find("0% (0 bytes) left free"), std::string::npos);
+        EXPECT_NE(zek_test::read_file("full.lst").find("0% (0 words) left free"), std::string::npos);
         // One word more.
         zek_test::write_file("over.c", program(some + free_words + 1));
         EXPECT_EQ(run(std::string("-P") + chip.name + " -oover.scn over.c"), 1);
