@@ -6,8 +6,9 @@
 // prog.hex` programs the chip the program was compiled for; `velmo -config`
 // opens the configuration dialog alone; without a file the main window opens.
 // A run started with a file is unattended: it always reads the chip back. A
-// command line velmo cannot read, and what needs a window when there is no
-// display, end with exit code 1 before anything is sent.
+// command line or settings velmo cannot read (a number beyond its field
+// among them), and what needs a window when there is no display, end with
+// exit code 1 before anything is sent.
 #include "velmo/engine/config_word.h"
 #include "velmo/engine/programmer.h"
 #include "velmo/engine/startup.h"
@@ -24,10 +25,12 @@
 int main(int argc, char** argv) {
     velmo::Settings settings;
     settings.exeFolder = platform::program_folder() + "/";
+    // Settings that cannot be read start nothing, as a command line that
+    // cannot be read does not.
     const std::string error = velmo::ReadINIValues(settings);
     if (!error.empty()) {
         platform::message_box(error, "VELMO");
-        return 255;
+        return 1;
     }
     const velmo::CommandLine command_line =
         velmo::read_command_line(std::vector<std::string>(argv + 1, argv + argc), settings);

@@ -155,6 +155,8 @@ public:
     // Help > About, modal; opened takes the box before it runs (tests).
     void About(const std::function<void(AboutBox&)>& opened = {});
     QAction* send_action() { return m_send; }
+    // "HEX code sent:": the words as the run wrote them.
+    QPlainTextEdit* listing() { return m_memo; }
     void set_file(const QString& path);
     QString file() const;
     void Send();

@@ -119,8 +119,9 @@ TEST(DeviceList, ListsThatCannotServeAreRefused) {
 }
 
 TEST(PortText, HexadecimalAfterLowerCaseX) {
-    const std::pair<const char*, unsigned> cases[] = {{"0x378", 888}, {"0X378", 0},   {"378", 0},        {"0x", 0},
-                                                      {"0x37G", 0},   {"0x3bc", 956}, {"0x10378", 0x378}};
+    const std::pair<const char*, unsigned> cases[] = {
+        {"0x378", 888}, {"0X378", 0},       {"378", 0},    {"0x", 0},      {"0x37G", 0},
+        {"0x3bc", 956}, {"0xFFFE", 0xFFFE}, {"0xFFFF", 0}, {"0x10378", 0}, {"0x1000000000378", 0}};
     for (const auto& [text, value] : cases) EXPECT_EQ(velmo::getPortVal(text), value) << text;
 }
 

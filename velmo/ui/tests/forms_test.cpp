@@ -229,6 +229,27 @@ TEST_F(FormsTest, EscapeInTheProgressDialogCancelsTheRun) {
     EXPECT_FALSE(window.progress().isVisible());
 }
 
+// The window lists each word as the chip holds it: a word the program leaves
+// unused between its records is the chip's erased value (3FFF on a 14-bit
+// chip, FFF on a 12-bit one), not the FFFF of the file's filler.
+TEST_F(FormsTest, TheListingShowsUnusedWordsAsTheChipsErasedValue) {
+    const std::string path = dir + "/gap.hex";
+    ASSERT_TRUE(platform::write_whole_file(path, ":0200000083017A\r\n:020006000800F0\r\n:00000001FF\r\n"));
+    const std::pair<const char*, const char*> cases[] = {{"[16F84]", "0183  3FFF  3FFF  0008  "},
+                                                         {"[default]", "0183  3FFF  3FFF  0008  "},
+                                                         {"[12C508]", "0183  0FFF  0FFF  0008  "}};
+    for (const auto& [device, listed] : cases) {
+        SCOPED_TRACE(device);
+        settings.PICtype = device;
+        velmo::ui::MainWindow window(settings, chip);
+        window.programmer().calibrateDelay();
+        window.set_file(QString::fromStdString(path));
+        window.Send();
+        EXPECT_EQ(window.listing()->toPlainText().toStdString().substr(0, 24), listed);
+        EXPECT_EQ(chip.program()[1], platform::SimulatedPic::ERASED);
+    }
+}
+
 TEST_F(FormsTest, DamagedSplashPictureLeavesThePlainForm) {
     std::string good;
     ASSERT_TRUE(platform::read_whole_file(ZEK_SOURCE_DIR "/velmo/velmo_splash.jpg", good));
