@@ -88,6 +88,7 @@ public:
     QCheckBox* code_protect_box() { return m_code_protect; }
     QCheckBox* powerup_box() { return m_powerup; }
     QLineEdit* port_box() { return m_port; }
+    QLineEdit* delay_box() { return m_delay; }
     QLineEdit* word_box() { return m_word; }
     ConfigWordModel& model() { return m_model; }
 

@@ -139,6 +139,30 @@ TEST_F(FormsTest, PortTextsOnOk) {
     EXPECT_EQ(key.value("portString")->text, "0x3bc");
 }
 
+// The delay value is taken within its field only: a number beyond is refused
+// whole and the dialog stays open with the settings as they were; a text that
+// is no number is 1.
+TEST_F(FormsTest, DelayValuesOnOk) {
+    velmo::ui::MainWindow window(settings, chip);
+    auto& options = window.options();
+    options.load_settings();
+    options.prepare();
+    const std::pair<const char*, int> cases[] = {{"0", 0},           {"1000000", 1000000}, {"0x10", 16},
+                                                 {"fast", 1},        {"1000001", -1},      {"-1", -1},
+                                                 {"2147483647", -1}, {"4294967297", -1}};
+    for (const auto& [text, taken] : cases) {
+        SCOPED_TRACE(text);
+        settings.spinVal = 77;
+        messages.clear();
+        options.delay_box()->setText(text);
+        EXPECT_EQ(options.accept_settings(), taken >= 0);
+        EXPECT_EQ(settings.spinVal, taken >= 0 ? taken : 77);
+        EXPECT_EQ(said(std::string("The delay value is a number from 0 to 1000000 (0xF4240): '") + text +
+                       "' is out of range"),
+                  taken < 0);
+    }
+}
+
 TEST_F(FormsTest, DeviceChoiceDrivesTheWord) {
     velmo::ui::MainWindow window(settings, chip);
     auto& options = window.options();
