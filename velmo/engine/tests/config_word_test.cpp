@@ -110,12 +110,24 @@ TEST(DeviceList, ListsThatCannotServeAreRefused) {
     bad_bit.push_back("[16X99]");
     bad_bit.push_back("");
     bad_bit.push_back("cfg14=CP");
+    // A memory size the run would take as the chip's is 1 to 8192 words.
+    auto memory = [&](const char* line) {
+        auto lines = good;
+        lines.insert(lines.end(), {"[16X98]", "", line});
+        return lines;
+    };
     const Case cases[] = {
         {"no default", {"[16F84]", "", "cfg0=FOSC0"}, "no [default]"},
         {"short default", short_default, "not the 17"},
         {"bit 14", bad_bit, "'cfg14=CP'"},
+        {"no memory", memory("MEMSIZE=0"), "'MEMSIZE=0' gives no memory size from 1 to 8192 (0x2000) words"},
+        {"more memory than a chip has", memory("MEMSIZE=8193"), "'MEMSIZE=8193' gives no memory size"},
+        {"a memory size that wraps", memory("MEMSIZE=4294968320"), "'MEMSIZE=4294968320' gives no memory size"},
+        {"no number", memory("MEMSIZE=1k"), "'MEMSIZE=1k' gives no memory size"},
     };
     for (const auto& c : cases) EXPECT_NE(velmo::check_device_list(c.lines).find(c.why), std::string::npos) << c.name;
+    for (const char* line : {"MEMSIZE=1", "MEMSIZE=8192"})
+        EXPECT_EQ(velmo::check_device_list(memory(line)), "") << line;
 }
 
 TEST(PortText, HexadecimalAfterLowerCaseX) {
