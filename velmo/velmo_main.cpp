@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     const velmo::CommandLine command_line =
         velmo::read_command_line(std::vector<std::string>(argv + 1, argv + argc), settings);
     if (!command_line.error.empty()) {
-        platform::message_box(command_line.error + "\n" + velmo::COMMAND_LINE_USAGE, "VELMO");
+        platform::message_box(command_line.settings_error ? command_line.error
+                                                          : command_line.error + "\n" + velmo::COMMAND_LINE_USAGE,
+                              "VELMO");
         return 1;
     }
     if (!command_line.device.empty()) {

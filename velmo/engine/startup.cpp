@@ -176,6 +176,7 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             if (const auto n = number("the configuration set", CONFIG_SET_RANGE)) {
                 s.configSet = static_cast<std::int32_t>(*n);
                 result.error = ReadINIValues(s);
+                result.settings_error = !result.error.empty();
             }
         } else if (option == "spin") {
             s.useSpinVal = flag;

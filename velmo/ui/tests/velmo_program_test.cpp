@@ -333,6 +333,30 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
             EXPECT_EQ(read_chip().config_word(), c.config_word);
         }
     }
+    // The set that -cs names is checked as the first one is: its refusal
+    // names its key and is told as a fault of the settings, not of the
+    // command line's form.
+    write_chip(platform::SimulatedPic());
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+    write_settings([](velmo::Settings&) {});
+    write_settings([](velmo::Settings& s) { s.configSet = 3; });
+    std::string whole;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/user.txt", whole));
+    const std::size_t memory = whole.find("\"maxPICmemory\"=dword:00000400", whole.find("\\Configuration3]"));
+    ASSERT_NE(memory, std::string::npos) << whole;
+    whole.replace(memory + 21, 8, "00000000");
+    ASSERT_TRUE(platform::write_whole_file(dir + "/user.txt", whole));
+    const ProcessRun r = velmo("-cs 3 prog.hex");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Value out of range for 'maxPICmemory' (0; 1 to 8192 (0x2000)) in the settings file " +
+                            dir + "/user.txt, key [Software\\Halvorco\\VELMO\\Configuration3]: nothing has been sent"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
+    std::string after;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+    EXPECT_EQ(after, before) << "the chip is untouched";
 }
 
 // An INHX8M data record (type 00) with its checksum.
