@@ -6,8 +6,9 @@
 // prog.hex` programs the chip the program was compiled for; `velmo -config`
 // opens the configuration dialog alone; without a file the main window opens.
 // A run started with a file is unattended: it always reads the chip back. A
-// command line velmo cannot read, and what needs a window when there is no
-// display, end with exit code 1 before anything is sent.
+// command line or settings velmo cannot read (a number beyond its field
+// among them), and what needs a window when there is no display, end with
+// exit code 1 before anything is sent.
 #include "velmo/engine/config_word.h"
 #include "velmo/engine/programmer.h"
 #include "velmo/engine/startup.h"
@@ -29,14 +30,22 @@ int main(int argc, char** argv) {
         if (platform::is_help_switch(word)) return platform::print_usage(velmo::COMMAND_LINE_USAGE);
     velmo::Settings settings;
     settings.exeFolder = platform::program_folder() + "/";
+    // Settings that cannot be read start nothing, as a command line that
+    // cannot be read does not.
     const std::string error = velmo::ReadINIValues(settings);
     if (!error.empty()) {
         platform::message_box(error, "VELMO");
-        return 255;
+        return 1;
     }
     const velmo::CommandLine command_line = velmo::read_command_line(words, settings);
     if (!command_line.error.empty()) {
-        // Told to whoever typed or wrote the command line, never in a window.
+        // Told to whoever typed or wrote the command line, never in a window;
+        // a set of settings named by -cs that cannot be used is told without
+        // the command line's form.
+        if (command_line.settings_error) {
+            platform::message_box(command_line.error, "VELMO");
+            return 1;
+        }
         std::string reason = command_line.error;
         if (const std::string own = "velmo: "; reason.rfind(own, 0) == 0) reason.erase(0, own.size());
         return platform::refuse_command_line("velmo", reason, velmo::COMMAND_LINE_USAGE);

@@ -72,7 +72,14 @@ Tree parse(const std::string& text) {
         RegistryValue value;
         if (line.compare(pos, 6, "dword:") == 0) {
             value.type = RegistryValue::Type::Dword;
-            value.dword = static_cast<std::uint32_t>(std::strtoul(line.c_str() + pos + 6, nullptr, 16));
+            const std::string digits = line.substr(pos + 6);
+            value.malformed = digits.empty() || digits.size() > 8 ||
+                              digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos;
+            if (value.malformed) {
+                value.text = digits;
+            } else {
+                value.dword = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+            }
         } else if (pos < line.size() && line[pos] == '"') {
             if (!unquote(line, pos, value.text)) continue;
         } else {
@@ -137,7 +144,9 @@ std::string file_text(const Tree& tree) {
         out += "[" + key + "]\n";
         for (const auto& [name, value] : values) {
             out += quote(name) + "=";
-            if (value.type == RegistryValue::Type::Dword) {
+            if (value.type == RegistryValue::Type::Dword && value.malformed) {
+                out += "dword:" + value.text;
+            } else if (value.type == RegistryValue::Type::Dword) {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "dword:%08x", value.dword);
                 out += buf;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "compiler/devices/catalogue.h"
 #include "platform/file.h"
 
 namespace velmo {
@@ -125,6 +126,13 @@ std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, co
     return block;
 }
 
+const CDeviceInfo* catalogue_chip(const std::string& device) {
+    const std::string header = device_header(device);
+    if (header.size() < 3) return nullptr;
+    const std::string name = "PIC" + header.substr(1, header.size() - 2);
+    return find_device_by_name(name.c_str());
+}
+
 std::string check_device_list(const std::vector<std::string>& lines) {
     if (std::find(lines.begin(), lines.end(), "[default]") == lines.end()) return "it has no [default] block";
     const auto slot_lines = GetConfigData(lines, "[default]");
@@ -134,6 +142,14 @@ std::string check_device_list(const std::vector<std::string>& lines) {
         if (!starts_with(line, "cfg")) continue;
         const int bit = cfg_bit(line);
         if (bit < 0 || bit > 13) return "'" + line + "' names no bit from 0 to 13";
+    }
+    // A memory size the run would take as the chip's: 0 words, or more than
+    // a chip has, would make every program "larger than" the chip or none.
+    for (const auto& line : lines) {
+        if (!starts_with(line, "MEMSIZE")) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || !read_written_number(line.substr(eq + 1)).within(MEMORY_RANGE))
+            return "'" + line + "' gives no memory size from " + range_text(MEMORY_RANGE) + " words";
     }
     return {};
 }
@@ -284,17 +300,20 @@ void ConfigWordModel::bit_click(int k) {
 
 unsigned getPortVal(const std::string& text) {
     if (!starts_with(text, "0x")) return 0;
-    unsigned value = 0, weight = 1;
-    for (std::size_t i = text.size(); i > 2; --i) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i - 1])));
+    unsigned value = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
         if (digit < 0) return 0;
-        value += static_cast<unsigned>(digit) * weight;
-        weight *= 16;
+        value = value * 16 + static_cast<unsigned>(digit);
+        // An address beyond the port's 16 bits (its status register at the
+        // next address) is no address: it is refused whole, never cut to its
+        // low digits.
+        if (value > PORT_RANGE.highest) return 0;
     }
-    return value & 0xFFFF;
+    return value;
 }
 
 }  // namespace velmo

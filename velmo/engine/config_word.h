@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+struct CDeviceInfo;
+
 namespace velmo {
 
 // The device list used when the file is missing.
 std::vector<std::string> builtin_device_list();
 // Empty when the list can serve; else why it cannot (no [default] block, a
-// [default] block of fewer than 17 lines, a bit number over 13).
+// [default] block of fewer than 17 lines, a bit number over 13, a MEMSIZE
+// outside 1 to 8192 words).
 std::string check_device_list(const std::vector<std::string>& lines);
 // The devices to offer: sorted, without "[info]", "[default]" first.
 std::vector<std::string> device_names(const std::vector<std::string>& lines);
@@ -31,6 +34,9 @@ DeviceListFile read_device_list_file(const std::string& path);
 // The header of the device list that names a chip: "PIC16F877", "16f877"
 // and "[16F877]" all give "[16F877]" (upper case, without the maker's "PIC").
 std::string device_header(const std::string& chip);
+// The compiler catalogue's record of the device a header names ("[16F84]":
+// PIC16F84); null for "[default]" and a device the catalogue lacks.
+const CDeviceInfo* catalogue_chip(const std::string& device);
 // The key lines of a header's block.
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header);
 
@@ -88,8 +94,8 @@ private:
     void ChangeCfgBit(int tag, char value);
 };
 
-// The port box's text as an address: "0x" and hexadecimal digits, cut to 16
-// bits; 0 when malformed.
+// The port box's text as an address: "0x" and hexadecimal digits; 0 when
+// malformed or beyond 0xFFFE (the status register is the next address).
 unsigned getPortVal(const std::string& text);
 
 }  // namespace velmo

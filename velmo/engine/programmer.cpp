@@ -1,5 +1,8 @@
 #include "velmo/engine/programmer.h"
 
+#include "compiler/devices/catalogue.h"
+#include "velmo/engine/config_word.h"
+
 #include "platform/file.h"
 #include "platform/ui.h"
 
@@ -65,6 +68,70 @@ constexpr int CONFIG_BYTE_ADDRESS = 0x400E;
 constexpr int PROGRAM_BYTE_END = 0x4000;
 // A raw file is programmed behind a jump to address 5 and three blank words.
 constexpr int RAW_PREFIX_WORDS = 4;
+
+// Where a 14-bit PICmicro's HEX file puts what velmo does not program, by
+// byte address: the ID locations (words 0x2000-0x2003), the rest of the
+// configuration area beside the configuration word (0x2004-0x2006) and the
+// data EEPROM (words 0x2100-0x21FF). Any other address from 0x4000 up is
+// memory of no chip.
+constexpr int ID_BYTES_END = 0x4008;
+constexpr int CONFIG_AREA_BYTES_END = 0x4010;
+constexpr int EEPROM_BYTES = 0x4200;
+constexpr int EEPROM_BYTES_END = 0x4400;
+
+// The bytes of a HEX file that a run passes over, as ranges of each kind.
+class HexLeftOut {
+public:
+    void add(int at) {
+        auto& ranges = m_kinds[kind_of(at)];
+        if (!ranges.empty() && ranges.back().second + 1 == at) {
+            ranges.back().second = at + 1;
+        } else {
+            ranges.emplace_back(at, at + 1);
+        }
+    }
+    // "" when nothing was passed over; else what and where, for the run's report.
+    std::string text(const CDeviceInfo* chip) const {
+        static const char* const NAMES[] = {"ID location bytes",
+                                            "configuration-area bytes beside the configuration word",
+                                            "data EEPROM bytes", "bytes"};
+        std::vector<std::string> parts;
+        for (int kind = 0; kind < KINDS; ++kind) {
+            const auto& ranges = m_kinds[kind];
+            if (ranges.empty()) continue;
+            std::string part = std::string(NAMES[kind]) + " at ";
+            for (std::size_t i = 0; i < ranges.size(); ++i) {
+                char range[32];
+                std::snprintf(range, sizeof range, "0x%04X-0x%04X", static_cast<unsigned>(ranges[i].first),
+                              static_cast<unsigned>(ranges[i].second));
+                part += (i ? ", " : "") + std::string(range);
+            }
+            if (kind == EEPROM && chip && !has_data_eeprom(*chip))
+                part += std::string(" (the ") + chip->name + " has no data EEPROM)";
+            if (kind == NO_CHIP) part += ranges.size() > 1 ? ", addresses no chip has" : ", an address no chip has";
+            parts.push_back(part);
+        }
+        if (parts.empty()) return {};
+        std::string joined;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        return "Not programmed: the HEX holds " + joined +
+               "; velmo programs program memory and the configuration word only.";
+    }
+
+private:
+    enum Kind { ID_LOCATIONS, CONFIG_AREA, EEPROM, NO_CHIP, KINDS };
+    static Kind kind_of(int at) {
+        if (at < ID_BYTES_END) return ID_LOCATIONS;
+        if (at < CONFIG_AREA_BYTES_END) return CONFIG_AREA;
+        if (at >= EEPROM_BYTES && at < EEPROM_BYTES_END) return EEPROM;
+        return NO_CHIP;
+    }
+    static bool has_data_eeprom(const CDeviceInfo& chip) {
+        return chip.registers && chip.registers->eeprom_flag != CEepromFlag::NONE;
+    }
+    std::vector<std::pair<int, int>> m_kinds[KINDS];
+};
 
 }  // namespace
 
@@ -200,8 +267,11 @@ std::uint16_t Programmer::read_word_and_advance(std::int32_t delay_us) {
 
 void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     const std::int32_t saved_ms = s.callsPerMs, saved_us = s.callsPerUs;
-    // Listed as the word it is, most significant digit first.
-    append_listing(hex2(high) + hex2(low));
+    // Listed as the chip holds the word, most significant digit first: a
+    // word the program leaves unused is the erased value (3FFF on a 14-bit
+    // chip), not the file's filler.
+    const unsigned listed = static_cast<unsigned>(high << 8 | low) & word_mask();
+    append_listing(hex2(listed >> 8) + hex2(listed));
     bool good = false, retried = false;
     for (int attempt = 0; attempt < 3 && !good; ++attempt) {
         const bool quiet = attempt > 0;
@@ -237,6 +307,8 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     s.callsPerUs = saved_us;
     if (!good) s.wordFailed = true;
 }
+
+std::uint16_t Programmer::word_mask() const { return has_twelve_bit_core(catalogue_chip(s.PICtype)) ? 0x0FFF : 0x3FFF; }
 
 void Programmer::eraseChip() {
     if (s.Version1) m_view->operator_prompt(OPERATOR_PROGRAM_MODE);
@@ -341,6 +413,7 @@ void Programmer::Send(const std::string& file_name) {
         return;
     }
     s.cancelRequested = s.wordFailed = s.runError = false;
+    m_not_programmed.clear();
     const std::uint16_t saved_config = s.configWord;
     std::vector<std::uint8_t> image(MAX_DATA, 0x00);
     clear_listing();
@@ -430,8 +503,12 @@ int Programmer::program_length(std::vector<std::uint8_t>& image, int length, boo
         // fills a word of its own.
         s.wordsUsed = RAW_PREFIX_WORDS + (length + 1) / 2;
     }
-    if (length / 2 > s.maxPICmemory || (!hex && s.wordsUsed > s.maxPICmemory)) {
-        refuse("ERROR: Program is larger than " + s.PICtype + " program memory space.");
+    const int words = hex ? length / 2 : s.wordsUsed;
+    if (words > s.maxPICmemory) {
+        // Settings without a device name are those of no device chosen.
+        const std::string device = s.PICtype.empty() ? std::string("[default]") : s.PICtype;
+        refuse("ERROR: Program is larger than " + device + " program memory space. It needs " + std::to_string(words) +
+               " words; the " + device + " has " + std::to_string(s.maxPICmemory) + ".");
         return -1;
     }
     return length;
@@ -476,13 +553,15 @@ bool Programmer::settle_port() {
 }
 
 void Programmer::report_run(std::vector<std::uint8_t>& image, int length, bool hex, bool settled) {
-    char summary[96];
-    std::snprintf(summary, sizeof summary, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
+    char used[96];
+    std::snprintf(used, sizeof used, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
+    // What of the file was passed over is told with every outcome.
+    const std::string summary = m_not_programmed.empty() ? std::string(used) : used + ("\n\n" + m_not_programmed);
     if (s.Version1 && settled)
         m_view->operator_prompt(
             "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
             "(S2) to run program.\n\n" +
-            std::string(summary));
+            summary);
     std::string port_error;
     const bool port_failed = m_port->error_state(port_error) != 0;
     if (port_failed) {
@@ -494,7 +573,7 @@ void Programmer::report_run(std::vector<std::uint8_t>& image, int length, bool h
         m_view->show_message(
             "Program has been sent; it was not read back (\"Verify PIC contents\" is off in "
             "File > Configuration).\n\n" +
-            std::string(summary));
+            summary);
     if (!s.Version1 && !s.cancelRequested && !s.wordFailed && settled && verifying())
         report_verification(image, length, hex, summary);
     // A run that was cancelled did not program the chip: its caller must hear so.
@@ -587,6 +666,13 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             fail("Record type is not '00' or '01' - make sure INHX8M format is selected");
             break;
         }
+        if (record.count % 2 != 0) {
+            // Every place velmo writes holds 14-bit words of two bytes: a
+            // lone byte is half a word, and neither half can be guessed.
+            fail("a record of " + std::to_string(record.count) +
+                 " data bytes ends in half a word (a word is 2 bytes, low byte first)");
+            break;
+        }
         record.data.assign(bytes.begin() + 4, bytes.end() - 1);
         ended = record.type == 1;
         records.push_back(std::move(record));
@@ -600,23 +686,27 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
 
     std::fill(image.begin(), image.end(), 0xFF);
     int length = 0;
+    HexLeftOut left_out;
     for (const auto& r : records) {
-        const int words = r.count / 2;
-        if (r.address < PROGRAM_BYTE_END) {
-            s.wordsUsed += words;
-            for (int j = 0; j < words; ++j) {
-                image[static_cast<std::size_t>(r.address + 2 * j)] = r.data[static_cast<std::size_t>(2 * j + 1)];
-                image[static_cast<std::size_t>(r.address + 2 * j + 1)] = r.data[static_cast<std::size_t>(2 * j)];
+        for (int j = 0; j < r.count / 2; ++j) {
+            const int at = r.address + 2 * j;
+            const std::uint8_t low = r.data[static_cast<std::size_t>(2 * j)];
+            const std::uint8_t high = r.data[static_cast<std::size_t>(2 * j + 1)];
+            if (at < PROGRAM_BYTE_END) {
+                ++s.wordsUsed;
+                image[static_cast<std::size_t>(at)] = high;
+                image[static_cast<std::size_t>(at + 1)] = low;
+                length = std::max(length, at + 2);
+            } else if (at == CONFIG_BYTE_ADDRESS) {
+                if (!s.IgnoreHEXFuse) s.configWord = static_cast<std::uint16_t>(low | high << 8);
+            } else {
+                // The programming sequence has no step for these: passed
+                // over, and the run's report says so.
+                left_out.add(at);
             }
-            length = std::max(length, r.address + r.count);
-            continue;
-        }
-        for (int j = 0; j < words; ++j) {
-            if (r.address + 2 * j == CONFIG_BYTE_ADDRESS && !s.IgnoreHEXFuse)
-                s.configWord = static_cast<std::uint16_t>(r.data[static_cast<std::size_t>(2 * j)] |
-                                                          r.data[static_cast<std::size_t>(2 * j + 1)] << 8);
         }
     }
+    m_not_programmed = left_out.text(catalogue_chip(s.PICtype));
     return length;
 }
 

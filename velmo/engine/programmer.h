@@ -149,10 +149,17 @@ private:
     std::uint32_t delay_unit(std::int32_t calls) const;
     void spin(std::uint64_t reads);
 
+    // The bits of a program word of the chosen device: 12 on the 12-bit
+    // PICmicros, else 14.
+    std::uint16_t word_mask() const;
+
     Settings& s;
     platform::PortIo* m_port;
     ProgrammerView* m_view;
     std::string m_listing;
+    // What the HEX file holds that the run does not program ("" when
+    // nothing), for the run's report.
+    std::string m_not_programmed;
 };
 
 }  // namespace velmo

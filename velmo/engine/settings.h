@@ -9,12 +9,47 @@
 namespace velmo {
 
 // The highest values the settings take: the oscillator group's last item
-// (RC), the 14 bits of a configuration word, and the largest program memory
-// of a 14-bit PICmicro in words (a device list's MEMSIZE beyond it reads as
-// no size).
+// (RC), the 14 bits of a configuration word, the largest program memory of a
+// 14-bit PICmicro in words (a device list's MEMSIZE beyond it is refused),
+// and the largest delay value: a million extra clock reads to each delay unit
+// make a half bit last a good part of a second, far slower than any cable
+// needs, and every run still ends.
 inline constexpr std::uint16_t HIGHEST_OSCILLATOR = 3;
 inline constexpr std::uint16_t HIGHEST_CONFIG_WORD = 0x3FFF;
 inline constexpr std::int32_t LARGEST_PROGRAM_MEMORY = 8192;
+inline constexpr std::int32_t LARGEST_DELAY_VALUE = 1000000;
+
+// A number field of the settings: its name as the user meets it and the
+// values it takes.
+struct NumberRange {
+    std::int64_t lowest;
+    std::int64_t highest;
+};
+// A port is its data register at the address and its status register at the
+// next one: both must be 16-bit addresses (0 is no port).
+inline constexpr NumberRange PORT_RANGE{0, 0xFFFE};
+inline constexpr NumberRange CONFIG_WORD_RANGE{0, HIGHEST_CONFIG_WORD};
+inline constexpr NumberRange OSCILLATOR_RANGE{0, HIGHEST_OSCILLATOR};
+inline constexpr NumberRange DELAY_RANGE{0, LARGEST_DELAY_VALUE};
+inline constexpr NumberRange MEMORY_RANGE{1, LARGEST_PROGRAM_MEMORY};
+inline constexpr NumberRange CONFIG_SET_RANGE{0, 0x7FFFFFFF};
+
+// "0 to 16383 (0x3FFF)": the range as a message gives it.
+std::string range_text(NumberRange range);
+
+// A number the user wrote, read whole: decimal digits (a fraction after a
+// point is cut off) or "0x" and hexadecimal digits, a minus sign before
+// either. Nothing else is a number: no blanks, no exponent, no sign alone.
+// A value of more digits than 64 bits hold reads as out of every range.
+struct WrittenNumber {
+    bool is_number = false;
+    bool huge = false;
+    std::int64_t value = 0;
+    bool within(NumberRange range) const {
+        return is_number && !huge && value >= range.lowest && value <= range.highest;
+    }
+};
+WrittenNumber read_written_number(const std::string& text);
 
 struct Settings {
     std::int32_t spinVal = 1;

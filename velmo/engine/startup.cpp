@@ -3,8 +3,8 @@
 #include "platform/registry.h"
 #include "velmo/engine/config_word.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <optional>
+
 
 namespace velmo {
 
@@ -12,22 +12,8 @@ namespace {
 
 const char* const USER_KEY = "Software\\Halvorco\\VELMO\\";
 const char* const MACHINE_KEY = "Software\\Halvorco\\VELMO\\Default\\";
-
-// A decimal number, any fraction cut off; false when the text is no number.
-bool read_number(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return false;
-    out = std::trunc(value);
-    return true;
-}
-
-int read_int_or_zero(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    return text.empty() || *end ? 0 : static_cast<int>(value);
-}
+// What a flag of the settings may hold: any 32-bit number.
+constexpr NumberRange ANY_DWORD{0, 0xFFFFFFFFLL};
 
 }  // namespace
 
@@ -38,10 +24,15 @@ std::string configuration_key_name(int configSet) {
 std::string ReadINIValues(Settings& s) {
     const std::string key_name = configuration_key_name(s.configSet);
     platform::RegistryKey key;
-    if (!key.open(platform::RegistryRoot::CurrentUser, USER_KEY + key_name) &&
-        !key.open(platform::RegistryRoot::LocalMachine, MACHINE_KEY + key_name)) {
-        s.reset_to_defaults();
-        return {};
+    platform::RegistryRoot root = platform::RegistryRoot::CurrentUser;
+    std::string key_path = USER_KEY + key_name;
+    if (!key.open(root, key_path)) {
+        root = platform::RegistryRoot::LocalMachine;
+        key_path = MACHINE_KEY + key_name;
+        if (!key.open(root, key_path)) {
+            s.reset_to_defaults();
+            return {};
+        }
     }
     // A number that is missing (a file written by hand, or by an older
     // version) is read as its default: no reason to refuse to run. A missing
@@ -51,18 +42,22 @@ std::string ReadINIValues(Settings& s) {
     s.configSet = configSet;
     std::string error;
     // A number is taken only within what its field holds and its use allows:
-    // a value beyond (written by hand, or by another program) is refused as
-    // a value of the wrong type is, before anything is sent.
-    auto dword = [&](const char* name, auto& field, std::uint32_t highest = 0xFFFFFFFFu) {
+    // a value beyond (written by hand, or by another program), or a text in
+    // the file that is no 32-bit number, is refused as a value of the wrong
+    // type is, before anything is sent. A flag is any number.
+    auto dword = [&](const char* name, auto& field, NumberRange range = ANY_DWORD) {
         if (!error.empty()) return;
         const auto value = key.value(name);
         if (!value) {
             return;
         } else if (value->type != platform::RegistryValue::Type::Dword) {
             error = std::string("Invalid data type for '") + name + "'";
-        } else if (value->dword > highest) {
-            error = std::string("Value out of range for '") + name + "' (" + std::to_string(value->dword) +
-                    "; at most " + std::to_string(highest) + ")";
+        } else if (value->malformed) {
+            error = std::string("Invalid number for '") + name + "' (dword:" + value->text +
+                    "; a number is 1 to 8 hexadecimal digits)";
+        } else if (value->dword < range.lowest || value->dword > range.highest) {
+            error = std::string("Value out of range for '") + name + "' (" + std::to_string(value->dword) + "; " +
+                    range_text(range) + ")";
         } else {
             using Field = std::remove_reference_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, bool>) {
@@ -84,13 +79,11 @@ std::string ReadINIValues(Settings& s) {
     dword("watchdog", s.watchdog);
     dword("powerup", s.powerup);
     dword("codeProtect", s.codeProtect);
-    dword("cfg", s.cfg, HIGHEST_OSCILLATOR);
-    // Any 32-bit number: a negative delay (the dialog takes one) is kept as
-    // its 32-bit pattern, and the driver waits no less than without one.
-    dword("spinVal", s.spinVal);
-    dword("portVal", s.portVal, 0xFFFFu);
+    dword("cfg", s.cfg, OSCILLATOR_RANGE);
+    dword("spinVal", s.spinVal, DELAY_RANGE);
+    dword("portVal", s.portVal, PORT_RANGE);
     text("portString", s.portString);
-    dword("configWord", s.configWord, HIGHEST_CONFIG_WORD);
+    dword("configWord", s.configWord, CONFIG_WORD_RANGE);
     dword("checkForCable", s.checkForCable);
     dword("Version1", s.Version1);
     dword("useSpinVal", s.useSpinVal);
@@ -99,8 +92,11 @@ std::string ReadINIValues(Settings& s) {
     dword("BrownOut", s.BrownOut);
     dword("LVP", s.LVP);
     text("PICtype", s.PICtype);
-    dword("maxPICmemory", s.maxPICmemory, static_cast<std::uint32_t>(LARGEST_PROGRAM_MEMORY));
+    dword("maxPICmemory", s.maxPICmemory, MEMORY_RANGE);
     dword("acceptStopProgramming", s.acceptStopProgramming);
+    if (!error.empty())
+        error += " in the settings file " + platform::registry_file(root) + ", key [" + key_path +
+                 "]: nothing has been sent";
     return error;
 }
 
@@ -150,15 +146,20 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             option.erase(0, 1);
             flag = false;
         }
-        auto number = [&](double& out) {
-            if (read_number(value, out)) {
-                ++i;  // the value is taken
-                return true;
-            }
-            result.error = "velmo: the option -" + option + " needs a decimal number, not '" + value + "'";
-            return false;
+        // A number option takes the next word whole, within its field, or
+        // the command line is refused before anything is started.
+        auto number = [&](const char* what, NumberRange range) -> std::optional<std::int64_t> {
+            const bool missing = i + 1 >= words.size();
+            const WrittenNumber n = read_written_number(value);
+            if (!missing) ++i;  // the value is taken, also a refused one
+            if (n.within(range)) return n.value;
+            const std::string why = missing        ? "the number is missing"
+                                    : !n.is_number ? "'" + value + "' is not a number"
+                                                   : "'" + value + "' is out of range";
+            result.error = "velmo: -" + option + " takes " + what + ", a number from " + range_text(range) +
+                           ", decimal or 0x hexadecimal: " + why;
+            return std::nullopt;
         };
-        double n = 0;
         if (option == "v1") {
             s.Version1 = flag;
             if (flag) s.checkForCable = false;
@@ -167,16 +168,21 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
         } else if (option == "cbl") {
             s.checkForCable = flag;
         } else if (option == "lpt") {
-            if (number(n)) s.portVal = static_cast<std::uint16_t>(static_cast<long long>(n));
+            if (const auto n = number("the port address", PORT_RANGE)) s.portVal = static_cast<std::uint16_t>(*n);
         } else if (option == "cfg") {
-            if (number(n)) s.configWord = static_cast<std::uint16_t>(static_cast<long long>(n));
+            if (const auto n = number("the configuration word", CONFIG_WORD_RANGE))
+                s.configWord = static_cast<std::uint16_t>(*n);
         } else if (option == "cs") {
-            ++i;
-            s.configSet = read_int_or_zero(value);
-            result.error = ReadINIValues(s);
+            if (const auto n = number("the configuration set", CONFIG_SET_RANGE)) {
+                s.configSet = static_cast<std::int32_t>(*n);
+                result.error = ReadINIValues(s);
+                result.settings_error = !result.error.empty();
+            }
         } else if (option == "spin") {
             s.useSpinVal = flag;
-            if (flag && number(n)) s.spinVal = static_cast<std::int32_t>(n);
+            if (flag) {
+                if (const auto n = number("the delay value", DELAY_RANGE)) s.spinVal = static_cast<std::int32_t>(*n);
+            }
         } else if (option == "config") {
             result.config = true;
         } else if (option == "dev") {

@@ -30,6 +30,8 @@ struct CommandLine {
     bool config = false;  // -config: the configuration dialog only
     std::string device;   // -dev: the chip the program was compiled for; empty when not named
     std::string error;    // not empty: the program must not start
+    // The error is of the settings that -cs reads, not of the command line's form.
+    bool settings_error = false;
 };
 
 // Reads the words after the program's name into the settings; -cs reads the

@@ -88,6 +88,7 @@ public:
     QCheckBox* code_protect_box() { return m_code_protect; }
     QCheckBox* powerup_box() { return m_powerup; }
     QLineEdit* port_box() { return m_port; }
+    QLineEdit* delay_box() { return m_delay; }
     QLineEdit* word_box() { return m_word; }
     ConfigWordModel& model() { return m_model; }
 
@@ -155,6 +156,8 @@ public:
     // Help > About, modal; opened takes the box before it runs (tests).
     void About(const std::function<void(AboutBox&)>& opened = {});
     QAction* send_action() { return m_send; }
+    // "HEX code sent:": the words as the run wrote them.
+    QPlainTextEdit* listing() { return m_memo; }
     void set_file(const QString& path);
     QString file() const;
     void Send();

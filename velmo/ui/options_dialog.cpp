@@ -227,13 +227,23 @@ bool OptionsDialog::accept_settings() {
         platform::message_box("The port address is in the wrong format", "VELMO");
         return false;
     }
+    // A delay value that is no number is 1; a number beyond what the
+    // setting holds is refused whole, never cut or wrapped.
+    const std::string delay_text = m_delay->text().toStdString();
+    const WrittenNumber delay = read_written_number(delay_text);
+    if (delay.is_number && !delay.within(DELAY_RANGE)) {
+        platform::message_box("The delay value is a number from " + range_text(DELAY_RANGE) + ": '" + delay_text +
+                                  "' is out of range",
+                              "VELMO");
+        return false;
+    }
     s.portVal = static_cast<std::uint16_t>(port);
     s.cfg = static_cast<std::uint16_t>(m_model.oscillator);
     s.watchdog = m_watchdog->isChecked();
     s.powerup = m_powerup->isChecked();
     s.codeProtect = !m_code_protect->isChecked();
     s.portString = m_port->text().toStdString();
-    s.spinVal = int_or(m_delay->text(), 1);
+    s.spinVal = delay.is_number ? static_cast<std::int32_t>(delay.value) : 1;
     s.configWord = static_cast<std::uint16_t>(int_or(m_word->text(), 0));
     s.checkForCable = m_cable->isChecked();
     s.Version1 = m_version1->isChecked();

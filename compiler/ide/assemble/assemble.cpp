@@ -294,7 +294,7 @@ CAsmCommands::CPluginOutcome CAsmCommands::run_plugin(SXprgImage& image) {
     const char* known = sxprg_result_text(result, detail);
     std::string text;
     if (known) {
-        text = detail.empty() ? std::string(known) : known + std::string("\n") + detail;
+        text = sxprg_result_message(result, detail);
     } else {
         // A code the plug-in interface does not have still fails the step.
         text = "Unknown programming result " + std::to_string(result);

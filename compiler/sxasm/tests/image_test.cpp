@@ -294,11 +294,11 @@ TEST(SxProgrammerResult, FailureCodesHaveTextsInAProgrammingErrorBox) {
         EXPECT_EQ(boxes[0].caption, "Programming error");
         EXPECT_EQ(boxes[0].icon, platform::MessageIcon::Stop);
     }
-    // The device the plug-in could not open goes below the text in the box.
+    // The device the plug-in could not open follows the text on its line.
     boxes.clear();
     EXPECT_STREQ(sxprg_result_text(6, "COM2 (/dev/ttyS1): No such file or directory"), "Can't open or init port");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Can't open or init port\nCOM2 (/dev/ttyS1): No such file or directory");
+    EXPECT_EQ(boxes[0].text, "Can't open or init port COM2 (/dev/ttyS1): No such file or directory");
     platform::set_message_box_handler({});
 }
 

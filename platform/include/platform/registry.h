@@ -20,6 +20,11 @@ struct RegistryValue {
     Type type = Type::String;
     std::string text;
     std::uint32_t dword = 0;
+    // A number whose text in the file is not one of 1 to 8 hexadecimal
+    // digits (written by hand: "dword:1ffffffff", "dword:-1"): text holds
+    // what stands after "dword:" and dword is 0. Saves keep the text as it
+    // is; a reader that needs the number refuses it.
+    bool malformed = false;
 };
 
 // The file that holds a root.

@@ -110,17 +110,30 @@ TEST(DeviceList, ListsThatCannotServeAreRefused) {
     bad_bit.push_back("[16X99]");
     bad_bit.push_back("");
     bad_bit.push_back("cfg14=CP");
+    // A memory size the run would take as the chip's is 1 to 8192 words.
+    auto memory = [&](const char* line) {
+        auto lines = good;
+        lines.insert(lines.end(), {"[16X98]", "", line});
+        return lines;
+    };
     const Case cases[] = {
         {"no default", {"[16F84]", "", "cfg0=FOSC0"}, "no [default]"},
         {"short default", short_default, "not the 17"},
         {"bit 14", bad_bit, "'cfg14=CP'"},
+        {"no memory", memory("MEMSIZE=0"), "'MEMSIZE=0' gives no memory size from 1 to 8192 (0x2000) words"},
+        {"more memory than a chip has", memory("MEMSIZE=8193"), "'MEMSIZE=8193' gives no memory size"},
+        {"a memory size that wraps", memory("MEMSIZE=4294968320"), "'MEMSIZE=4294968320' gives no memory size"},
+        {"no number", memory("MEMSIZE=1k"), "'MEMSIZE=1k' gives no memory size"},
     };
     for (const auto& c : cases) EXPECT_NE(velmo::check_device_list(c.lines).find(c.why), std::string::npos) << c.name;
+    for (const char* line : {"MEMSIZE=1", "MEMSIZE=8192"})
+        EXPECT_EQ(velmo::check_device_list(memory(line)), "") << line;
 }
 
 TEST(PortText, HexadecimalAfterLowerCaseX) {
-    const std::pair<const char*, unsigned> cases[] = {{"0x378", 888}, {"0X378", 0},   {"378", 0},        {"0x", 0},
-                                                      {"0x37G", 0},   {"0x3bc", 956}, {"0x10378", 0x378}};
+    const std::pair<const char*, unsigned> cases[] = {
+        {"0x378", 888}, {"0X378", 0},       {"378", 0},    {"0x", 0},      {"0x37G", 0},
+        {"0x3bc", 956}, {"0xFFFE", 0xFFFE}, {"0xFFFF", 0}, {"0x10378", 0}, {"0x1000000000378", 0}};
     for (const auto& [text, value] : cases) EXPECT_EQ(velmo::getPortVal(text), value) << text;
 }
 

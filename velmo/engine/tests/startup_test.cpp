@@ -50,8 +50,9 @@ TEST_F(StartupTest, SettingsComeFromUserKeyElseMachineKeyElseDefaults) {
     ASSERT_TRUE(machine.create(RegistryRoot::LocalMachine, "Software\\Halvorco\\VELMO\\Default\\Configuration"));
     for (const char* name :
          {"watchdog", "powerup", "codeProtect", "cfg", "spinVal", "configWord", "checkForCable", "Version1",
-          "useSpinVal", "IgnoreHEXFuse", "Verify", "BrownOut", "LVP", "maxPICmemory", "acceptStopProgramming"})
+          "useSpinVal", "IgnoreHEXFuse", "Verify", "BrownOut", "LVP", "acceptStopProgramming"})
         ASSERT_TRUE(machine.set_dword(name, 0));
+    ASSERT_TRUE(machine.set_dword("maxPICmemory", 512));
     ASSERT_TRUE(machine.set_dword("portVal", 0x278));
     EXPECT_EQ(velmo::ReadINIValues(s), "");
     EXPECT_EQ(s.portVal, 0x278);
@@ -69,7 +70,9 @@ TEST_F(StartupTest, ValueOfTheWrongTypeStopsTheStartAndAMissingOneIsItsDefault) 
     ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
     ASSERT_TRUE(key.set_string("cfg", "3"));
     velmo::Settings s;
-    EXPECT_EQ(velmo::ReadINIValues(s), "Invalid data type for 'cfg'");
+    EXPECT_EQ(velmo::ReadINIValues(s), "Invalid data type for 'cfg' in the settings file " + folder +
+                                           "/user.txt, key [Software\\Halvorco\\VELMO\\Configuration]: nothing "
+                                           "has been sent");
 
     platform::RegistryKey other;
     ASSERT_TRUE(other.create(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration4"));
@@ -91,32 +94,114 @@ TEST_F(StartupTest, ValueOfTheWrongTypeStopsTheStartAndAMissingOneIsItsDefault) 
 TEST_F(StartupTest, ANumberBeyondItsFieldStopsTheStart) {
     const struct {
         const char* name;
-        std::uint32_t highest;
-    } fields[] = {{"cfg", 3}, {"portVal", 0xFFFF}, {"configWord", 0x3FFF}, {"maxPICmemory", 8192}};
+        std::uint32_t lowest, highest;
+    } fields[] = {{"cfg", 0, 3},
+                  {"portVal", 0, 0xFFFE},
+                  {"configWord", 0, 0x3FFF},
+                  {"maxPICmemory", 1, 8192},
+                  {"spinVal", 0, 1000000}};
     for (const auto& field : fields) {
         SCOPED_TRACE(field.name);
         write_set(0, 888, "[16F84]");
         platform::RegistryKey key;
         ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
-        ASSERT_TRUE(key.set_dword(field.name, field.highest));
-        velmo::Settings s;
-        EXPECT_EQ(velmo::ReadINIValues(s), "");
-        for (const std::uint32_t beyond : {field.highest + 1, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-            ASSERT_TRUE(key.set_dword(field.name, beyond));
-            EXPECT_EQ(velmo::ReadINIValues(s), std::string("Value out of range for '") + field.name + "' (" +
-                                                   std::to_string(beyond) + "; at most " +
-                                                   std::to_string(field.highest) + ")");
+        for (const std::uint32_t within : {field.lowest, field.highest}) {
+            ASSERT_TRUE(key.set_dword(field.name, within));
+            velmo::Settings s;
+            EXPECT_EQ(velmo::ReadINIValues(s), "");
+        }
+        std::vector<std::uint32_t> beyond = {field.highest + 1, 0x7FFFFFFFu, 0xFFFFFFFFu};
+        if (field.lowest > 0) beyond.push_back(field.lowest - 1);
+        for (const std::uint32_t value : beyond) {
+            ASSERT_TRUE(key.set_dword(field.name, value));
+            velmo::Settings s;
+            const std::string error = velmo::ReadINIValues(s);
+            EXPECT_EQ(error.rfind(std::string("Value out of range for '") + field.name + "' (" + std::to_string(value) +
+                                      "; " + std::to_string(field.lowest) + " to " + std::to_string(field.highest) +
+                                      " (0x",
+                                  0),
+                      0u)
+                << error;
         }
     }
     write_set(0, 888, "[16F84]");
     platform::RegistryKey key;
     ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
     ASSERT_TRUE(key.set_dword("Verify", 0xFFFFFFFFu));
-    ASSERT_TRUE(key.set_dword("spinVal", 0xFFFFFFFFu));
     velmo::Settings s;
     EXPECT_EQ(velmo::ReadINIValues(s), "");
     EXPECT_TRUE(s.Verify);
-    EXPECT_EQ(s.spinVal, -1) << "a negative delay, as the dialog takes one";
+}
+
+// A number in the settings file is 1 to 8 hexadecimal digits: one of more
+// digits is no longer cut to its low 32 bits, nor a minus sign read as a
+// number near 2^32. Such a text is kept as it stands when the file is saved.
+TEST_F(StartupTest, ASettingsNumberThatIsNoDwordStopsTheStart) {
+    write_set(0, 888, "[16F84]");
+    std::string whole;
+    ASSERT_TRUE(platform::read_whole_file(folder + "/user.txt", whole));
+    const std::string line = "\"maxPICmemory\"=dword:00000400";
+    ASSERT_NE(whole.find(line), std::string::npos);
+    for (const char* text : {"100000400", "-1", "", "4OO", " 400"}) {
+        SCOPED_TRACE(text);
+        std::string changed = whole;
+        changed.replace(changed.find(line), line.size(), std::string("\"maxPICmemory\"=dword:") + text);
+        ASSERT_TRUE(platform::write_whole_file(folder + "/user.txt", changed));
+        velmo::Settings s;
+        EXPECT_EQ(velmo::ReadINIValues(s).rfind(std::string("Invalid number for 'maxPICmemory' (dword:") + text +
+                                                    "; a number is 1 to 8 hexadecimal digits) in the settings file",
+                                                0),
+                  0u);
+        platform::RegistryKey key;
+        ASSERT_TRUE(key.open(RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
+        ASSERT_TRUE(key.set_dword("Verify", 1));
+        std::string saved;
+        ASSERT_TRUE(platform::read_whole_file(folder + "/user.txt", saved));
+        EXPECT_NE(saved.find(std::string("\"maxPICmemory\"=dword:") + text + "\n"), std::string::npos) << saved;
+    }
+}
+
+// How the numbers of the command line are read: whole, decimal (a fraction
+// cut off) or 0x hexadecimal, nothing else.
+TEST(WrittenNumbers, AreReadWholeOrNotAtAll) {
+    const struct {
+        const char* text;
+        bool is_number;
+        bool huge;
+        std::int64_t value;
+    } cases[] = {
+        {"0x3FF1", true, false, 0x3FF1},
+        {"0X3ff1", true, false, 0x3FF1},
+        {"16371", true, false, 16371},
+        {"632.9", true, false, 632},
+        {"-3", true, false, -3},
+        {"0", true, false, 0},
+        {"0x", false, false, 0},
+        {"-", false, false, 0},
+        {"", false, false, 0},
+        {"zz", false, false, 0},
+        {"1e3", false, false, 0},
+        {" 5", false, false, 0},
+        {"5 ", false, false, 0},
+        {"+5", false, false, 0},
+        {".5", false, false, 0},
+        {"0x1.8", false, false, 0},
+        {"12a", false, false, 0},
+        {"0x12345", true, false, 0x12345},
+        {"18446744073709551617", true, true, 0},
+        {"0x10000000000000000", true, true, 0},
+        {"9223372036854775808", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const velmo::WrittenNumber n = velmo::read_written_number(c.text);
+        EXPECT_EQ(n.is_number, c.is_number);
+        EXPECT_EQ(n.huge, c.huge);
+        if (c.is_number && !c.huge) {
+            EXPECT_EQ(n.value, c.value);
+        }
+        EXPECT_FALSE(n.within({0, 0x7FFFFFFF}) && (c.huge || !c.is_number));
+    }
 }
 
 TEST_F(StartupTest, RegistryWriteOrder) {
@@ -158,10 +243,12 @@ TEST_F(StartupTest, CommandLines) {
              EXPECT_TRUE(s.checkForCable);
          }},
         {{"-!spin", "5"}, "5", false, false, [](const velmo::Settings& s) { EXPECT_FALSE(s.useSpinVal); }},
-        {{"-spin", "-3"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.spinVal, -3); }},
+        {{"-spin", "-3"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-spin", "1000000"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.spinVal, 1000000); }},
         {{"-lpt", "888", "-cs", "1"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 0x278); }},
         {{"-cs", "1", "-lpt", "888"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 888); }},
-        {{"-cs", "x"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.PICtype, "[default]"); }},
+        {{"-cs", "0"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.PICtype, "[default]"); }},
+        {{"-cs", "x"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-lpt", "632.9", "-cfg", "16383"},
          "",
          false,
@@ -174,6 +261,8 @@ TEST_F(StartupTest, CommandLines) {
         {{"my", "flow", "chart.hex", "-config"}, "my flow chart.hex", true, false, [](const velmo::Settings&) {}},
         {{"-!config"}, "", true, false, [](const velmo::Settings&) {}},
         {{"-lpt", "abc"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-lpt", "0xFFFE"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 0xFFFE); }},
+        {{"-lpt", "0xFFFF"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-cfg"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-spin", "fast"}, "", false, true, [](const velmo::Settings&) {}},
         // An option velmo does not know is refused, never passed over.

@@ -139,6 +139,30 @@ TEST_F(FormsTest, PortTextsOnOk) {
     EXPECT_EQ(key.value("portString")->text, "0x3bc");
 }
 
+// The delay value is taken within its field only: a number beyond is refused
+// whole and the dialog stays open with the settings as they were; a text that
+// is no number is 1.
+TEST_F(FormsTest, DelayValuesOnOk) {
+    velmo::ui::MainWindow window(settings, chip);
+    auto& options = window.options();
+    options.load_settings();
+    options.prepare();
+    const std::pair<const char*, int> cases[] = {{"0", 0},           {"1000000", 1000000}, {"0x10", 16},
+                                                 {"fast", 1},        {"1000001", -1},      {"-1", -1},
+                                                 {"2147483647", -1}, {"4294967297", -1}};
+    for (const auto& [text, taken] : cases) {
+        SCOPED_TRACE(text);
+        settings.spinVal = 77;
+        messages.clear();
+        options.delay_box()->setText(text);
+        EXPECT_EQ(options.accept_settings(), taken >= 0);
+        EXPECT_EQ(settings.spinVal, taken >= 0 ? taken : 77);
+        EXPECT_EQ(said(std::string("The delay value is a number from 0 to 1000000 (0xF4240): '") + text +
+                       "' is out of range"),
+                  taken < 0);
+    }
+}
+
 TEST_F(FormsTest, DeviceChoiceDrivesTheWord) {
     velmo::ui::MainWindow window(settings, chip);
     auto& options = window.options();
@@ -227,6 +251,27 @@ TEST_F(FormsTest, EscapeInTheProgressDialogCancelsTheRun) {
     EXPECT_EQ(chip.program()[0], 0x2805);
     EXPECT_EQ(chip.program()[1], 0x3FFF);
     EXPECT_FALSE(window.progress().isVisible());
+}
+
+// The window lists each word as the chip holds it: a word the program leaves
+// unused between its records is the chip's erased value (3FFF on a 14-bit
+// chip, FFF on a 12-bit one), not the FFFF of the file's filler.
+TEST_F(FormsTest, TheListingShowsUnusedWordsAsTheChipsErasedValue) {
+    const std::string path = dir + "/gap.hex";
+    ASSERT_TRUE(platform::write_whole_file(path, ":0200000083017A\r\n:020006000800F0\r\n:00000001FF\r\n"));
+    const std::pair<const char*, const char*> cases[] = {{"[16F84]", "0183  3FFF  3FFF  0008  "},
+                                                         {"[default]", "0183  3FFF  3FFF  0008  "},
+                                                         {"[12C508]", "0183  0FFF  0FFF  0008  "}};
+    for (const auto& [device, listed] : cases) {
+        SCOPED_TRACE(device);
+        settings.PICtype = device;
+        velmo::ui::MainWindow window(settings, chip);
+        window.programmer().calibrateDelay();
+        window.set_file(QString::fromStdString(path));
+        window.Send();
+        EXPECT_EQ(window.listing()->toPlainText().toStdString().substr(0, 24), listed);
+        EXPECT_EQ(chip.program()[1], platform::SimulatedPic::ERASED);
+    }
 }
 
 TEST_F(FormsTest, DamagedSplashPictureLeavesThePlainForm) {

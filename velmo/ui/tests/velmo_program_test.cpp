@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -71,6 +72,18 @@ protected:
         EXPECT_TRUE(platform::read_whole_file(chip_file, text));
         EXPECT_TRUE(pic.load(text));
         return pic;
+    }
+    // Puts a text of one's own after "dword:" of a value in the settings file,
+    // as a hand or another program may have written it.
+    void set_raw_setting(const std::string& name, const std::string& text) {
+        std::string whole;
+        ASSERT_TRUE(platform::read_whole_file(dir + "/user.txt", whole));
+        const std::string line = "\"" + name + "\"=dword:";
+        const std::size_t at = whole.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t end = whole.find('\n', at);
+        whole.replace(at, end - at, line + text);
+        ASSERT_TRUE(platform::write_whole_file(dir + "/user.txt", whole));
     }
     void write_settings(void (*change)(velmo::Settings&)) {
         velmo::Settings s;
@@ -173,7 +186,7 @@ TEST_F(VelmoProgramTest, ExitCodes) {
         {"verify mismatch", "prog.hex", [](platform::SimulatedPic& p) { p.faults.fading_address = 0; }, plain, 255,
          "The program has NOT been sent correctly."},
         // A command line velmo cannot read starts nothing: exit code 1.
-        {"lpt abc", "-lpt abc prog.hex", none, plain, 1, "-lpt needs a decimal number, not 'abc'"},
+        {"lpt abc", "-lpt abc prog.hex", none, plain, 1, "hexadecimal: 'abc' is not a number"},
         {"unknown option", "-bogus prog.hex", none, plain, 1, "velmo: unknown option -bogus"},
         {"no port", "-lpt 0 prog.hex", none, plain, 255, "Port address is in the wrong format"},
         // The program's chip: taken while none is chosen, with its memory size.
@@ -195,6 +208,260 @@ TEST_F(VelmoProgramTest, ExitCodes) {
         if (c.exit_code != 0 && std::string(c.name) != "failed word" && std::string(c.name) != "verify mismatch") {
             EXPECT_EQ(read_chip().record().erases, 0);
         }
+    }
+}
+
+// Every number velmo takes, on its command line and in its settings file, in
+// one table: at the limits of its field it is taken; one past, huge,
+// negative, a value that would wrap into the field, or no number at all is
+// refused with exit code 1 before the chip is touched, and the message names
+// the option or the setting and its range.
+TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOtherwise) {
+    // A program without a configuration word: the run writes the setting's.
+    ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", ":06000000052883018A308F\n:00000001FF\n"));
+    struct Case {
+        const char* args;
+        const char* setting;  // a value of the settings file, as its text stands there
+        const char* text;
+        int exit_code;
+        const char* message;
+        int config_word;  // the chip's after a verified run; -1: not looked at
+        bool no_power;    // a dead board: a number taken ends the run at the cable test
+    };
+    const char* const cfg_range = "takes the configuration word, a number from 0 to 16383 (0x3FFF), decimal or 0x";
+    const char* const lpt_range = "takes the port address, a number from 0 to 65534 (0xFFFE), decimal or 0x";
+    const char* const spin_range = "takes the delay value, a number from 0 to 1000000 (0xF4240), decimal or 0x";
+    const char* const cs_range = "takes the configuration set, a number from 0 to 2147483647 (0x7FFFFFFF)";
+    const char* const sent = "Program has been sent correctly.";
+    const char* const no_cable = "Cable is not connected or the board has no power.";
+    const Case cases[] = {
+        // -cfg: the configuration word.
+        {"-cfg 0x3FFF prog.hex", nullptr, nullptr, 0, sent, 0x3FFF, false},
+        {"-cfg 16383 prog.hex", nullptr, nullptr, 0, sent, 0x3FFF, false},
+        {"-cfg 0X3ff1 prog.hex", nullptr, nullptr, 0, sent, 0x3FF1, false},
+        {"-cfg 0 prog.hex", nullptr, nullptr, 0, sent, 0, false},
+        {"-cfg 16384 prog.hex", nullptr, nullptr, 1, cfg_range, -1, false},
+        {"-cfg 0x4000 prog.hex", nullptr, nullptr, 1, "'0x4000' is out of range", -1, false},
+        {"-cfg 0x12345 prog.hex", nullptr, nullptr, 1, cfg_range, -1, false},
+        {"-cfg 99999 prog.hex", nullptr, nullptr, 1, "-cfg takes the configuration word", -1, false},
+        {"-cfg -1 prog.hex", nullptr, nullptr, 1, cfg_range, -1, false},
+        {"-cfg 18446744073709551617 prog.hex", nullptr, nullptr, 1, cfg_range, -1, false},
+        {"-cfg zz prog.hex", nullptr, nullptr, 1, "hexadecimal: 'zz' is not a number", -1, false},
+        {"-cfg 1e3 prog.hex", nullptr, nullptr, 1, "'1e3' is not a number", -1, false},
+        {"prog.hex -cfg", nullptr, nullptr, 1, "hexadecimal: the number is missing", -1, false},
+        // -lpt: the port address (0 is no port: the run refuses it).
+        {"-lpt 0x378 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-lpt 888 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-lpt 0 prog.hex", nullptr, nullptr, 255, "Port address is in the wrong format", -1, false},
+        {"-lpt 65534 prog.hex", nullptr, nullptr, 255, no_cable, -1, true},
+        {"-lpt 0xFFFF prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt 65536 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt 0x10378 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt 4294968184 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt -888 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        // -spin: the delay value.
+        {"-spin 0 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-spin 1000000 prog.hex", nullptr, nullptr, 255, no_cable, -1, true},
+        {"-spin 1000001 prog.hex", nullptr, nullptr, 1, spin_range, -1, false},
+        {"-spin 0x7fffffff prog.hex", nullptr, nullptr, 1, spin_range, -1, false},
+        {"-spin -3 prog.hex", nullptr, nullptr, 1, spin_range, -1, false},
+        {"-spin 4294967297 prog.hex", nullptr, nullptr, 1, spin_range, -1, false},
+        // -cs: the configuration set (one that is not there is all defaults).
+        {"-cs 0 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-cs 2147483647 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-cs 2147483648 prog.hex", nullptr, nullptr, 1, cs_range, -1, false},
+        {"-cs 4294967296 prog.hex", nullptr, nullptr, 1, cs_range, -1, false},
+        {"-cs -1 prog.hex", nullptr, nullptr, 1, cs_range, -1, false},
+        {"-cs x prog.hex", nullptr, nullptr, 1, "'x' is not a number", -1, false},
+        // The settings file (its numbers are hexadecimal, "dword:").
+        {"prog.hex", "maxPICmemory", "00002000", 0, "3 out of 8192 words used", -1, false},
+        {"prog.hex", "maxPICmemory", "00000001", 255, "ERROR: Program is larger than [default] program memory space",
+         -1, false},
+        {"prog.hex", "maxPICmemory", "00000000", 1, "Value out of range for 'maxPICmemory' (0; 1 to 8192 (0x2000))", -1,
+         false},
+        {"prog.hex", "maxPICmemory", "00002001", 1, "Value out of range for 'maxPICmemory' (8193;", -1, false},
+        {"prog.hex", "maxPICmemory", "ffffffff", 1, "Value out of range for 'maxPICmemory' (4294967295;", -1, false},
+        {"prog.hex", "maxPICmemory", "100000400", 1,
+         "Invalid number for 'maxPICmemory' (dword:100000400; a number is 1 to 8 hexadecimal digits)", -1, false},
+        {"prog.hex", "maxPICmemory", "-1", 1, "Invalid number for 'maxPICmemory' (dword:-1;", -1, false},
+        {"prog.hex", "spinVal", "00000000", 0, sent, -1, false},
+        {"prog.hex", "spinVal", "000f4240", 255, no_cable, -1, true},
+        {"prog.hex", "spinVal", "000f4241", 1, "Value out of range for 'spinVal' (1000001; 0 to 1000000 (0xF4240))", -1,
+         false},
+        {"prog.hex", "spinVal", "7fffffff", 1, "Value out of range for 'spinVal' (2147483647;", -1, false},
+        {"prog.hex", "spinVal", "ffffffff", 1, "Value out of range for 'spinVal' (4294967295;", -1, false},
+        {"prog.hex", "configWord", "00003fff", 0, sent, 0x3FFF, false},
+        {"prog.hex", "configWord", "00004000", 1, "Value out of range for 'configWord' (16384; 0 to 16383 (0x3FFF))",
+         -1, false},
+        {"prog.hex", "configWord", "00012345", 1, "Value out of range for 'configWord' (74565;", -1, false},
+        {"prog.hex", "portVal", "0000fffe", 255, no_cable, -1, true},
+        {"prog.hex", "portVal", "0000ffff", 1, "Value out of range for 'portVal' (65535; 0 to 65534 (0xFFFE))", -1,
+         false},
+        {"prog.hex", "portVal", "00010378", 1, "Value out of range for 'portVal' (66424;", -1, false},
+        {"prog.hex", "cfg", "00000003", 0, sent, -1, false},
+        {"prog.hex", "cfg", "00000004", 1, "Value out of range for 'cfg' (4; 0 to 3 (0x3))", -1, false},
+        {"prog.hex", "Verify", "ffffffff", 0, sent, -1, false},
+        {"prog.hex", "Verify", "1ffffffff", 1, "Invalid number for 'Verify' (dword:1ffffffff;", -1, false},
+        {"prog.hex", "Verify", "", 1, "Invalid number for 'Verify' (dword:;", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + (c.setting ? std::string(" ") + c.setting + "=" + c.text : ""));
+        platform::SimulatedPic pic;
+        pic.faults.no_power = c.no_power;
+        pic.program()[0] = 0x0123;
+        write_chip(pic);
+        std::string before;
+        ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+        write_settings([](velmo::Settings&) {});
+        if (c.setting) set_raw_setting(c.setting, c.text);
+        const ProcessRun r = velmo(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.exit_code == 1 && c.setting) {
+            // Where a setting is refused, the message says where it stands.
+            EXPECT_NE(r.output.find("in the settings file " + dir +
+                                    "/user.txt, key "
+                                    "[Software\\Halvorco\\VELMO\\Configuration]: nothing has been sent"),
+                      std::string::npos)
+                << r.output;
+        }
+        if (c.exit_code != 0) {
+            std::string after;
+            ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+            EXPECT_EQ(after, before) << "the chip is untouched";
+        } else if (c.config_word >= 0) {
+            EXPECT_EQ(read_chip().config_word(), c.config_word);
+        }
+    }
+    // The set that -cs names is checked as the first one is: its refusal
+    // names its key and is told as a fault of the settings, not of the
+    // command line's form.
+    write_chip(platform::SimulatedPic());
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+    write_settings([](velmo::Settings&) {});
+    write_settings([](velmo::Settings& s) { s.configSet = 3; });
+    std::string whole;
+    ASSERT_TRUE(platform::read_whole_file(dir + "/user.txt", whole));
+    const std::size_t memory = whole.find("\"maxPICmemory\"=dword:00000400", whole.find("\\Configuration3]"));
+    ASSERT_NE(memory, std::string::npos) << whole;
+    whole.replace(memory + 21, 8, "00000000");
+    ASSERT_TRUE(platform::write_whole_file(dir + "/user.txt", whole));
+    const ProcessRun r = velmo("-cs 3 prog.hex");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("Value out of range for 'maxPICmemory' (0; 1 to 8192 (0x2000)) in the settings file " +
+                            dir + "/user.txt, key [Software\\Halvorco\\VELMO\\Configuration3]: nothing has been sent"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
+    std::string after;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+    EXPECT_EQ(after, before) << "the chip is untouched";
+}
+
+// An INHX8M data record (type 00) with its checksum.
+std::string hex_record(unsigned address, const std::vector<unsigned>& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(bytes.size()), address);
+    std::string line = text;
+    unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8) + (address & 0xFF);
+    for (unsigned b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+// A HEX file's records of every kind against chips that have the memory and
+// chips that lack it: program memory is written where the chip has it and
+// refused beyond; the configuration word is written; what the programming
+// sequence has no step for (the ID locations, the rest of the configuration
+// area, the data EEPROM, an address no chip has) is passed over and named in
+// the report with where it lies; half a word is refused before the chip is
+// touched. Nothing passed over is reported as sent without being named.
+TEST_F(VelmoProgramTest, HexRecordsOfEveryKindAreWrittenOrNamedOrRefused) {
+    const std::string program = hex_record(0x0000, {0x83, 0x01, 0x8A, 0x30});  // 0x0183, 0x308A
+    const std::string end = ":00000001FF\n";
+    const char* const only = "; velmo programs program memory and the configuration word only.";
+    struct Case {
+        const char* name;
+        std::string records;
+        const char* device;
+        int exit_code;
+        std::string message;  // "" : the report names nothing as not programmed
+        int config_word;      // -1: the setting's
+    };
+    const std::string eeprom = hex_record(0x4200, {0x12, 0x00});
+    const Case cases[] = {
+        {"program memory", program, "16F84", 0, "", -1},
+        {"the last word of 1K", program + hex_record(0x07FE, {0x55, 0x00}), "16F84", 0, "", -1},
+        {"beyond 1K", program + hex_record(0x0800, {0x55, 0x00}), "16F84", 255,
+         "ERROR: Program is larger than [16F84] program memory space. It needs 1025 words; the [16F84] has 1024.", -1},
+        {"beyond 1K on an 8K chip", program + hex_record(0x0800, {0x55, 0x00}), "16F877", 0, "", -1},
+        {"configuration word", program + hex_record(0x400E, {0xF1, 0x3F}), "16F84", 0, "", 0x3FF1},
+        {"ID locations", program + hex_record(0x4000, {1, 0, 2, 0, 3, 0, 4, 0}), "16F84", 0,
+         std::string("Not programmed: the HEX holds ID location bytes at 0x4000-0x4007") + only, -1},
+        {"ID locations with the configuration word",
+         program + hex_record(0x4000, {1, 0, 2, 0, 3, 0, 4, 0, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xF2, 0x3F}),
+         "16F877", 0,
+         std::string("Not programmed: the HEX holds ID location bytes at 0x4000-0x4007 and configuration-area bytes "
+                     "beside the configuration word at 0x4008-0x400D") +
+             only,
+         0x3FF2},
+        {"data EEPROM", program + eeprom, "16F84", 0,
+         std::string("Not programmed: the HEX holds data EEPROM bytes at 0x4200-0x4201") + only, -1},
+        {"data EEPROM of a chip without", program + eeprom, "16C71", 0,
+         std::string("Not programmed: the HEX holds data EEPROM bytes at 0x4200-0x4201 (the PIC16C71 has no data "
+                     "EEPROM)") +
+             only,
+         -1},
+        {"an address no chip has", program + hex_record(0xFFFE, {0x34, 0x12}), "16F877", 0,
+         std::string("Not programmed: the HEX holds bytes at 0xFFFE-0xFFFF, an address no chip has") + only, -1},
+        {"every kind",
+         hex_record(0x4000, {1, 0}) + program + eeprom + hex_record(0x4202, {7, 0}) + hex_record(0x4300, {8, 0}) +
+             hex_record(0x5000, {9, 0}),
+         "16F84", 0,
+         std::string("Not programmed: the HEX holds ID location bytes at 0x4000-0x4001, data EEPROM bytes at "
+                     "0x4200-0x4203, 0x4300-0x4301 and bytes at 0x5000-0x5001, an address no chip has") +
+             only,
+         -1},
+        {"half a word", program + hex_record(0x0010, {0x01, 0x02, 0x03}), "16F84", 255,
+         "HEX file line 2: a record of 3 data bytes ends in half a word", -1},
+        {"half a word of data EEPROM", program + hex_record(0x4200, {0x12}), "16C71", 255,
+         "HEX file line 2: a record of 1 data bytes ends in half a word", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SimulatedPic pic;
+        pic.program()[0] = 0x0123;
+        write_chip(pic);
+        std::string before;
+        ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+        write_settings([](velmo::Settings& s) { s.configWord = 0x3FF5; });
+        ASSERT_TRUE(platform::write_whole_file(dir + "/prog.hex", c.records + end));
+        const ProcessRun r = velmo(std::string("-dev ") + c.device + " prog.hex");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        if (c.exit_code != 0) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("sent correctly"), std::string::npos) << r.output;
+            std::string after;
+            ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+            EXPECT_EQ(after, before) << "the chip is untouched";
+            continue;
+        }
+        EXPECT_NE(r.output.find("Program has been sent correctly."), std::string::npos) << r.output;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.output.find("Not programmed"), std::string::npos) << r.output;
+        } else {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
+        auto chip = read_chip();
+        EXPECT_EQ(chip.program()[0], 0x0183);
+        EXPECT_EQ(chip.program()[1], 0x308A);
+        EXPECT_EQ(chip.config_word(), c.config_word < 0 ? 0x3FF5 : c.config_word);
+        EXPECT_EQ(chip.config()[0], platform::SimulatedPic::ERASED) << "no ID location is written";
     }
 }
 
@@ -378,7 +645,7 @@ TEST_F(VelmoProgramTest, StartFailuresOfThePortAndTheRegistry) {
     ASSERT_TRUE(key.open(platform::RegistryRoot::CurrentUser, "Software\\Halvorco\\VELMO\\Configuration"));
     ASSERT_TRUE(key.set_string("portVal", "888"));
     const ProcessRun wrong_type = velmo("prog.hex");
-    EXPECT_EQ(wrong_type.exit_code, 255);
+    EXPECT_EQ(wrong_type.exit_code, 1);
     EXPECT_NE(wrong_type.output.find("Invalid data type for 'portVal'"), std::string::npos) << wrong_type.output;
     EXPECT_FALSE(platform::file_exists(chip_file)) << "no programming after a failed start";
 }

@@ -369,8 +369,8 @@ TEST_F(AssembleTest, ProgrammingResults) {
         {4, "Programming failed", ""},
         {5, "Programmer is busy", ""},
         {6, "Can't open or init port", ""},
-        // The device the plug-in could not open is named below the text.
-        {6, "Can't open or init port\nCOM1 (/dev/ttyS0): No such file or directory",
+        // The device the plug-in could not open follows the text on its line.
+        {6, "Can't open or init port COM1 (/dev/ttyS0): No such file or directory",
          "COM1 (/dev/ttyS0): No such file or directory"},
         // Only a port failure is explained by it.
         {7, "Can't initialize SX-Quillet hardware", "COM1 (/dev/ttyS0): an earlier failure"},
