@@ -774,14 +774,16 @@ std::vector<std::string> files_in_folder(const std::string& folder) {
 namespace {
 
 // When the process started, in clock ticks since the system started (the
-// 22nd field of /proc/<pid>/stat); empty when it is not running. With the
-// process id it names one process: an id used again names another.
+// 22nd field of /proc/<pid>/stat); empty when it is not running (an ended
+// process whose parent has not yet collected it included). With the process
+// id it names one process: an id used again names another.
 std::string process_start_time(const std::string& pid) {
     std::string stat;
     if (!read_whole_file("/proc/" + pid + "/stat", stat)) return {};
     // The fields after the program's name, which may hold blanks and ')'.
     const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return {};
+    if (close == std::string::npos || close + 2 >= stat.size()) return {};
+    if (stat[close + 2] == 'Z' || stat[close + 2] == 'X') return {};
     std::size_t at = close + 2;
     for (int field = 3; field < 22 && at < stat.size(); ++field) {
         at = stat.find(' ', at);
