@@ -281,18 +281,6 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     return name_length;
 }
 
-// A command line that cannot be compiled at all leaves its reason in the file
-// "error" in the current folder, where callers look when no output was named.
-void write_error_file_named_error(const char* message) {
-    platform::File f;
-    if (!f.open("error", platform::File::Mode::CreateOutput)) {
-        platform::message_box(message_ring().format_str("Can not create error file '%s'", "error"), "Error",
-                              platform::MessageIcon::Stop);
-        return;
-    }
-    f.write(message, std::strlen(message));
-}
-
 std::string without_extension(const std::string& path) {
     CStr s(path.c_str());
     strip_extension(s);
@@ -328,6 +316,74 @@ bool is_an_input(const CCommandLine& cl, const std::string& file) {
     for (const std::string& in : lexer_state().included_files)
         if (platform::output_is_input(file, in)) return true;
     return false;
+}
+
+// The files named by the #include lines of the inputs and, in turn, of the
+// files they name, as the preprocessor would open them: what a compile
+// refused before it read its sources would have read. Conditions and macros
+// are not weighed: every include line counts.
+std::vector<std::string> files_the_inputs_may_include(const CCommandLine& cl) {
+    constexpr std::size_t MOST_FILES = 256;
+    std::vector<std::string> found;
+    std::vector<std::pair<std::string, int>> to_read;
+    for (const std::string& input : cl.m_inputs)
+        if (!ends_with_lib(input)) to_read.emplace_back(input, 0);
+    while (!to_read.empty() && found.size() < MOST_FILES) {
+        const auto [path, depth] = to_read.back();
+        to_read.pop_back();
+        std::string text;
+        if (depth > MAX_INCLUDE_LEVEL ||
+            platform::read_regular_file(path, text, MAX_SOURCE_BYTES) != platform::ReadResult::Ok)
+            continue;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::size_t i = text.find_first_not_of(" \t", at);
+            if (i < end && text[i] == '#') {
+                i = text.find_first_not_of(" \t", i + 1);
+                if (i < end && text.compare(i, 7, "include") == 0) {
+                    i = text.find_first_not_of(" \t", i + 7);
+                    if (i < end && (text[i] == '"' || text[i] == '<')) {
+                        const std::size_t close = text.find(text[i] == '"' ? '"' : '>', i + 1);
+                        if (close < end) {
+                            std::string name = text.substr(i + 1, close - i - 1);
+                            if (std::find(found.begin(), found.end(), name) == found.end()) {
+                                found.push_back(name);
+                                to_read.emplace_back(name, depth + 1);
+                            }
+                        }
+                    }
+                }
+            }
+            at = end + 1;
+        }
+    }
+    return found;
+}
+
+// Where a command line that cannot be compiled at all leaves its reason when
+// it has no error file: the file "error" in the current folder, where callers
+// look when no output was named, unless that is one of the inputs or a file
+// they include. The reason is always said on standard error too, where a
+// caller that reads the error file it named finds it.
+void report_without_error_file(const CCommandLine& cl, const std::string& message) {
+    platform::message_box(message, {}, platform::MessageIcon::Stop);
+    constexpr const char* FALLBACK = "error";
+    bool an_input = is_an_input(cl, FALLBACK);
+    for (const std::string& included : files_the_inputs_may_include(cl))
+        if (!an_input && platform::output_is_input(FALLBACK, included)) an_input = true;
+    if (an_input) {
+        platform::message_box(message_ring().format_str(
+                                  "The error file '%s' is one of the input files: the reports are not kept", FALLBACK),
+                              {}, platform::MessageIcon::Stop);
+        return;
+    }
+    if (!platform::write_output_file(FALLBACK, message)) {
+        const std::string reason = platform::last_file_problem();
+        const std::string text = message_ring().format_str("Can not create error file '%s'", FALLBACK);
+        platform::message_box(reason.empty() ? text : text + ": " + reason, {}, platform::MessageIcon::Stop);
+    }
 }
 
 // A compile that failed or was refused before it began leaves no output, not
@@ -593,11 +649,11 @@ public:
     CEarlyRefusal(bool command_line, std::vector<std::string>& early_reports)
         : m_command_line(command_line), m_early_reports(early_reports) {}
     // A refusal that has no error file to go into goes into the file "error"
-    // on the command line, or to the Output window.
-    void without_error_file(const std::string& message) {
+    // on the command line (and to standard error), or to the Output window.
+    void without_error_file(const CCommandLine& cl, const std::string& message) {
         m_early_reports.push_back(message);
         if (m_command_line)
-            write_error_file_named_error(message.c_str());
+            report_without_error_file(cl, message);
         else
             report_error(-1, message.c_str());
     }
@@ -629,7 +685,7 @@ bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRe
 
     // Without an input there is nothing to compile, nor a name to derive.
     if (cl.m_inputs.empty()) {
-        refuse.without_error_file("Input file is not specified");
+        refuse.without_error_file(cl, "Input file is not specified");
         return false;
     }
 
@@ -655,7 +711,7 @@ bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRe
         if (scan == SCAN_TOO_MANY_INPUTS && command_line)
             platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
         if (command_line && (is_an_input(cl, error_file) || platform::folder_exists(error_file))) {
-            refuse.without_error_file(refusal);
+            refuse.without_error_file(cl, refusal);
             return false;
         }
         report_state().error_file = error_file;

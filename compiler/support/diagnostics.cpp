@@ -144,12 +144,14 @@ bool end_error_file_batch() {
     if (!platform::write_output_file(state.error_file, entries)) {
         tell_error_file_not_created();
         // What the file would have said is not lost: each entry is told on
-        // the console (or in a box) instead.
+        // the console (or in a box) instead, as the file would have said it:
+        // a file's name, a warning or the closing count is no error.
         std::size_t from = 0;
         while (from < entries.size()) {
             std::size_t end = entries.find(CRLF, from);
             if (end == std::string::npos) end = entries.size();
-            if (end > from) platform::message_box(entries.substr(from, end - from), {}, platform::MessageIcon::Stop);
+            if (end > from)
+                platform::message_box(entries.substr(from, end - from), "zekw", platform::MessageIcon::Information);
             from = end + 2;
         }
         return false;

@@ -300,6 +300,8 @@ int File::open_save(const std::string& requested, Saving& saving, bool follow_us
         // gets 0666 less the umask.
         const bool rewrite = exists && S_ISREG(old_state.st_mode);
         saving.mode = rewrite ? old_state.st_mode & 07777 : default_file_mode();
+        saving.rewrite = rewrite;
+        saving.through_link = path != requested;
         if (rewrite) {
             saving.keeps_owner = true;
             saving.owner = old_state.st_uid;
@@ -383,9 +385,23 @@ bool File::open(const std::string& path, Mode mode) {
     if (m_fd < 0) note_failure();
     if (m_fd >= 0) {
         struct stat st;
-        if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) close();
+        if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            // Said as a folder opened to write would be.
+            if (S_ISDIR(st.st_mode)) errno = EISDIR;
+            note_failure();
+            close();
+        }
     }
     return m_fd >= 0;
+}
+
+void File::keep_from_others() {
+    // A device or a pipe written in place is not the program's to change.
+    if (m_fd < 0 || m_saving.temporary.empty()) return;
+    if (!m_saving.rewrite)
+        m_saving.mode = 0600;
+    else if (!m_saving.through_link)
+        m_saving.mode &= 0700;
 }
 
 bool File::close() {
@@ -573,9 +589,10 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 
 namespace {
 
-bool write_whole(const std::string& path, const std::string& data, File::Mode mode) {
+bool write_whole(const std::string& path, const std::string& data, File::Mode mode, bool private_to_owner = false) {
     File f;
     if (!f.open(path, mode)) return false;
+    if (private_to_owner) f.keep_from_others();
     f.write(data.data(), data.size());
     return f.close();
 }
@@ -584,6 +601,10 @@ bool write_whole(const std::string& path, const std::string& data, File::Mode mo
 
 bool write_whole_file(const std::string& path, const std::string& data) {
     return write_whole(path, data, File::Mode::Create);
+}
+
+bool write_private_file(const std::string& path, const std::string& data) {
+    return write_whole(path, data, File::Mode::Create, true);
 }
 
 bool write_output_file(const std::string& path, const std::string& data) {
@@ -663,8 +684,12 @@ UpdateLock::UpdateLock(const std::string& requested) {
         const std::string followed = users_link_target(requested);
         const std::string path = followed.empty() ? requested : followed;
         m_fd = open_retrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-        if (m_fd < 0 && errno == ENOENT)
+        m_made = false;
+        if (m_fd < 0 && errno == ENOENT) {
             m_fd = open_retrying(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            m_made = m_fd >= 0;
+        }
+        m_path = path;
         // Made by another program meanwhile.
         if (m_fd < 0 && errno == EEXIST && std::chrono::steady_clock::now() < deadline) continue;
         if (m_fd < 0) return;
@@ -705,18 +730,18 @@ UpdateLock::UpdateLock(const std::string& requested) {
 }
 
 UpdateLock::~UpdateLock() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd < 0) return;
+    // The empty file the lock made, when no save replaced it (one failed):
+    // no file is left where there was none. Another program waiting for the
+    // lock finds the name gone and makes it anew.
+    struct stat locked {
+    }, named{};
+    if (m_made && ::fstat(m_fd, &locked) == 0 && locked.st_size == 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+        named.st_ino == locked.st_ino && named.st_dev == locked.st_dev)
+        ::unlink(m_path.c_str());
+    ::close(m_fd);
 }
 void fail_writes_past_size_limit() { ::signal(SIGXFSZ, SIG_IGN); }
-
-bool restrict_to_owner(const std::string& path) {
-    // A file that is already so is left alone: changing its mode to the one it
-    // has would still give it a new change time, which tells readers (the
-    // settings' readers among them) that it changed.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0600) return true;
-    return ::chmod(path.c_str(), 0600) == 0;
-}
 
 bool make_folders(const std::string& path) {
     if (path.empty()) return false;
@@ -746,9 +771,76 @@ std::vector<std::string> files_in_folder(const std::string& folder) {
     return names;
 }
 
+namespace {
+
+// When the process started, in clock ticks since the system started (the
+// 22nd field of /proc/<pid>/stat); empty when it is not running (an ended
+// process whose parent has not yet collected it included). With the process
+// id it names one process: an id used again names another.
+std::string process_start_time(const std::string& pid) {
+    std::string stat;
+    if (!read_whole_file("/proc/" + pid + "/stat", stat)) return {};
+    // The fields after the program's name, which may hold blanks and ')'.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return {};
+    if (stat[close + 2] == 'Z' || stat[close + 2] == 'X') return {};
+    std::size_t at = close + 2;
+    for (int field = 3; field < 22 && at < stat.size(); ++field) {
+        at = stat.find(' ', at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    const std::size_t end = stat.find(' ', at);
+    if (at >= stat.size() || end == std::string::npos) return {};
+    return stat.substr(at, end - at);
+}
+
+bool all_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the folders of this name that runs which have ended left behind (a
+// run killed before it could remove its own): this user's folders named
+// prefix + process id + "-" + its start time + "-" + six characters, whose
+// process is not running any more. A folder of a run still going, of another
+// user, or named otherwise is left alone.
+void remove_folders_of_ended_runs(const std::string& base, const std::string& prefix) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t first = rest.find('-');
+        const std::size_t second = first == std::string::npos ? first : rest.find('-', first + 1);
+        if (second == std::string::npos || rest.size() != second + 7) continue;
+        const std::string pid = rest.substr(0, first);
+        const std::string started = rest.substr(first + 1, second - first - 1);
+        if (!all_digits(pid) || !all_digits(started)) continue;
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (process_start_time(pid) == started) continue;
+        remove_folder_tree(path);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 std::string make_temporary_folder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    const std::string base = tmp && *tmp ? tmp : "/tmp";
+    const std::string pid = std::to_string(::getpid());
+    const std::string started = process_start_time(pid);
+    // Without the process's start time no folder can be told to be a
+    // finished run's: the name then carries none, and none is removed.
+    if (started.empty()) {
+        std::string pattern = base + "/" + prefix + "XXXXXX";
+        return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    remove_folders_of_ended_runs(base, prefix);
+    std::string pattern = base + "/" + prefix + pid + "-" + started + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return {};
     return pattern;
 }

@@ -240,9 +240,9 @@ bool load_for_update(const std::string& path, std::string& data, bool& exists) {
     return !exists && !folder_exists(path);
 }
 
-bool store(const std::string& path, const std::string& data) {
+bool store(const std::string& path, const std::string& data, bool private_to_owner = false) {
     forget_text(path);
-    return write_whole_file(path, data);
+    return private_to_owner ? write_private_file(path, data) : write_whole_file(path, data);
 }
 
 // Takes the file for one read-modify-write, against other processes too; the
@@ -372,7 +372,7 @@ bool ProfileChanges::commit() {
     // Values the file holds already leave the file as it is: a program that
     // notes the same settings each time it starts writes nothing.
     if (exists && out == data) return true;
-    return store(path, out);
+    return store(path, out, m_private);
 }
 
 bool write_profile_string(const std::string& section, const std::string& key, const std::string& value,

@@ -331,10 +331,16 @@ TEST_F(FileTest, SaveKeepsTheModeOrTakesTheUmasksDefault) {
     ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "0666 less the umask, as for any new file";
 
-    ASSERT_TRUE(platform::restrict_to_owner(path("new")));
-    ASSERT_TRUE(platform::write_whole_file(path("new"), "y"));
+    ASSERT_TRUE(platform::write_private_file(path("new"), "y"));
+    ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a file kept from others keeps only its owner's permissions";
+    ASSERT_TRUE(platform::write_whole_file(path("new"), "z"));
     ASSERT_EQ(::stat(path("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "a private file stays private";
+
+    ASSERT_TRUE(platform::write_private_file(path("other"), "x"));
+    ASSERT_EQ(::stat(path("other").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "made new, a file kept from others is its owner's alone";
     ::umask(old_mask);
 }
 
@@ -485,12 +491,21 @@ TEST_F(FileTest, AnUpdateLockMakesNoFileThroughALink) {
         EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the file the link names is the one locked";
         ::close(other);
     }
-    // A missing file is made under its own name.
+    // A missing file is made under its own name while the lock holds it, and
+    // goes again when no save replaced it: a failed save leaves no empty
+    // file where there was none.
     {
         const platform::UpdateLock lock(path("new.txt"));
         EXPECT_TRUE(lock.held());
+        EXPECT_TRUE(platform::regular_file_exists(path("new.txt")));
     }
-    EXPECT_TRUE(platform::regular_file_exists(path("new.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("new.txt"))));
+    {
+        const platform::UpdateLock lock(path("new.txt"));
+        ASSERT_TRUE(lock.held());
+        ASSERT_TRUE(platform::write_whole_file(path("new.txt"), ""));
+    }
+    EXPECT_TRUE(platform::regular_file_exists(path("new.txt"))) << "a saved file stays, even an empty one";
 }
 
 // A file its owner made read-only is not removed either (a failed compile's

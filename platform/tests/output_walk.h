@@ -57,6 +57,9 @@ struct OutputRoad {
     // for its own (unless its owner made it read-only): after a failure it
     // may be missing instead of old.
     std::function<bool(const std::string& output)> removed_on_failure;
+    // A file that others must not change (File::keep_from_others): one
+    // replaced under its own name keeps only its owner's permissions.
+    std::function<bool(const std::string& output)> kept_from_others;
     // The run's report (an error file): a failed run leaves its own report
     // there, whole, in place of the old one.
     std::function<bool(const std::string& output)> report;
@@ -186,6 +189,9 @@ inline void walk_outputs(const OutputRoad& road, const std::string& folder, std:
     const auto users_file = [&](const std::string& o) { return road.users_file && road.users_file(o); };
     const auto removable = [&](const std::string& o) { return road.removed_on_failure && road.removed_on_failure(o); };
     const auto is_report = [&](const std::string& o) { return road.report && road.report(o); };
+    const auto replaced_mode = [&](const std::string& o, unsigned mode) {
+        return road.kept_from_others && road.kept_from_others(o) ? mode & 0700u : mode;
+    };
     // Whether the file at path holds the text (the old file, or the first
     // run's): said with the sizes, as the texts may be long and binary.
     const auto holds = [&](const std::string& output, const std::string& path, const std::string& text) {
@@ -357,7 +363,7 @@ inline void walk_outputs(const OutputRoad& road, const std::string& folder, std:
             const std::string old = old_text(seeded, output);
             if (end.succeeded) {
                 EXPECT_TRUE(holds(output, path, written.at(output).text)) << "the run passed a file off as whole";
-                EXPECT_EQ(mode_of(path), 0640u);
+                EXPECT_EQ(mode_of(path), replaced_mode(output, 0640u));
             } else if (exists(path)) {
                 EXPECT_TRUE(holds(output, path, old) || holds(output, path, written.at(output).text) ||
                             is_report(output))

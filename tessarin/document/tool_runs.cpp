@@ -255,7 +255,7 @@ ToolRun::ToolRun(Token, ToolRunRequest request, IToolRunHost& host, Finished fin
 
 // Ends a tool that is still running.
 ToolRun::~ToolRun() {
-    if (!m_programmer_output_folder.empty()) platform::remove_folder_tree(m_programmer_output_folder);
+    if (!m_output_folder.empty()) platform::remove_folder_tree(m_output_folder);
 }
 
 void ToolRun::begin() {
@@ -307,10 +307,11 @@ void ToolRun::launch(Step step) {
 
     platform::ProcessOptions options;
     options.timeout_ms = m_request.timeout_ms;
-    if (step == Step::Programmer) {
-        m_programmer_output_folder = platform::make_temporary_folder("tessarin-programmer-");
-        if (!m_programmer_output_folder.empty()) options.output_file = m_programmer_output_folder + "/output.txt";
-    }
+    // What the tool says on its standard output and error, for the message
+    // when it fails without a report of its own.
+    if (!m_output_folder.empty()) platform::remove_folder_tree(m_output_folder);
+    m_output_folder = platform::make_temporary_folder("tessarin-tool-");
+    if (!m_output_folder.empty()) options.output_file = m_output_folder + "/output.txt";
     IToolRunHost* host = &m_host;
     std::weak_ptr<ToolRun> self = weak_from_this();
     m_process = std::make_unique<platform::ProcessRun>(m_command.words, options, m_request.program_folder,
@@ -330,14 +331,14 @@ void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
     if (result.outcome == platform::ProcessResult::Outcome::TimedOut)
         return end(End::Failed, format(TOOL_TIMED_OUT, {m_command.text, static_cast<long long>(m_request.timeout_ms)}));
     const bool exited_well = result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
+    // The tool's own reason, when it gave one.
+    std::string reason;
+    if (!m_output_folder.empty()) {
+        reason = error_lines(m_output_folder + "/output.txt").value_or("");
+        platform::remove_folder_tree(m_output_folder);
+        m_output_folder.clear();
+    }
     if (step == Step::Programmer) {
-        // The programmer's own reason follows the message, when it gave one.
-        std::string reason;
-        if (!m_programmer_output_folder.empty()) {
-            reason = error_lines(m_programmer_output_folder + "/output.txt").value_or("");
-            platform::remove_folder_tree(m_programmer_output_folder);
-            m_programmer_output_folder.clear();
-        }
         if (exited_well) return end(End::Done);
         const std::string failed = tessarin_string(IDS_PROGRAMMER_FAILED);
         return end(End::Failed, reason.empty() ? failed : failed + "\n\n" + reason);
@@ -348,9 +349,12 @@ void ToolRun::tool_ended(Step step, const platform::ProcessResult& result) {
     const std::string output = compiled ? m_files.assembly : m_files.hex;
     const bool written = !written_by_the_tool(output).empty() && ReadErrFile(m_files.errors, output, errors);
     if (!exited_well || !written) {
-        // The tool's report, when it wrote one: an earlier run's is not this run's.
+        // The tool's report, when it wrote one (an earlier run's is not this
+        // run's), else what it said when it could write none.
         const std::string report = written_by_the_tool(m_files.errors);
-        errors = report.empty() ? tessarin_string(IDS_NO_ERROR_INFORMATION) : error_text(report);
+        errors = !report.empty()  ? error_text(report)
+                 : reason.empty() ? tessarin_string(IDS_NO_ERROR_INFORMATION)
+                                  : reason;
         const int id = compiled ? IDS_COMPILER_ERRORS : IDS_ASSEMBLER_ERRORS;
         return end(End::Failed, format(tessarin_string(id), {errors}));
     }

@@ -140,8 +140,8 @@ private:
     std::vector<std::pair<std::string, platform::FileIdentity>> m_earlier_outputs;
     std::unique_ptr<platform::ProcessRun> m_process;
     bool m_ended = false;
-    // Where the programmer's messages are caught: its reason for a failure.
-    std::string m_programmer_output_folder;
+    // Where the running tool's messages are caught: its reason for a failure.
+    std::string m_output_folder;
 };
 
 // The document's two commands after it has written the C file: each reads the

@@ -420,11 +420,16 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
     for (int i = 0; i < chain.depth; ++i) {
         if (name == chain.names[i]) {
             report_error(*m_line, message_ring().format_str("Recursive macro '%s'", name.c_str()));
+            lexer_state().macro_refused = true;
             return LEX_STOP;
         }
     }
     if (chain.depth >= MAX_MACRO_NESTING) {
-        report_error(*m_line, message_ring().format_str("Macro '%s' nested too deeply", name.c_str()));
+        // Named by the macro the line uses, with the limit it passed.
+        const std::string format = "Macro '%s' nested too deeply: more than " + std::to_string(MAX_MACRO_NESTING) +
+                                   " macros, each named in the value of the one before";
+        report_error(*m_line, message_ring().format_str(format.c_str(), chain.names[0]));
+        lexer_state().macro_refused = true;
         return LEX_STOP;
     }
     // The value is read as a text of its own; only its first token counts.

@@ -20,6 +20,9 @@ struct CLexerState {
     std::vector<std::string> included_files;
     // Tokens kept since the last ';', '{' or '}' of the unit.
     std::size_t tokens_without_break = 0;
+    // A macro was refused (recursive, or nested too deeply): the unit ends
+    // there and is not compiled, as nothing after it can be read.
+    bool macro_refused = false;
 };
 
 // The most tokens a unit may hold between one ';', '{' or '}' and the next:

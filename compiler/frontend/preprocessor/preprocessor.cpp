@@ -103,6 +103,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                     int library_flag, CConditionStack* stack) {
     if (level == 0) {
         lexer_state().tokens_without_break = 0;
+        lexer_state().macro_refused = false;
         if (!options_state().insert_c_sources || library_flag) {
             lexer_state().echo_source = 0;
             lexer_state().echo_position = nullptr;
@@ -215,6 +216,8 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
             token = std::make_unique<CToken>();
     }
     token.reset();
+    // The text after a refused macro cannot be read: the unit is not compiled.
+    if (lexer_state().macro_refused) return 0;
 
     if (level == 1 && stack->depth() != 0) {
         report_error(*line, UNBALANCED);

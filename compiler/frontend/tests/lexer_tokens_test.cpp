@@ -359,7 +359,8 @@ TEST_F(LexerTest, MacroChainsAreBounded) {
     define_state().define_table->delete_entries();
     chain(MAX_MACRO_NESTING);
     EXPECT_EQ(lex_all("M0").tokens, Strings{});
-    EXPECT_EQ(reports, Strings{"line    1: Macro 'M64' nested too deeply"});
+    EXPECT_EQ(reports, Strings{"line    1: Macro 'M0' nested too deeply: more than 64 macros, each named in the "
+                               "value of the one before"});
 }
 
 TEST_F(LexerTest, DirectivesAtTheVeryEndNeverReadPastTheText) {

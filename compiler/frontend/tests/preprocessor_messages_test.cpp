@@ -89,6 +89,18 @@ TEST_F(PreprocessorMessages, ReportsReachTheErrorFile) {
     }
 }
 
+// A chain of macros longer than the lexer follows is refused on the line that
+// uses it, by the macro named there and the limit, and the unit stops there:
+// no "Unexpected end of file" follows for the text it could not read.
+TEST_F(PreprocessorMessages, AMacroChainPastTheLimitIsRefusedByItsNameAndTheLimit) {
+    std::string source = "#define M0 1\n";
+    for (int i = 1; i <= 70; ++i) source += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "\n";
+    EXPECT_EQ(compile(source + "char x;\nvoid main(void)\n{\n    x = M70;\n}\n"),
+              "\r\nprog.c\r\nline   75: Macro 'M70' nested too deeply: more than 64 macros, each named in the value "
+              "of the one before");
+    EXPECT_EQ(report_state().had_errors, 1);
+}
+
 TEST_F(PreprocessorMessages, CommandLineMacrosReachEverySource) {
     zek_test::write_file("a.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");
     zek_test::write_file("b.c", "#ifndef FOO\n#include \"no.h\"\n#endif\n");

@@ -42,9 +42,9 @@ void SettingsChanges::set_flag(const std::string& section, const std::string& ke
 bool SettingsChanges::save() {
     const std::string path = settings_file_path();
     platform::make_folders(platform::config_folder());
-    bool written = m_changes.commit();
     // The file holds tool command lines that zekw runs: nobody else may change them.
-    if (written) written = platform::restrict_to_owner(path);
+    m_changes.keep_from_others();
+    const bool written = m_changes.commit();
     if (!written && !g_write_failure_shown.exchange(true)) {
         const std::string cause = platform::last_file_problem();
         platform::message_box("Can not write the settings file '" + path + "' (key " + m_first +

@@ -217,6 +217,51 @@ TEST(ZekwProgram, BadCommandLinesAndInputsAreRefusedWithTheirReason) {
     }
 }
 
+// A compile whose error file cannot be written (a folder stands there) leaves
+// its reason in the file "error" in the current folder, and says it on
+// standard error, where a caller that looks for the error file it named
+// finds it: unless "error" is one of the inputs, or a file the sources
+// include, which is never written; the reason is then on standard error only.
+TEST(ZekwProgram, TheErrorFileOfLastResortNeverReplacesAnInput) {
+    const std::string reason = "The error file 'prog.err' is a folder";
+    struct Case {
+        const char* name;
+        std::string program;  // prog.c
+        std::string error;    // the file "error" before the run; empty: none
+        std::string args;
+        bool written;  // the reason is in "error" afterwards
+    };
+    const Case cases[] = {
+        {"no file of that name", GOOD_PROGRAM, "", "-PPIC16F84 -oprog.asm prog.c", true},
+        {"an earlier compile's", GOOD_PROGRAM, "old reason", "-PPIC16F84 -oprog.asm prog.c", true},
+        {"the source itself", GOOD_PROGRAM, GOOD_PROGRAM, "-PPIC16F84 -oprog.asm error", false},
+        {"a file the source includes", "#include \"error\"\n" + std::string(GOOD_PROGRAM), "char y;\n",
+         "-PPIC16F84 -oprog.asm prog.c", false},
+        {"a file an included file includes", "#include \"inc.h\"\n" + std::string(GOOD_PROGRAM), "char y;\n",
+         "-PPIC16F84 -oprog.asm prog.c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zek_test::TempFolder dir;
+        const std::string d = dir.path() + "/";
+        zek_test::write_file(d + "prog.c", c.program);
+        zek_test::write_file(d + "inc.h", "  #  include   \"error\"\n");
+        if (!c.error.empty()) zek_test::write_file(d + "error", c.error);
+        ::mkdir((d + "prog.err").c_str(), 0777);
+        const ZekwRun r = run_zekw(dir.path(), c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.out.find("Error: " + reason + "\n"), std::string::npos) << r.out;
+        if (c.written) {
+            EXPECT_EQ(zek_test::read_file(d + "error"), reason);
+        } else {
+            EXPECT_EQ(zek_test::read_file(d + "error"), c.error);
+            EXPECT_NE(r.out.find("The error file 'error' is one of the input files"), std::string::npos) << r.out;
+        }
+        EXPECT_FALSE(platform::file_exists(d + "prog.asm"));
+        EXPECT_EQ(zek_test::read_file(d + "prog.c"), c.program);
+    }
+}
+
 // An -I that names no file is ignored (with a warning): the chip's include
 // file stays, and the assembler accepts the program.
 TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
@@ -581,6 +626,20 @@ TEST(ZekwProgram, OutputsItMayNotReplaceAreKeptAndFailTheCompile) {
         struct stat st {};
         ASSERT_EQ(::stat(kept.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+
+    // The reports an error file could not take are told on standard error as
+    // the file would have held them: a file's name or the closing count is no
+    // error.
+    {
+        zek_test::TempFolder dir;
+        zek_test::write_file(dir.path() + "/prog.c", GOOD_PROGRAM);
+        zek_test::write_file(dir.path() + "/keep.err", "");
+        ASSERT_EQ(::chmod((dir.path() + "/keep.err").c_str(), 0444), 0);
+        const ZekwRun r = run_zekw(dir.path(), "-PPIC16F84 -okeep.asm prog.c");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.out.find("\nzekw: prog.c\nzekw: Optimized "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Error: Optimized"), std::string::npos) << r.out;
     }
 
     // A private HEX file, listing and error file stay private.

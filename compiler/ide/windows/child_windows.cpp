@@ -28,6 +28,12 @@ std::string format_path(const char* format, const std::string& path) { return fo
 
 void stop_message(const std::string& text) { platform::message_box(text, {}, platform::MessageIcon::Stop); }
 
+// The text with the system's reason for the file operation that just failed.
+std::string with_cause(const std::string& text) {
+    const std::string cause = platform::last_file_problem();
+    return cause.empty() ? text : text + ": " + cause;
+}
+
 QDateTime file_time(const std::string& path) {
     QFileInfo info(QString::fromStdString(path));
     return info.exists() ? info.lastModified() : QDateTime();
@@ -207,14 +213,14 @@ bool CFileWindow::save_file(const std::string& path) {
     platform::File file;
     if (!file.open(path, platform::File::Mode::Create)) {
         m_file_time = QDateTime();
-        stop_message(format_path("Can not open file '%s'", path));
+        stop_message(with_cause(format_path("Can not open file '%s'", path)));
         return false;
     }
     const std::string text = source_text();
     const bool written = file.write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
     if (!file.close() || !written) {
         m_file_time = QDateTime();
-        stop_message(format_path("Can not write into file %s", path));
+        stop_message(with_cause(format_path("Can not write into file %s", path)));
         return false;
     }
     m_file_time = file_time(path);

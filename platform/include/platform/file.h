@@ -42,10 +42,12 @@ public:
         std::string temporary;  // empty: written in place
         std::string target;
         std::string folder;
-        bool durable = true;       // flushed to the disk before the rename
-        bool replaces = false;     // a file had the target's name when the save began
-        unsigned mode = 0;         // the saved file's permissions, given once it is written
-        bool keeps_owner = false;  // the saved file takes the owner and group of the one it replaces
+        bool durable = true;        // flushed to the disk before the rename
+        bool replaces = false;      // a file had the target's name when the save began
+        unsigned mode = 0;          // the saved file's permissions, given once it is written
+        bool rewrite = false;       // the target is an ordinary file that the save replaces
+        bool through_link = false;  // the target was reached through the user's link at the name
+        bool keeps_owner = false;   // the saved file takes the owner and group of the one it replaces
         unsigned owner = 0;
         unsigned group = 0;
     };
@@ -63,6 +65,14 @@ public:
     // False when the file was not open, a write failed or the data could not
     // be put under the name (a file opened to Create is then left as it was).
     bool close();
+
+    // For a file that others must not change (one that holds command lines
+    // the program runs), called once it is open to Create: made new, the
+    // file gets mode 0600; one rewritten under its own name keeps only its
+    // owner's permissions. A file the user's link leads to keeps its mode,
+    // as the user gave it. The mode is set on the saved file itself, never
+    // by its name.
+    void keep_from_others();
 
     // Number of bytes read or written (a short count at the end of a file or on
     // a failure), or -1 when the file is not open or the call failed at once.
@@ -145,6 +155,8 @@ ReadResult read_regular_file(const std::string& path, std::string& out, std::int
 // never leaves a half-written file under the final name, and no link planted
 // in the folder is followed.
 bool write_whole_file(const std::string& path, const std::string& data);
+// The same for a file that others must not change (File::keep_from_others).
+bool write_private_file(const std::string& path, const std::string& data);
 // The same for a file made again from the program's inputs (File::Mode::CreateOutput).
 bool write_output_file(const std::string& path, const std::string& data);
 // The same save for a file that another library writes by its name (a PDF
@@ -163,8 +175,9 @@ unsigned default_file_mode();
 // back, so that two processes saving one settings file one after the other
 // each see what the other wrote. The file locked is the one a save (Create)
 // rewrites: through a link the user made, else the name itself. It is made
-// (empty) when missing, never through a link; a file replaced under the lock
-// by a save is locked anew under its name. The wait is bounded: held() is
+// (empty) when missing, never through a link, and removed again when no save
+// replaced it (one that failed leaves no file where there was none); a file
+// replaced under the lock by a save is locked anew under its name. The wait is bounded: held() is
 // false and problem() says why when the lock could not be had in time. A
 // file that cannot be opened at all, or a link that a save would replace, is
 // not locked (held() true): its save then fails, or replaces the link, and
@@ -181,6 +194,8 @@ public:
 private:
     int m_fd = -1;
     std::string m_problem;
+    std::string m_path;   // the file locked
+    bool m_made = false;  // made (empty) by the lock
 };
 // How long an UpdateLock waits for another process, in milliseconds.
 void set_update_lock_wait(int milliseconds);
@@ -189,8 +204,6 @@ void set_update_lock_wait(int milliseconds);
 // instead of the process being killed by SIGXFSZ in the middle of it. Every
 // File opened to write does this for itself.
 void fail_writes_past_size_limit();
-// Lets only the file's owner read and write it (mode 0600); false when that fails.
-bool restrict_to_owner(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool make_folders(const std::string& path);
 // The names (without the folder) of the ordinary files in the folder, links
@@ -198,7 +211,10 @@ bool make_folders(const std::string& path);
 // cannot be read.
 std::vector<std::string> files_in_folder(const std::string& folder);
 // A new, empty folder of this process under the system's temporary folder
-// ($TMPDIR, else /tmp), its name beginning with prefix; empty when it cannot be made.
+// ($TMPDIR, else /tmp), its name beginning with prefix and naming this
+// process; empty when it cannot be made. The folders of that prefix that
+// processes which have ended left there (killed before they removed them)
+// are removed first; those of processes still running stay.
 std::string make_temporary_folder(const std::string& prefix);
 // Removes a folder and everything in it; true when it is gone afterwards.
 bool remove_folder_tree(const std::string& path);

@@ -37,6 +37,9 @@ bool write_profile_string(const std::string& section, const std::string& key, co
 class ProfileChanges {
 public:
     explicit ProfileChanges(std::string file);
+    // The file holds what others must not change (command lines the program
+    // runs): the save gives it the mode of File::keep_from_others.
+    void keep_from_others() { m_private = true; }
     // Sets key in section, as write_profile_string does, at commit. A name or
     // value the file could not hold fails the whole group.
     void set(const std::string& section, const std::string& key, const std::string& value);
@@ -50,6 +53,7 @@ private:
     std::string m_file;
     std::vector<Value> m_values;
     bool m_refused = false;
+    bool m_private = false;
 };
 
 // Removes one key; false only when the file cannot be written.

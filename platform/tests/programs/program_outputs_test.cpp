@@ -2,7 +2,10 @@
 // output_walk.h: the compiler for a PIC and for an SX chip and as a library
 // maker, the assembler adapter, the flowchart compile with its tools, the
 // programmer with its simulated chip, the installation's settings, the
-// component registration and the SX52 post-processor. (The windows' saves are
+// component registration and the SX52 post-processor, and the compiler's
+// error file of last resort. A settings program that cannot write leaves no
+// empty file, and a program killed outright takes its tools with it and
+// leaves temporary folders that its next run removes. (The windows' saves are
 // walked by their own programs' tests: the development environment's Save,
 // Tessarin's Save and its recent files, the programmer's configuration
 // dialog.) A program of the package that this list does not know fails the
@@ -16,10 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <regex>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,11 +53,10 @@ bool tool_present(const char* name) { return !platform::find_program(name, {}).e
 
 using zek_test::program_folder;
 
-// Runs a program of the package in the folder with the settings of the
-// folder: its registry files and configuration folder, no display.
-RoadEnd run_program(const std::string& folder, std::vector<std::string> argv,
-                    std::vector<std::pair<std::string, std::string>> more = {}) {
-    argv[0] = program_folder() + "/" + argv[0];
+// How a program of the package runs in the folder: with the settings of the
+// folder (its registry files and configuration folder), no display.
+platform::ProcessOptions program_options(const std::string& folder,
+                                         std::vector<std::pair<std::string, std::string>> more) {
     platform::ProcessOptions options;
     options.folder = folder;
     // Beside the folder: the run's own report is no output of the program.
@@ -62,6 +70,13 @@ RoadEnd run_program(const std::string& folder, std::vector<std::string> argv,
                            {"WAYLAND_DISPLAY", ""},
                            {"QT_QPA_PLATFORM", ""}};
     for (auto& variable : more) options.environment.push_back(std::move(variable));
+    return options;
+}
+
+RoadEnd run_program(const std::string& folder, std::vector<std::string> argv,
+                    std::vector<std::pair<std::string, std::string>> more = {}) {
+    argv[0] = program_folder() + "/" + argv[0];
+    const platform::ProcessOptions options = program_options(folder, std::move(more));
     const platform::ProcessResult result = platform::run_process(argv, options, std::string());
     RoadEnd end;
     platform::read_whole_file(options.output_file, end.said);
@@ -109,7 +124,7 @@ OutputRoad compiler_road(const std::string& name, const std::vector<std::string>
 // folder it ran in: the rest is compared.
 std::string assembler_comparable(const std::string& output, const std::string& text) {
     std::string kept = std::regex_replace(text, std::regex(R"(\d\d-\d\d-\d{4}  \d\d:\d\d:\d\d)"), "(time)");
-    kept = std::regex_replace(kept, std::regex(R"(/tmp/zek-assembler-[A-Za-z0-9]{6})"), "(folder)");
+    kept = std::regex_replace(kept, std::regex(R"(zek-assembler-[0-9]+-[0-9]+-[A-Za-z0-9]{6})"), "(folder)");
     // The symbol file's date and time are binary: its size stands for it.
     if (ends_with(output, ".COD") || ends_with(output, ".cod")) return std::to_string(kept.size()) + " bytes";
     return kept;
@@ -145,6 +160,28 @@ TEST_F(ProgramOutputs, TheCompilerForAPic) {
 
 TEST_F(ProgramOutputs, TheCompilerForAnSxChipWithItsListingAndHexFile) {
     zek_test::walk_outputs(compiler_road("zekw SX", {"zekw", "-PSX28AC", "-oprog.scn", "prog.c"}), m_folder);
+}
+
+// A compile refused because its error file cannot be written leaves its
+// reason in the file "error" in the current folder: walked as every output
+// is, the include case making it one of the files the source reads.
+TEST_F(ProgramOutputs, TheCompilersErrorFileOfLastResort) {
+    const std::string reason = "The error file 'prog.err' is a folder";
+    OutputRoad road = compiler_road("zekw, error file a folder", {"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"});
+    road.seed = [](const std::string& folder) {
+        write(folder + "/prog.c", PROGRAM);
+        fs::create_directories(folder + "/prog.err");
+    };
+    // The compile is refused; the run went well when the reason is in the
+    // file (it is said on standard error too).
+    road.run = [reason](const std::string& folder) {
+        RoadEnd end = run_program(folder, {"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"});
+        end.succeeded = !end.succeeded && read(folder + "/error") == reason;
+        return end;
+    };
+    road.removed_on_failure = nullptr;
+    road.report = [](const std::string& output) { return output == "error"; };
+    zek_test::walk_outputs(road, m_folder);
 }
 
 TEST_F(ProgramOutputs, TheCompilerMakingALibrary) {
@@ -218,6 +255,94 @@ TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsThirdPart) {
     zek_test::walk_outputs(flowchart_road(), m_folder, 2, 3);
 }
 
+// A program killed outright takes the tools it started with it, and the
+// temporary folders it could not remove go at the next run. The flowchart
+// compile runs the compiler and the assembler adapter, which runs gpasm: a
+// gpasm that waits stands in for one that takes long, and tells when it has
+// started and which adapter started it. Either the adapter or the compile is
+// killed; the tools below it end, and the next compile leaves no temporary
+// folder of either.
+TEST_F(ProgramOutputs, AKilledProgramsToolsEndWithItAndItsFoldersGoAtTheNextRun) {
+    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+    const std::string temporary = m_root + "/tmp";
+    const std::string fake_bin = m_root + "/fake bin";
+    const std::string started = m_root + "/started";
+    fs::create_directories(temporary);
+    fs::create_directories(fake_bin);
+    write(fake_bin + "/gpasm", "#!/bin/sh\necho \"$$ $PPID\" > '" + started + "'\nexec sleep 600\n");
+    ::chmod((fake_bin + "/gpasm").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+
+    // The process's parent, from /proc/<pid>/stat.
+    const auto parent_of = [](pid_t pid) {
+        const std::string stat = read("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos ? pid_t(0) : static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
+    };
+    // Waits for a process to end, as long as a run may take at most.
+    const auto ends = [](pid_t pid) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) return true;  // gone already
+        pollfd end{fd, POLLIN, 0};
+        const bool ended = ::poll(&end, 1, 60000) == 1;
+        ::close(fd);
+        return ended;
+    };
+    const auto our_folders = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(temporary)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("zek-assembler-", 0) == 0 || name.rfind("tessarin-tool-", 0) == 0) left.push_back(name);
+        }
+        return left;
+    };
+
+    for (const bool kill_the_compile : {false, true}) {
+        SCOPED_TRACE(kill_the_compile ? "the compile killed" : "the assembler adapter killed");
+        zek_test::output_walk::empty_folder(m_folder);
+        flowchart_road().seed(m_folder);
+        ::unlink(started.c_str());
+        ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+        const int fifo = ::open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+
+        platform::ProcessOptions options = program_options(
+            m_folder, {{"TMPDIR", temporary}, {"PATH", fake_bin + ":" + (path ? path : "/usr/bin:/bin")}});
+        platform::ProcessRun compile({program_folder() + "/tessarin_compile", "flash.tsf"}, options, std::string());
+        ASSERT_TRUE(compile.started());
+        pollfd ready{fifo, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 60000), 1) << "gpasm was not started";
+        char said[64] = {};
+        ASSERT_GT(::read(fifo, said, sizeof said - 1), 0);
+        ::close(fifo);
+        const pid_t gpasm = static_cast<pid_t>(std::atoi(said));
+        const pid_t adapter = static_cast<pid_t>(std::atoi(std::strchr(said, ' ') + 1));
+        const pid_t program = parent_of(adapter);
+        ASSERT_GT(gpasm, 0);
+        ASSERT_GT(program, 0);
+        EXPECT_FALSE(our_folders().empty());
+
+        ::kill(kill_the_compile ? program : adapter, SIGKILL);
+        const bool gpasm_ended = ends(gpasm);
+        EXPECT_TRUE(gpasm_ended) << "gpasm outlived the program that started it";
+        if (!gpasm_ended) ::kill(gpasm, SIGKILL);
+        if (kill_the_compile) {
+            const bool adapter_ended = ends(adapter);
+            EXPECT_TRUE(adapter_ended) << "the assembler adapter outlived the compile";
+            if (!adapter_ended) ::kill(adapter, SIGKILL);
+        }
+        // The compile ends by itself when only its assembler was killed.
+        const platform::ProcessResult result = compile.wait();
+        EXPECT_NE(result.outcome, platform::ProcessResult::Outcome::TimedOut);
+
+        // The next run, with gpasm itself, removes what the killed one left.
+        const RoadEnd next = run_program(m_folder, {"tessarin_compile", "flash.tsf"}, {{"TMPDIR", temporary}});
+        EXPECT_TRUE(next.succeeded) << next.said;
+        const std::vector<std::string> left = our_folders();
+        EXPECT_TRUE(left.empty()) << "left by the killed run: " << left.front();
+    }
+}
+
 TEST_F(ProgramOutputs, TheProgrammerAndItsChip) {
     OutputRoad road;
     road.name = "velmo";
@@ -253,6 +378,39 @@ TEST_F(ProgramOutputs, TheInstallationsToolSettings) {
 
 TEST_F(ProgramOutputs, TheComponentRegistration) {
     zek_test::walk_outputs(registry_road("etc/registry-classes.txt", {"tessarin_register", "LEDs.so"}), m_folder);
+}
+
+// A settings program that cannot write its file where there was none fails
+// and says so, and leaves no file (not even an empty one) in its place.
+TEST_F(ProgramOutputs, ASettingsWriteThatFailsLeavesNoFileWhereThereWasNone) {
+    const struct {
+        const char* file;
+        std::vector<std::string> argv;
+    } programs[] = {
+        {"etc/registry-machine.txt", {"tessarin_setup", program_folder()}},
+        {"etc/registry-classes.txt", {"tessarin_register", "LEDs.so"}},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.argv.front() + " under ulimit -f 0");
+        zek_test::output_walk::empty_folder(m_folder);
+        // The limit is the program's alone: what it says, and then its
+        // exit status, go through a pipe, which no file size limit cuts.
+        std::vector<std::string> argv{"/bin/sh", "-c",
+                                      "(ulimit -f 0; \"$0\" \"$@\"; echo \"exit status $?\") 2>&1 | cat",
+                                      program_folder() + "/" + program.argv.front()};
+        argv.insert(argv.end(), program.argv.begin() + 1, program.argv.end());
+        const platform::ProcessOptions options = program_options(m_folder, {});
+        platform::run_process(argv, options, std::string());
+        std::string said;
+        platform::read_whole_file(options.output_file, said);
+        ::unlink(options.output_file.c_str());
+        const std::size_t status = said.rfind("exit status ");
+        ASSERT_NE(status, std::string::npos) << said;
+        EXPECT_NE(said.substr(status), "exit status 0\n") << said;
+        EXPECT_GT(status, 0u) << "failed without saying why";
+        EXPECT_FALSE(zek_test::output_walk::exists(m_folder + "/" + program.file)) << "a file was left";
+        EXPECT_TRUE(zek_test::output_walk::temporaries(zek_test::output_walk::snapshot(m_folder)).empty());
+    }
 }
 
 TEST_F(ProgramOutputs, ThePostProcessor) {

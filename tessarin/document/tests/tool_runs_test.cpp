@@ -204,6 +204,10 @@ TEST_F(ToolRunTest, EachStepIsJudgedByItsExitCodeAndItsOutputFile) {
          COMPILE_ERRORS_BEFORE + ten_lines + "... 5 more lines not shown.\n" + COMPILE_ERRORS_AFTER, "zekw"},
         {"no output, no error file", Goal::Pic, "exit 0", GOOD_ASSEMBLER, "exit 0", End::Failed,
          COMPILE_ERRORS_BEFORE + NO_INFORMATION + COMPILE_ERRORS_AFTER, "zekw"},
+        // A compiler that can write no error file says why on the console.
+        {"no error file, the reason on standard error", Goal::Pic,
+         "echo \"Error: The error file 'chart.err' is a folder\" >&2; exit 1", GOOD_ASSEMBLER, "exit 0", End::Failed,
+         COMPILE_ERRORS_BEFORE + "Error: The error file 'chart.err' is a folder\n" + COMPILE_ERRORS_AFTER, "zekw"},
         {"output but exit code 2", Goal::Pic,
          std::string(GOOD_COMPILER) + "; printf 'bad\\r\\n' > \"${out%.asm}.err\"; exit 2", GOOD_ASSEMBLER, "exit 0",
          End::Failed, COMPILE_ERRORS_BEFORE + "bad\n" + COMPILE_ERRORS_AFTER, "zekw"},

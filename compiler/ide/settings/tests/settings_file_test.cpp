@@ -11,7 +11,10 @@
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/plugin_discovery.h"
 #include "compiler/ide/settings/settings_file.h"
+#include "platform/tests/output_walk.h"
 #include "test_support.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -170,6 +173,125 @@ TEST_F(SettingsFile, OnlyItsOwnerMayReadOrWriteIt) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "write " << round;
     }
     EXPECT_EQ(read_setting("Zek", "Directory", ""), "/opt/zek");
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What stands at zekw.ini decides what a save may do, and the mode is set only
+// on the file the save writes: a file its owner made read-only is refused and
+// kept (a save that changes nothing writes nothing and changes no mode), a
+// folder is left alone, and the file a link leads to keeps its mode.
+TEST_F(SettingsFile, ASaveChangesTheModeOfNothingButTheFileItWrites) {
+    const std::string elsewhere = dir() + "/elsewhere/theirs.ini";
+    struct Case {
+        const char* what;
+        std::function<void()> place;
+        const char* value;    // the value saved; none: a group with nothing in it
+        bool written;         // the save succeeds
+        std::string checked;  // the file or folder whose mode must stay
+        unsigned mode;        // its mode before and after
+        std::string text;     // what the file holds afterwards ("": not checked)
+    };
+    const std::string ini_path = dir() + "/Halvorco/zekw.ini";
+    const std::string old = "[Tools]\nSimulator=gpsim\n";
+    const Case cases[] = {
+        {"a read-only file, a change",
+         [&] {
+             put(old);
+             ::chmod(ini_path.c_str(), 0444);
+         },
+         "other", false, ini_path, 0444, old},
+        {"a read-only file, nothing changed",
+         [&] {
+             put(old);
+             ::chmod(ini_path.c_str(), 0444);
+         },
+         "gpsim", true, ini_path, 0444, old},
+        {"a folder",
+         [&] {
+             std::filesystem::create_directories(ini_path);
+             ::chmod(ini_path.c_str(), 0755);
+         },
+         "other", false, ini_path, 0755, ""},
+        {"a folder, nothing to save",
+         [&] {
+             std::filesystem::create_directories(ini_path);
+             ::chmod(ini_path.c_str(), 0755);
+         },
+         nullptr, true, ini_path, 0755, ""},
+        {"a link to a file in another folder, a change",
+         [&] {
+             std::filesystem::create_directories(dir() + "/Halvorco");
+             zek_test::write_file(elsewhere, old);
+             ::chmod(elsewhere.c_str(), 0644);
+             ::symlink(elsewhere.c_str(), ini_path.c_str());
+         },
+         "other", true, elsewhere, 0644, "[Tools]\nSimulator=other\n"},
+        {"a link to a file in another folder, nothing changed",
+         [&] {
+             std::filesystem::create_directories(dir() + "/Halvorco");
+             zek_test::write_file(elsewhere, old);
+             ::chmod(elsewhere.c_str(), 0644);
+             ::symlink(elsewhere.c_str(), ini_path.c_str());
+         },
+         "gpsim", true, elsewhere, 0644, old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir() + "/Halvorco");
+        std::filesystem::remove_all(dir() + "/elsewhere");
+        std::filesystem::create_directories(dir() + "/elsewhere");
+        reset_settings_write_notice();
+        c.place();
+        const std::size_t told = messages().size();
+        SettingsChanges changes;
+        if (c.value) changes.set("Tools", "Simulator", c.value);
+        EXPECT_EQ(changes.save(), c.written);
+        if (c.written) {
+            EXPECT_EQ(messages().size(), told);
+        } else {
+            ASSERT_EQ(messages().size(), told + 1) << "a refused save is reported";
+            EXPECT_NE(messages().back().find("Can not write the settings file '" + ini_path + "'"), std::string::npos)
+                << messages().back();
+        }
+        EXPECT_EQ(mode_of(c.checked), c.mode);
+        if (!c.text.empty()) {
+            EXPECT_EQ(zek_test::read_file(c.checked), c.text);
+        }
+    }
+    ::chmod(ini_path.c_str(), 0644);
+}
+
+// The settings saves walked through every case of an output: read-only,
+// private, a link to nothing, the user's own link, file size limits.
+TEST_F(SettingsFile, ASaveWritesTheFileWholeThroughTheUsersLinkAndNeverElse) {
+    const std::string folder = dir() + "/walk";
+    std::filesystem::create_directories(folder);
+    const std::string xdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    zek_test::OutputRoad road;
+    road.name = "settings save";
+    road.seed = [](const std::string& f) {
+        zek_test::output_walk::write(f + "/Halvorco/zekw.ini", "[Zek]\nDirectory=/opt/zek\n");
+    };
+    road.run = [&](const std::string& f) {
+        ::setenv("XDG_CONFIG_HOME", f.c_str(), 1);
+        reset_settings_write_notice();
+        const std::size_t told = messages().size();
+        SettingsChanges changes;
+        changes.set("Tools", "Simulator", "gpsim");
+        changes.set_int("Colors", "Text", 3);
+        zek_test::RoadEnd end;
+        end.succeeded = changes.save();
+        for (std::size_t i = told; i < messages().size(); ++i) end.said += messages()[i] + "\n";
+        ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+        return end;
+    };
+    road.users_file = [](const std::string&) { return true; };
+    road.kept_from_others = [](const std::string&) { return true; };
+    zek_test::walk_outputs(road, folder);
 }
 
 TEST_F(SettingsFile, AFailedWriteIsShownOnceAndTheDefaultsStillApply) {

@@ -808,7 +808,7 @@ TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
     frame->activate(child);
     frame->command(CMD_SAVE);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, "Can not open file '" + path + "'");
+    EXPECT_EQ(asked[0].text, "Can not open file '" + path + "': No such file or directory");
     make_file("gone/kept.c", "changed\n");
     touch_later(path, "changed\n");
     frame->check_reload_all();
@@ -819,7 +819,7 @@ TEST_F(Frame, FilesThatCannotBeShownOrWrittenAreNamedInAMessage) {
     choose("/dev/full");
     frame->command(CMD_SAVE_AS);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, "Can not write into file /dev/full");
+    EXPECT_EQ(asked[0].text, "Can not write into file /dev/full: No space left on device");
     EXPECT_EQ(child->title(), path);
 }
 
@@ -866,7 +866,8 @@ TEST_F(Frame, ASaveOverAFileTheUserCouldNotWriteIsRefusedAndLeavesItAsItWas) {
         asked.clear();
         frame->command(CMD_SAVE);
         ASSERT_EQ(asked.size(), 1u) << path;
-        EXPECT_EQ(asked[0].text, "Can not open file '" + path + "'");
+        // With the reason, which tells the user what to put right.
+        EXPECT_EQ(asked[0].text, "Can not open file '" + path + "': Permission denied");
         EXPECT_TRUE(child->modified()) << path;
         EXPECT_EQ(read_file(path), kept);
         EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(path).permissions()), mode) << path;
