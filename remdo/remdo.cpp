@@ -42,19 +42,19 @@ const std::map<std::string, int>& keywords() {
         const char* marks[] = {";", ":", "@", "#", "$", "!", "_", "+", "-", "=", ".", "'", "(", ")"};
         int code = 7;
         for (const char* m : marks) t[m] = code++;
-        const char* words[] = {
-            "device",   "id",       "reset",      "equ",      "org",    "mov",   "add",     "sub",       "and",
-            "or",       "xor",      "clr",        "inc",      "dec",    "rl",    "rr",      "swap",      "not",
-            "test",     "clrb",     "clc",        "clz",      "setb",   "stc",   "stz",     "addb",      "subb",
-            "movb",     "movsz",    "incsz",      "ijnz",     "decsz",  "djnz",  "cse",     "csne",      "csa",
-            "csae",     "csb",      "csbe",       "cje",      "cjne",   "cja",   "cjae",    "cjb",       "cjbe",
-            "sb",       "sc",       "sz",         "snb",      "snc",    "snz",   "jb",      "jc",        "jz",
-            "jnb",      "jnc",      "jnz",        "skip",     "jmp",    "call",  "retw",    "ret",       "retp",
-            "reti",     "retiw",    "page",       "bank",     "mode",   "sleep", "iread",   "nop",       "lset",
-            "ljmp",     "lcall",    "oschs",      "oscxt",    "osclp",  "oscrc", "drt18ms", "drt1920ms", "drt960ms",
-            "drt480ms", "drt60ms",  "drt8ms",     "drt60us",  "drtoff", "turbo", "stackx",  "optionx",   "carryx",
-            "sync",     "brownout", "sleepclock", "watchdog", "protect"};
-        for (const char* w : words) t[w] = code++;
+        // The directives, then every instruction of the SX table, then the
+        // words of the Fenwick tool's own assembler that the table does not
+        // have: its compound instructions and its DEVICE keywords.
+        for (const char* w : {"device", "id", "reset", "equ", "org"}) t[w] = code++;
+        for (const SxInstruction& row : sx_instructions()) t.emplace(row.mnemonic, code++);
+        const char* tool_words[] = {
+            "clc",      "clz",      "stc",      "stz",        "addb",     "subb",   "movb",  "ijnz",    "djnz",
+            "cse",      "csne",     "csa",      "csae",       "csb",      "csbe",   "cje",   "cjne",    "cja",
+            "cjae",     "cjb",      "cjbe",     "jb",         "jc",       "jz",     "jnb",   "jnc",     "jnz",
+            "lset",     "ljmp",     "lcall",    "oschs",      "oscxt",    "osclp",  "oscrc", "drt18ms", "drt1920ms",
+            "drt960ms", "drt480ms", "drt60ms",  "drt8ms",     "drt60us",  "drtoff", "turbo", "stackx",  "optionx",
+            "carryx",   "sync",     "brownout", "sleepclock", "watchdog", "protect"};
+        for (const char* w : tool_words) t.emplace(w, code++);
         t["_code_tmp_0000"] = 116;
         t["_code_tmp_0001"] = 117;
         t["const_param__code"] = 122;

@@ -1,5 +1,7 @@
 #include "sx_spelling.h"
 
+#include "compiler/devices/sx_instructions.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -31,83 +33,104 @@ enum class Operand {
     Call,           // label, label+n
 };
 
-// One native form: the pattern as the internal assembler matches it, how its
-// operands are read, and the gpasm spelling ("%1", "%2" for the operands as
-// rewritten).
-struct Form {
-    const char* pattern;
-    Operand operand;
+// The gpasm spelling of each form of the instruction table (compiler/devices/
+// sx_instructions.h), by the form's mnemonic and operands ("%1", "%2" for the
+// operands as rewritten). A form of the table that has none here is
+// refused by name: the test model does not know it yet.
+struct Spelling {
+    const char* form;
     const char* gpasm;
     // For the SX48/52 where gpasm's spelling differs: gpasm writes two words
     // for their `mode` (W loaded, then moved to M).
     const char* gpasm_sx52 = nullptr;
 };
 
-// In the internal assembler's order: the first form that matches wins, so
-// literal forms stand before register forms of the same mnemonic, and
-// "mov w,*-w" before "mov w,*".
-constexpr Form kForms[] = {
-    {"and w,#*", Operand::Literal8, "andlw %1"},
-    {"and *,w", Operand::Register, "andwf %1,1"},
-    {"and w,*", Operand::Register, "andwf %1,0"},
-    {"or w,#*", Operand::Literal8, "iorlw %1"},
-    {"or w,*", Operand::Register, "iorwf %1,0"},
-    {"or *,w", Operand::Register, "iorwf %1,1"},
-    {"xor w,#*", Operand::Literal8, "xorlw %1"},
-    {"xor w,*", Operand::Register, "xorwf %1,0"},
-    {"xor *,w", Operand::Register, "xorwf %1,1"},
-    {"add *,w", Operand::Register, "addwf %1,1"},
-    {"add w,*", Operand::Register, "addwf %1,0"},
-    {"not w", Operand::None, "xorlw 255"},
-    {"not *", Operand::Register, "comf %1,1"},
-    {"clr w", Operand::None, "clrw"},
-    {"clr !wdt", Operand::None, "clrwdt"},
-    {"clrb *.*", Operand::Bit, "bcf %1,%2"},
-    {"decsz *", Operand::Register, "decfsz %1,1"},
-    {"dec *", Operand::Register, "decf %1,1"},
-    {"test *", Operand::Register, "movf %1,1"},
-    {"incsz *", Operand::Register, "incfsz %1,1"},
-    {"inc *", Operand::Register, "incf %1,1"},
-    {"jmp *", Operand::Jump, "goto %1"},
-    {"rl *", Operand::Register, "rlf %1,1"},
-    {"rr *", Operand::Register, "rrf %1,1"},
-    {"call *", Operand::Call, "call %1"},
-    {"sub *,w", Operand::Register, "subwf %1,1"},
-    {"swap *", Operand::Register, "swapf %1,1"},
-    {"nop", Operand::None, "nop"},
-    {"clr *", Operand::Register, "clrf %1"},
-    {"setb *.*", Operand::Bit, "bsf %1,%2"},
-    {"sleep", Operand::None, "sleep"},
-    {"sb *.*", Operand::Bit, "btfss %1,%2"},
-    {"snb *.*", Operand::Bit, "btfsc %1,%2"},
-    {"bank *", Operand::Bank, "bank %1"},
-    {"mov w,#*", Operand::LiteralOrName, "movlw %1"},
-    {"mov w,/*", Operand::Register, "comf %1,0"},
-    {"mov w,--*", Operand::Register, "decf %1,0"},
-    {"mov w,++*", Operand::Register, "incf %1,0"},
-    {"mov w,<<*", Operand::Register, "rlf %1,0"},
-    {"mov w,>>*", Operand::Register, "rrf %1,0"},
-    {"mov w,<>*", Operand::Register, "swapf %1,0"},
-    {"mov w,m", Operand::None, "movmw"},
-    {"movsz w,--*", Operand::Register, "decfsz %1,0"},
-    {"movsz w,++*", Operand::Register, "incfsz %1,0"},
-    {"mov m,#*", Operand::Literal4, "mode %1", "dw 80+%1"},
-    {"mov m,w", Operand::None, "movwm"},
-    {"mov !r*,w", Operand::Port, "tris %1"},
-    {"mov w,*-w", Operand::Register, "subwf %1,0"},
-    {"mov !option,w", Operand::None, "option"},
-    {"mov *,w", Operand::Register, "movwf %1"},
-    {"mov w,*", Operand::Register, "movf %1,0"},
-    {"page *", Operand::Page, "page %1"},
-    {"ret", Operand::None, "return"},
-    {"retp", Operand::None, "retp"},
-    {"reti", Operand::None, "reti"},
-    {"retiw", Operand::None, "retiw"},
-    {"retw *", Operand::Literal8, "retlw %1"},
-    {"iread", Operand::None, "iread"},
+constexpr Spelling kSpellings[] = {
+    {"and w,#*", "andlw %1"},
+    {"and *,w", "andwf %1,1"},
+    {"and w,*", "andwf %1,0"},
+    {"or w,#*", "iorlw %1"},
+    {"or w,*", "iorwf %1,0"},
+    {"or *,w", "iorwf %1,1"},
+    {"xor w,#*", "xorlw %1"},
+    {"xor w,*", "xorwf %1,0"},
+    {"xor *,w", "xorwf %1,1"},
+    {"add *,w", "addwf %1,1"},
+    {"add w,*", "addwf %1,0"},
+    {"not w", "xorlw 255"},
+    {"not *", "comf %1,1"},
+    {"clr w", "clrw"},
+    {"clr !wdt", "clrwdt"},
+    {"clrb *.*", "bcf %1,%2"},
+    {"decsz *", "decfsz %1,1"},
+    {"dec *", "decf %1,1"},
+    {"test *", "movf %1,1"},
+    {"incsz *", "incfsz %1,1"},
+    {"inc *", "incf %1,1"},
+    {"jmp *", "goto %1"},
+    {"rl *", "rlf %1,1"},
+    {"rr *", "rrf %1,1"},
+    {"call *", "call %1"},
+    {"sub *,w", "subwf %1,1"},
+    {"swap *", "swapf %1,1"},
+    {"nop", "nop"},
+    {"clr *", "clrf %1"},
+    {"setb *.*", "bsf %1,%2"},
+    {"sleep", "sleep"},
+    {"sb *.*", "btfss %1,%2"},
+    {"snb *.*", "btfsc %1,%2"},
+    {"bank *", "bank %1"},
+    {"mov w,#*", "movlw %1"},
+    {"mov w,/*", "comf %1,0"},
+    {"mov w,--*", "decf %1,0"},
+    {"mov w,++*", "incf %1,0"},
+    {"mov w,<<*", "rlf %1,0"},
+    {"mov w,>>*", "rrf %1,0"},
+    {"mov w,<>*", "swapf %1,0"},
+    {"mov w,m", "movmw"},
+    {"movsz w,--*", "decfsz %1,0"},
+    {"movsz w,++*", "incfsz %1,0"},
+    {"mov m,#*", "mode %1", "dw 80+%1"},
+    {"mov m,w", "movwm"},
+    {"mov !r*,w", "tris %1"},
+    {"mov w,*-w", "subwf %1,0"},
+    {"mov !option,w", "option"},
+    {"mov *,w", "movwf %1"},
+    {"mov w,*", "movf %1,0"},
+    {"page *", "page %1"},
+    {"ret", "return"},
+    {"retp", "retp"},
+    {"reti", "reti"},
+    {"retiw", "retiw"},
+    {"retw *", "retlw %1"},
+    {"iread", "iread"},
 };
 
-// The registers every SX has at these numbers, named in any case.
+// A number in any spelling the assembler reads; 0 for anything else.
+unsigned number_of(const std::string& operand) {
+    const SxOperand read = sx_read_operand(operand);
+    return read.form == SxOperandForm::number ? static_cast<unsigned>(read.number) : 0;
+}
+
+// How the operands of a form are read, by the field of its first operand.
+Operand operand_rule(const SxForm& form) {
+    if (form.operand_count == 0) return Operand::None;
+    if (form.operand_count == 2) return Operand::Bit;
+    const SxOperandField& field = form.fields[0];
+    switch (field.kind) {
+    case SxOperandKind::File: return Operand::Register;
+    case SxOperandKind::Literal: return field.bits == 4 ? Operand::Literal4 : Operand::Literal8;
+    case SxOperandKind::LiteralOrFile: return Operand::LiteralOrName;
+    case SxOperandKind::Bit: return Operand::Bit;
+    case SxOperandKind::Port: return Operand::Port;
+    case SxOperandKind::Bank: return Operand::Bank;
+    case SxOperandKind::Page: return Operand::Page;
+    case SxOperandKind::Jump: return Operand::Jump;
+    case SxOperandKind::Call: return Operand::Call;
+    }
+    return Operand::None;
+}
+
 constexpr const char* kRegisterNames[] = {"indf", "rtcc", "pc", "status", "fsr", "ra", "rb", "rc"};
 
 // DEVICE keywords in the order the internal assembler tries them (a keyword
@@ -201,43 +224,6 @@ std::vector<std::string> read_lines(std::string_view text) {
     return lines;
 }
 
-// The internal assembler's pattern match: blanks around the pattern's parts
-// are free, letters match in either case, a "*" takes the text up to the
-// pattern's next character (blanks dropped), ";" ends the text.
-bool match_form(std::string_view line, const char* pattern, std::string& op1, std::string& op2) {
-    op1.clear();
-    op2.clear();
-    const std::string text(line);  // NUL-terminated, as the matcher expects
-    const char* t = text.c_str();
-    const char* p = pattern;
-    auto at_least_32 = [](char c) { return static_cast<unsigned char>(c) >= 32; };
-    while (at_least_32(*t) && at_least_32(*p) && *t != ';') {
-        while (*t == ' ' || *t == '\t') ++t;
-        while (*p == ' ') ++p;
-        if (*p == '*') {
-            ++p;
-            std::string& op = op1.empty() ? op1 : op2;
-            while (at_least_32(*t) && *t != *p && *t != ';') {
-                if (*t != ' ') op += *t;
-                ++t;
-            }
-            continue;
-        }
-        if (*t == '\0') break;
-        const char c = *t;
-        bool same;
-        if (c >= 'a' && c <= 'z')
-            same = c == *p;
-        else if (c >= 'A' && c <= 'Z')
-            same = c == *p - 32;
-        else
-            same = c == *p;
-        if (!same) break;
-        ++t;
-        ++p;
-    }
-    return (blank(*t) || *t == ';') && blank(*p);
-}
 
 class Speller {
 public:
@@ -446,9 +432,9 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
     case Operand::Register: return register_operand(index, op1, a);
     case Operand::Literal8:
         if (literal_operand(op1, a)) return true;
-        a = std::to_string(parse_decimal(op1) & 0xFF);
+        a = std::to_string(number_of(op1) & 0xFF);
         return true;
-    case Operand::Literal4: a = std::to_string(parse_decimal(op1) & 0xF); return true;
+    case Operand::Literal4: a = std::to_string(number_of(op1) & 0xF); return true;
     case Operand::LiteralOrName:
         if (!op1.empty() && op1[0] == '_') {
             // A register number cut to 0-31, not the literal the name holds.
@@ -457,9 +443,9 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
             return true;
         }
         if (literal_operand(op1, a)) return true;
-        a = std::to_string(parse_decimal(op1) & 0xFF);
+        a = std::to_string(number_of(op1) & 0xFF);
         return true;
-    case Operand::Bit: b = std::to_string(parse_decimal(op2) & 7); return register_operand(index, op1, a);
+    case Operand::Bit: b = std::to_string(number_of(op2) & 7); return register_operand(index, op1, a);
     case Operand::Port: {
         const unsigned char c = op1.empty() ? 0 : static_cast<unsigned char>(op1[0]);
         const int port = (c >= 'a' && c <= 'z') ? (c - 92) & 7 : (c - 60) & 7;
@@ -467,17 +453,16 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
         return true;
     }
     case Operand::Bank: {
-        static constexpr const char* kBanks[] = {"010h", "030h", "050h", "070h", "090h", "0B0h", "0D0h", "0F0h"};
-        unsigned k = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            if (op1.compare(0, 4, kBanks[i]) == 0) k = i;
+        const SxOperand bank = sx_read_operand(op1);
+        const long value = bank.form == SxOperandForm::number ? bank.number : 0;
         char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "0x%02X", k * 32 + 16);
+        std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned>((value & 0xE0) | 0x10));
         a = buffer;
         return true;
     }
     case Operand::Page: {
-        const unsigned address = parse_decimal(op1);
+        const SxOperand page = sx_read_operand(op1);
+        const auto address = static_cast<unsigned>(page.form == SxOperandForm::number ? page.number : 0);
         if (address / 512 > 7) return fail(index, "page operand past the eighth page");
         a = std::to_string(address);
         return true;
@@ -489,25 +474,29 @@ bool Speller::spell_operand(std::size_t index, Operand rule, const std::string& 
 }
 
 bool Speller::instruction(std::size_t index, std::string_view text, std::string& out) {
-    std::string op1, op2;
-    for (const Form& form : kForms) {
-        if (!match_form(text, form.pattern, op1, op2)) continue;
-        std::string a, b;
-        if (!spell_operand(index, form.operand, op1, op2, a, b)) return false;
-        std::string spelled;
-        const char* spelling = m_sx52 && form.gpasm_sx52 ? form.gpasm_sx52 : form.gpasm;
-        for (const char* g = spelling; *g; ++g) {
-            if (g[0] == '%' && (g[1] == '1' || g[1] == '2')) {
-                spelled += g[1] == '1' ? a : b;
-                ++g;
-            } else {
-                spelled += *g;
-            }
+    SxParsedLine parsed;
+    const std::string line(text);
+    if (!match_sx_line(line.c_str(), parsed)) return fail(index, "no SX instruction has this form");
+    const std::string operands = parsed.form->operands;
+    const std::string key = std::string(parsed.instruction->mnemonic) + (operands.empty() ? "" : " " + operands);
+    const Spelling* spelling = nullptr;
+    for (const Spelling& s : kSpellings)
+        if (key == s.form) spelling = &s;
+    if (!spelling) return fail(index, "the form '" + key + "' of the instruction table has no gpasm spelling here");
+    std::string a, b;
+    if (!spell_operand(index, operand_rule(*parsed.form), parsed.first, parsed.second, a, b)) return false;
+    std::string spelled;
+    const char* gpasm = m_sx52 && spelling->gpasm_sx52 ? spelling->gpasm_sx52 : spelling->gpasm;
+    for (const char* g = gpasm; *g; ++g) {
+        if (g[0] == '%' && (g[1] == '1' || g[1] == '2')) {
+            spelled += g[1] == '1' ? a : b;
+            ++g;
+        } else {
+            spelled += *g;
         }
-        out = "\t" + spelled + "\t; " + std::string(text);
-        return true;
     }
-    return fail(index, "no SX instruction has this form");
+    out = "\t" + spelled + "\t; " + std::string(text);
+    return true;
 }
 
 // A constant table's data: "label dw" and numbers or quoted strings (a

@@ -926,7 +926,9 @@ int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int
         std::string assembly;
         if (!generate_asm_file(compiler, cl.m_output.c_str(), &cl.m_options, &assembly) || report_state().had_errors)
             failed = 1;
-        else if (assembles_sx && !assemble_sx_text(assembly, side_files.c_str()))
+        else if (assembles_sx && !assemble_sx_text(assembly, side_files.c_str(), [&compiler](const char* line) {
+                     return compiler.inline_line_of(line);
+                 }))
             failed = 1;
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {

@@ -200,7 +200,8 @@ bool read_equ_lines(const CList& lines, CEquTable& equs) {
 // The run: the listing, the word list and what the passes share.
 class CSxAssembly {
 public:
-    CSxAssembly(const CList& lines, bool listed) : m_lines(lines), m_listed(listed) {}
+    CSxAssembly(const CList& lines, bool listed, const SxSourceLineOf& source_line_of)
+        : m_lines(lines), m_listed(listed), m_source_line_of(source_line_of) {}
     CSxAssembly(const CSxAssembly&) = delete;
     CSxAssembly& operator=(const CSxAssembly&) = delete;
 
@@ -227,6 +228,14 @@ private:
     // The second line of an error in an instruction line: its address and
     // text, tabs shown as blanks.
     void fail_at_line(const char* text) {
+        // A line of the program's own asm text: its file and line.
+        if (const int line = m_source_line_of ? m_source_line_of(text) : -1; line >= 0) {
+            std::string shown = skip_blanks(text);
+            while (!shown.empty() && code(shown.back()) <= ' ') shown.pop_back();
+            report_error(line, message_ring().format_str("The assembler refuses '%s'", shown.c_str()));
+            m_failed = true;
+            return;
+        }
         if (std::strlen(text) >= 249) {
             fail("    Too long line. Can't show.");
             return;
@@ -247,6 +256,7 @@ private:
 
     const CList& m_lines;
     bool m_listed;
+    SxSourceLineOf m_source_line_of;
     std::string m_listing;
     std::unique_ptr<CSxCodeWords> m_words = std::make_unique<CSxCodeWords>(sizeof(std::uint16_t));
     CLabelTable m_labels;
@@ -438,8 +448,9 @@ std::unique_ptr<CSxCodeWords> CSxAssembly::run(std::uint16_t& fuse, std::uint16_
 }  // namespace
 
 std::unique_ptr<CSxCodeWords> assemble_sx(const CList& lines, std::uint16_t& fuse, std::uint16_t& fusex,
-                                          std::uint16_t* id_words, const char* listing_path) {
-    CSxAssembly assembly(lines, listing_path != nullptr);
+                                          std::uint16_t* id_words, const char* listing_path,
+                                          const SxSourceLineOf& source_line_of) {
+    CSxAssembly assembly(lines, listing_path != nullptr, source_line_of);
     std::unique_ptr<CSxCodeWords> words = assembly.run(fuse, fusex, id_words);
     // The listing is gathered and written in one piece, also after an error
     // (it then ends where the run stopped). A run whose listing could not be

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "compiler/support/list.h"
@@ -30,11 +31,17 @@ std::uint16_t sx_memory_words(std::uint16_t fusex);
 using CSxCodeWords = CCountedList;
 std::uint16_t sx_code_word(const CListNode* node);
 
+// The source line (as the reports number it) of an assembly line written by
+// hand in the program, -1 for another.
+using SxSourceLineOf = std::function<int(const char* line)>;
+
 // Assembles the lines (as read_asm_source gives them). FUSE and FUSEX are set
 // to the chip's defaults and changed by DEVICE lines; ID lines overwrite the
 // 16 ID words from the first on (the caller presets them). The listing goes
 // to listing_path unless it is null or cannot be created. Null after any
 // error (each one reported through the assembler-error reporter); warnings
-// alone do not fail.
+// alone do not fail. A refused line that source_line_of places in the
+// program is named by its file and line, any other by its word address.
 std::unique_ptr<CSxCodeWords> assemble_sx(const CList& lines, std::uint16_t& fuse, std::uint16_t& fusex,
-                                          std::uint16_t* id_words, const char* listing_path);
+                                          std::uint16_t* id_words, const char* listing_path,
+                                          const SxSourceLineOf& source_line_of = {});

@@ -19,10 +19,12 @@ constexpr std::size_t HEX_TEXT_BYTES = 256 * 77 + 77 + 21 + 13;
 
 }  // namespace
 
-bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image) {
+bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image,
+                       const SxSourceLineOf& source_line_of) {
     image.fill(0xFFFF);
     for (int i = 3; i <= 18; ++i) image[i] = 0x0FFF;
-    std::unique_ptr<CSxCodeWords> words = assemble_sx(lines, image[2], image[1], &image[3], listing_path);
+    std::unique_ptr<CSxCodeWords> words =
+        assemble_sx(lines, image[2], image[1], &image[3], listing_path, source_line_of);
     if (!words) {
         // A HEX file of an earlier run would pass for this one's (unless its
         // owner made it read-only: then it stays as it is).
@@ -64,8 +66,8 @@ std::array<std::string, 2> sx_output_files(const char* asm_path) {
 namespace {
 
 // Assembles the lines into the listing and HEX file of the names.
-int assemble_sx_lines(const std::unique_ptr<CAsmSourceLines>& lines, const std::string& listing,
-                      const std::string& hex) {
+int assemble_sx_lines(const std::unique_ptr<CAsmSourceLines>& lines, const std::string& listing, const std::string& hex,
+                      const SxSourceLineOf& source_line_of = {}) {
     if (!lines) {
         platform::remove_file(hex);
         report_error(-1, "Internal file->asm error");
@@ -73,7 +75,7 @@ int assemble_sx_lines(const std::unique_ptr<CAsmSourceLines>& lines, const std::
         return 0;
     }
     SXprgImage image;
-    if (!assemble_sx_image(*lines, listing.c_str(), hex.c_str(), image)) {
+    if (!assemble_sx_image(*lines, listing.c_str(), hex.c_str(), image, source_line_of)) {
         report_error(-1, "Assembler error");
         report_state().had_errors = 1;
         return 0;
@@ -88,7 +90,7 @@ int assemble_sx_output(const char* asm_path) {
     return assemble_sx_lines(read_asm_source(asm_path), listing, hex);
 }
 
-int assemble_sx_text(const std::string& text, const char* named_after) {
+int assemble_sx_text(const std::string& text, const char* named_after, const SxSourceLineOf& source_line_of) {
     const auto [listing, hex] = sx_output_files(named_after);
-    return assemble_sx_lines(split_asm_source(text.data(), text.size()), listing, hex);
+    return assemble_sx_lines(split_asm_source(text.data(), text.size()), listing, hex, source_line_of);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler/support/list.h"
+#include "compiler/sxasm/assembler.h"
 
 // The programmer's word image: word 0 the chip's first configuration word
 // (filled when a chip is read; 0xFFFF here), 1 FUSEX, 2 FUSE, 3 to 18 the ID
@@ -21,8 +22,10 @@ using SXprgImage = std::array<std::uint16_t, SXPRG_IMAGE_WORDS>;
 // file replaces an earlier one whole, keeping its permissions. False after an
 // error, also a listing or HEX file that could not be written (reported as
 // an assembler error): a HEX file of an earlier run is then removed, unless
-// its owner made it read-only.
-bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image);
+// its owner made it read-only. A refused line of the program's own asm text
+// is named by its source line (assemble_sx).
+bool assemble_sx_image(const CList& lines, const char* listing_path, const char* hex_path, SXprgImage& image,
+                       const SxSourceLineOf& source_line_of = {});
 
 // zekw's step after the assembly file of an SX chip is written: reads it
 // back, writes the .lst and .hex beside it. 1 when it assembled, else 0 with
@@ -31,7 +34,9 @@ bool assemble_sx_image(const CList& lines, const char* listing_path, const char*
 int assemble_sx_output(const char* asm_path);
 // The same step for an assembly text in memory (one written into a device or
 // a pipe cannot be read back): the .lst and .hex are named after named_after.
-int assemble_sx_text(const std::string& text, const char* named_after);
+// A refused line that source_line_of places in the program is named by its
+// C file and line.
+int assemble_sx_text(const std::string& text, const char* named_after, const SxSourceLineOf& source_line_of = {});
 
 // The files assemble_sx_output writes beside the assembly file: the listing
 // (.lst) and the HEX file (.hex).

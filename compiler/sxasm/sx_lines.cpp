@@ -109,7 +109,7 @@ void scan_sx_labels(const CList& lines, CLabelTable& labels) {
             address = org;
         } else if (is_blank(text[0])) {
             const char* p = skip_spaces(text);
-            if ((begins_with_nocase(p, "page") && (p[4] == ' ' || p[4] == '\t')) || is_sx_mnemonic(p)) ++address;
+            if (is_sx_mnemonic(p)) ++address;
         } else {
             std::string name = label_name_of(text);
             if (CLabel* label = labels.find_label(name.c_str()))

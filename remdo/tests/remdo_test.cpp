@@ -337,3 +337,19 @@ TEST_F(RemdoRun, TheProgramsExitStatusTellsWhetherTheToolSucceeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// remdo knows every instruction of the SX table as a word of the language,
+// not as a label: a jump to a word spelt like one stays as written, for a
+// row added to the table as much as for the rows of today.
+TEST(RemdoRewrite, EveryInstructionOfTheTableIsAKeyword) {
+    for (const SxInstruction& row : sx_instructions()) {
+        const std::string jump = std::string("    jmp ") + row.mnemonic + "\n";
+        SCOPED_TRACE(jump);
+        const Lines out = body({"    reti\n", jump});
+        EXPECT_EQ(out.back(), jump) << "remdo reads '" << row.mnemonic << "' as a label";
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/devices/sx_instructions.h"
 #include "pic_harness.h"
 #include "sx_model.h"
 #include "sx_spelling.h"
@@ -41,7 +42,7 @@ const FormCase kForms[] = {
     {"swap x", 0x3A9},        {"nop", 0x000},           {"clr x", 0x069},         {"clr fsr", 0x064},
     {"clr zero", 0x060},      {"setb status.0", 0x503}, {"sleep", 0x003},         {"sb 3.2", 0x743},
     {"sb 5+1.7", 0x7E5},      {"snb rb.7", 0x6E6},      {"snb x+1.0", 0x60A},     {"bank 0B0h", 0x01D},
-    {"bank 010h", 0x018},     {"bank 0F0h", 0x01F},     {"bank 0b0h", 0x018},     {"mov w,#10", 0xC0A},
+    {"bank 010h", 0x018},     {"bank 0F0h", 0x01F},     {"bank 0b0h", 0x01D},     {"mov w,#10", 0xC0A},
     {"MOV W,#10", 0xC0A},     {"mov w, #10", 0xC0A},    {"mov w,#300", 0xC2C},    {"mov w,#count", 0xC00},
     {"mov w,#_count", 0xC08}, {"mov w,/x", 0x249},      {"mov w,--x", 0x0C9},     {"mov w,++x", 0x289},
     {"mov w,<<x", 0x349},     {"mov w,>>x", 0x309},     {"mov w,<>x", 0x389},     {"mov w,m", 0x042},
@@ -50,8 +51,8 @@ const FormCase kForms[] = {
     {"mov !rd,w", 0x000},     {"mov w,x-w", 0x089},     {"mov !option,w", 0x002}, {"mov x,w", 0x029},
     {"mov x+1,w", 0x02A},     {"mov fsr,w", 0x024},     {"mov w,x", 0x209},       {"mov w,hex", 0x200},
     {"mov w,indf", 0x200},    {"page 0", 0x010},        {"page 1024", 0x012},     {"page 1536", 0x013},
-    {"ret", 0x00C},           {"ret 5", 0x00C},         {"retp", 0x00D},          {"reti", 0x00E},
-    {"retiw", 0x00F},         {"retw 65", 0x841},       {"iread", 0x041},
+    {"ret", 0x00C},           {"retp", 0x00D},          {"reti", 0x00E},          {"retiw", 0x00F},
+    {"retw 65", 0x841},       {"iread", 0x041},
 };
 
 // A native file holding every form, each line at the address the table says.
@@ -209,7 +210,8 @@ TEST(SxSpelling, UnreadableLinesAreRefusedByLine) {
         {"", "\tmov w,X", "line 5: unknown symbol 'X'"},
         {"", "\tjmp nowhere", "line 5: no label 'nowhere' in the code"},
         {"", "\tcall nowhere+1", "line 5: no label 'nowhere' in the code"},
-        {"", "\tjmp\tstart", "line 5: jump without a target"},
+        // Read as the assembler reads it: a tab is a blank.
+        {"", "\tjmp\tstart", ""},
         {"", "\tpage 4096", "line 5: page operand past the eighth page"},
         {"", "\torg 511\r\n\tnop", "line 6: code does not fit: address 511 of 512 words is the reset jump's"},
         {"", "\torg 510", ""},
@@ -296,6 +298,30 @@ TEST(SxSpelling, CompileOutputThatGpasmRefusesFailsTheTest) {
     zek_test::write_file(bad, unresolved);
     EXPECT_NONFATAL_FAILURE(zek_test::assemble_sx_zekw_output("SX28AC", bad), "refuses the spelled copy");
     EXPECT_NONFATAL_FAILURE(zek_test::assemble_sx_zekw_output("SX28AC", folder.path() + "/none.scn"), "wrote no");
+}
+
+}  // namespace
+
+namespace {
+
+// The test model's spelling knows every form of the instruction table: a
+// form added to a row is spelt for gpasm, or this names the form it lacks.
+TEST(SxSpelling, KnowsEveryFormOfTheInstructionTable) {
+    for (const SxInstruction& row : sx_instructions()) {
+        for (int i = 0; i < row.form_count(); ++i) {
+            std::string operands = row.forms[i].operands;
+            for (int k = 0; k < row.forms[i].operand_count; ++k) {
+                static const char* const BY_KIND[] = {"8", "1", "1", "1", "b", "010h", "0", "start", "start"};
+                operands.replace(operands.find('*'), 1, BY_KIND[static_cast<int>(row.forms[i].fields[k].kind)]);
+            }
+            const std::string line = "\t" + std::string(row.mnemonic) + (operands.empty() ? "" : " " + operands);
+            const std::string scn =
+                "\tDEVICE PAGES8\r\n\treset\tstart\r\n\r\n\torg 0\r\nstart\r\n" + line + "\r\n;end\r\n";
+            std::string error;
+            const std::string spelled = zek_test::sx_to_gpasm(scn, &error, "SX28AC");
+            EXPECT_TRUE(error.empty()) << line << ": " << error;
+        }
+    }
 }
 
 }  // namespace

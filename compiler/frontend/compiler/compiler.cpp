@@ -164,6 +164,28 @@ void CCompiler::compile_unit(CListNode* first, CCompileOptions* options, CUnitCo
     m_program_variables.merge_variables(table());
 }
 
+namespace {
+
+// The text of an assembly line between its leading blanks and its line end.
+std::string trimmed_line(const char* text) {
+    std::string line = text ? text : "";
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+    std::size_t from = 0;
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+    return line.substr(from);
+}
+
+}  // namespace
+
+void CCompiler::note_inline_line(const char* text, int line) { m_inline_lines.emplace_back(trimmed_line(text), line); }
+
+int CCompiler::inline_line_of(const char* text) const {
+    const std::string line = trimmed_line(text);
+    for (const auto& [written, at] : m_inline_lines)
+        if (written == line) return at;
+    return -1;
+}
+
 void CCompiler::note_asm_words(const CListNode* first) {
     for (const CListNode* n = first; n; n = next_node(n)) {
         const CToken* t = token_of(n);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "compiler/codegen/options/options.h"
@@ -158,6 +159,13 @@ public:
     std::string next_label() override { return new_label(); }
     void count_saved_instructions(int instructions) override { add_instructions_saved(instructions); }
 
+    // An asm line of the program as it was written (its line end left out)
+    // and its source line, so that a refusal of the assembler names it.
+    void note_inline_line(const char* text, int line);
+    // The source line of an assembly line that an asm block wrote, -1 for
+    // any other (the first, when one text stands on several lines).
+    int inline_line_of(const char* text) const;
+
 private:
     void enter_registers();
     // Keeps the text of the unit's asm blocks for asm_text_mentions.
@@ -181,6 +189,7 @@ private:
     // ask about it: its words are put into the set on the first question,
     // and the text noted since on later ones.
     std::string m_asm_text;
+    std::vector<std::pair<std::string, int>> m_inline_lines;
     // The scopes of the functions' bodies, for find_symbol_any_scope.
     CNamedList::CChain m_function_scopes;
     mutable std::unordered_set<std::string> m_asm_words;

@@ -471,7 +471,7 @@ LexResult Lexer::asm_block(bool with_tab) {
             report_error(*m_line, "Assembly line too long");
             return false;
         }
-        token->add_line(line.c_str());
+        token->add_line(line.c_str(), *m_line);
         return true;
     };
     // Every line reaches the assembly as the back end and the assemblers read

@@ -350,7 +350,14 @@ std::size_t CToken::deserialise(const std::uint8_t* image, std::size_t available
 
 CAsmToken::CAsmToken() { m_kind = TK_ASM; }
 
-void CAsmToken::add_line(const char* line) { m_lines.append_pointer(::strdup(line ? line : "")); }
+void CAsmToken::add_line(const char* line, int source_line) {
+    m_lines.append_pointer(::strdup(line ? line : ""));
+    m_source_lines.push_back(source_line);
+}
+
+int CAsmToken::source_line(std::size_t index) const {
+    return index < m_source_lines.size() && m_source_lines[index] > 0 ? m_source_lines[index] : m_line;
+}
 
 const char* CAsmToken::line_at(const CListNode* node) {
     return static_cast<const char*>(CPointerList::pointer_at(node));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "compiler/support/list.h"
 #include "compiler/support/str.h"
@@ -146,9 +147,12 @@ class CAsmToken : public CToken {
 public:
     CAsmToken();
 
-    // Appends a copy of the line.
-    void add_line(const char* line);
+    // Appends a copy of the line, written on the source line given (0 when
+    // unknown, as for a block read back from a library).
+    void add_line(const char* line, int source_line = 0);
     const CPointerList& lines() const { return m_lines; }
+    // The source line of the index-th line; the block's own line when unknown.
+    int source_line(std::size_t index) const;
     // The text of a node of lines().
     static const char* line_at(const CListNode* node);
 
@@ -158,6 +162,7 @@ public:
 
 private:
     CPointerList m_lines;  // heap texts, owned
+    std::vector<int> m_source_lines;
 };
 
 // A #define (name in m_text, value in m_value_text) or a #pragma (key and

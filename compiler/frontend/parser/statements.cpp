@@ -7,6 +7,8 @@
 #include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/target_control_flow.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/control_statements.h"
@@ -237,9 +239,19 @@ int compile_return_statement(CFunctionBody* block, CListNode** cursor, const CCo
 // a line buffer.
 int copy_asm_statement(CFunctionBody* block, CListNode** cursor) {
     const auto* asm_token = static_cast<const CAsmToken*>(token_of(*cursor));
-    for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n)) {
+    const CDeviceInfo& chip = current_chip();
+    std::size_t index = 0;
+    for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n), ++index) {
         const char* text = CAsmToken::line_at(n);
         if (!text) continue;
+        // An SX line that cannot be assembled is refused where it is
+        // written; the assembler's refusals of the others name it too.
+        if (chip.family == FAMILY_SX) {
+            const int line = asm_token->source_line(index);
+            const std::string fault = sx_written_line_fault(text, static_cast<long>(chip.words));
+            if (!fault.empty()) report_error(line, fault.c_str());
+            current_compiler().note_inline_line(text, line);
+        }
         if (std::strlen(text) > MAX_ASM_STATEMENT_LINE) {
             std::string cut(text, MAX_ASM_STATEMENT_LINE);
             cut += "\r\n";

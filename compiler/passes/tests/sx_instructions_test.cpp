@@ -18,6 +18,7 @@
 #include "compiler/passes/writer/generate_asm.h"
 #include "compiler/sxasm/encoding.h"
 #include "compiler/targets/sx/sx_bank_check.h"
+#include "compiler/targets/sx/sx_native_check.h"
 #include "compiler/targets/sx/sx_page_check.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 #include "compiler/targets/sx/sx_post_pass.h"
@@ -190,23 +191,52 @@ TEST_F(SxInstructions, APageLeftUnknownIsFoundByTheCheckAndReselectedByTheFixer)
     }
 }
 
-// The forms that the native check and the internal assembler accept are the
-// table's native rows, and every native row has forms in both.
-TEST(SxInstructionForms, AreTheNativeRowsOfTheTable) {
-    auto mnemonic_of = [](const char* pattern) {
-        std::string word;
-        for (; *pattern && *pattern != ' '; ++pattern) word.push_back(*pattern);
-        return word;
-    };
-    std::set<std::string> checked;
-    for (const CSXPattern& pattern : sx_pattern_table) checked.insert(mnemonic_of(pattern.text));
-    std::set<std::string> assembled;
-    for (const SxInstructionRow& row : g_sx_rows) assembled.insert(mnemonic_of(row.pattern));
-    std::set<std::string> native;
-    for (const SxInstruction& row : sx_instructions())
-        if (row.native) native.insert(row.mnemonic);
-    EXPECT_EQ(checked, native);
-    EXPECT_EQ(assembled, native);
+// A line of every form of every row, its operands in range: "start" is a
+// label at word 0.
+std::string form_sample(const SxInstruction& row, const SxForm& form) {
+    std::string operands = form.operands;
+    for (int i = 0; i < form.operand_count; ++i) {
+        static const char* const BY_KIND[] = {"8", "1", "1", "1", "b", "010h", "0", "start", "start"};
+        operands.replace(operands.find('*'), 1, BY_KIND[static_cast<int>(form.fields[i].kind)]);
+    }
+    return std::string(row.mnemonic) + (operands.empty() ? "" : " " + operands);
+}
+
+// The forms are the table's own: every native row has forms and no other
+// has; the native check, the page fixer and the internal assembler take a
+// line of each form, in any case, as that form, and no other line of a
+// native mnemonic. A form added to a row reaches them all; the message
+// names the reader that does not take it.
+TEST_F(SxInstructions, EveryReaderTakesEveryFormOfTheTable) {
+    for (const SxInstruction& row : sx_instructions()) {
+        EXPECT_EQ(row.native, row.form_count() > 0) << row.mnemonic;
+        for (int i = 0; i < row.form_count(); ++i) {
+            const std::string sample = form_sample(row, row.forms[i]);
+            // The mnemonic and the fixed operand words in capitals; a label
+            // keeps its case.
+            std::string capitals = upper(sample);
+            if (const std::size_t label = capitals.find("START"); label != std::string::npos)
+                capitals.replace(label, 5, "start");
+            for (const std::string& text : {sample, capitals}) {
+                SCOPED_TRACE(text);
+                const std::string line = "\t" + text;
+                SxParsedLine parsed;
+                EXPECT_TRUE(match_sx_line(line.c_str(), parsed)) << "the assembler's reader";
+                EXPECT_EQ(parsed.form, &row.forms[i]) << "the assembler's reader";
+                EXPECT_TRUE(is_native_sx_instruction(line.c_str())) << "the native check";
+                EXPECT_NE(sx_find_pattern(line.c_str()), 0) << "the page fixer";
+                EXPECT_EQ(sx_written_line_fault(line.c_str(), 2048), "") << "the check of written lines";
+                CLabelTable labels;
+                labels.add_label("start", 0);
+                SxEncodeContext context;
+                context.labels = &labels;
+                context.memory_words = 2048;
+                const std::uint16_t word = encode_sx_line(parsed, context);
+                EXPECT_FALSE(context.failed) << "the assembler's encoding";
+                EXPECT_EQ(word & ~0xFFFu, 0u) << "the assembler's encoding";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -104,14 +104,24 @@ private:
     CListNode* m_node;
 };
 
+// The operand of a bank line ("\tbank _x", the compiler's own on every chip,
+// an SX instruction as the table reads it, in any case); empty for any other
+// line.
+std::string bank_line_operand(const char* line) {
+    if (!line || line[0] != '\t') return {};
+    const SxInstruction* row = sx_line_instruction(line);
+    if (!row || row->bank != SxBankEffect::select) return {};
+    return sx_line_operands(line);
+}
+
 }  // namespace
 
 void drop_temp_bank_lines(CAsmLineList* list) {
     if (!list) return;
     CListWalk walk(*list);
     while (CListNode* node = walk.node()) {
-        const char* line = CAsmLineList::line_text(node);
-        if (starts_with(line, "\tbank _code_tmp_T") || starts_with(line, "\tbank _intr_tmp_T"))
+        const std::string operand = bank_line_operand(CAsmLineList::line_text(node));
+        if (operand.rfind("_code_tmp_T", 0) == 0 || operand.rfind("_intr_tmp_T", 0) == 0)
             walk.delete_node();
         else
             walk.next();
@@ -189,9 +199,17 @@ void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
     for (CListNode* node = next_node(&file); node; node = next_node(node)) {
         const char* line = CAsmLineList::line_text(node);
         const bool instruction = line && line[0] == '\t';
-        if (instruction && starts_with(line, "\tbank ")) {
+        const SxInstruction* row = instruction ? sx_line_instruction(line) : nullptr;
+        if (row && row->bank == SxBankEffect::select) {
             known = line;
             while (!known.empty() && (known.back() == '\r' || known.back() == '\n')) known.pop_back();
+            // A bank line written otherwise (in capitals, "$30") selects the
+            // bank of the line the target writes for it.
+            const SxOperand bank = sx_read_operand(sx_line_operands(line));
+            std::string canonical;
+            if (bank.form == SxOperandForm::number && bank.number >= 0 && bank.number <= 0xFF &&
+                target->bank_select_line(static_cast<std::uint16_t>((bank.number & 0xE0) | 0x10), canonical) != -1)
+                known = canonical;
             selected.clear();
             restore.clear();
         } else if (instruction || (line && line[0] != ';' && line[0] != '\0')) {
@@ -217,8 +235,8 @@ void bank_banked_temporaries(CAsmLineList& file, CCompiler& compiler) {
         // A label may be reached, and a call returns, with any bank; so does
         // code after a write to FSR, which holds the bank bits.
         const bool label = !instruction && line && line[0] != ';' && line[0] != '\0';
-        if (label || (instruction &&
-                      (starts_with(line, "\tcall") || asm_text::names_fsr_or_indf(asm_text::skip_blanks(line))))) {
+        if (label || (row && row->bank == SxBankEffect::unknown) ||
+            (instruction && asm_text::names_fsr_or_indf(asm_text::skip_blanks(line)))) {
             known.clear();
             selected.clear();
             restore.clear();
@@ -238,14 +256,12 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
     CListWalk walk(file);
     while (CListNode* node = walk.node()) {
-        const char* line = CAsmLineList::line_text(node);
-        if (!starts_with(line, "\tbank") || (line[5] != ' ' && line[5] != '\t')) {
+        const std::string whole = bank_line_operand(CAsmLineList::line_text(node));
+        if (whole.empty()) {
             walk.next();
             continue;
         }
-        const char* p = line + 5;
-        while (*p == ' ' || *p == '\t') ++p;
-        const std::string operand = operand_up_to_plus(p);
+        const std::string operand = operand_up_to_plus(whole.c_str());
         const char* name = operand.c_str();
         if (*name == '_') ++name;
         const CVariable* v = *name ? compiler.find_symbol_any_scope(name, 1) : nullptr;

@@ -264,14 +264,19 @@ TEST_F(SxAssembler, AStartBeyondTheFirstPageIsRefused) {
 }
 
 // A literal that names a label with steps the assembler cannot work out is
-// an unknown symbol, as a name nothing defines.
+// refused as a form the operand reader does not take, named as written.
 TEST_F(SxAssembler, LiteralStepsOnANameNeedANumberEach) {
     const Assembled a = assemble(program("", "\tmov w,#start/\n\tmov w,#start%2\n\tmov w,#start/0\n"));
     EXPECT_FALSE(a.ok);
-    EXPECT_EQ(a.errors,
-              "\r\nassembler error: Unknown symbol 'start/'\r\nassembler error: (0000)  mov w,#start/"
-              "\r\nassembler error: Unknown symbol 'start%2'\r\nassembler error: (0001)  mov w,#start%2"
-              "\r\nassembler error: Unknown symbol 'start/0'\r\nassembler error: (0002)  mov w,#start/0");
+    std::string expected;
+    int address = 0;
+    for (const char* operand : {"start/", "start%2", "start/0"}) {
+        expected += std::string("\r\nassembler error: Operand '") + operand +
+                    "' is not a number (12, 0x0C, $0C or 0Ch), a name or '$', each with '+' or '-' and a number "
+                    "behind it\r\nassembler error: (000" +
+                    std::to_string(address++) + ")  mov w,#" + operand;
+    }
+    EXPECT_EQ(a.errors, expected);
 }
 
 }  // namespace

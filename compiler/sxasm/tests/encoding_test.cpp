@@ -13,72 +13,78 @@ using namespace sxasm_test;
 
 namespace {
 
+// The mnemonic and operands of the form a line matched ("mov w,#*").
+std::string form_of(const SxParsedLine& parsed) {
+    const std::string operands = parsed.form->operands;
+    return std::string(parsed.instruction->mnemonic) + (operands.empty() ? "" : " " + operands);
+}
+
 struct RowCase {
-    int row;
+    const char* form;   // the mnemonic and the form's operands
     const char* sx;     // as the internal assembler reads it
     const char* gpasm;  // the same instruction as gpasm -p sx28 spells it (radix dec)
 };
 
 // Operands: _count is an EQU name of value 9; "there" a label at word 58.
 const RowCase ROWS[] = {
-    {0, "and w,#10", "andlw 10"},
-    {1, "and _count,w", "andwf 9,1"},
-    {2, "AND W,fsr", "andwf 4,0"},
-    {3, "or w,#255", "iorlw 255"},
-    {4, "or w,status", "iorwf 3,0"},
-    {5, "or 31,w", "iorwf 31,1"},
-    {6, "xor w,#1", "xorlw 1"},
-    {7, "xor w,_count+2", "xorwf 11,0"},
-    {8, "xor rb,w", "xorwf 6,1"},
-    {9, "add 8 , w", "addwf 8,1"},
-    {10, "add w,indf", "addwf 0,0"},
-    {11, "not w", "xorlw 255"},
-    {12, "not 12", "comf 12,1"},
-    {13, "clr w", "clrw"},
-    {14, "clr !wdt", "clrwdt"},
-    {15, "clrb status.0", "bcf 3,0"},
-    {16, "decsz 20", "decfsz 20,1"},
-    {17, "dec 21", "decf 21,1"},
-    {18, "test 22", "movf 22,1"},
-    {19, "incsz 23", "incfsz 23,1"},
-    {20, "inc 24", "incf 24,1"},
-    {21, "jmp there", "goto there"},
-    {22, "rl 25", "rlf 25,1"},
-    {23, "rr 26", "rrf 26,1"},
-    {24, "call there", "call there"},
-    {25, "sub 27,w", "subwf 27,1"},
-    {26, "swap 28", "swapf 28,1"},
-    {27, "nop", "nop"},
-    {28, "clr fsr", "clrf 4"},
-    {29, "setb ra.7", "bsf 5,7"},
-    {30, "sleep", "sleep"},
-    {31, "sb 3.2", "btfss 3,2"},
-    {32, "snb rc.5", "btfsc 7,5"},
-    {33, "bank 0B0h", "bank 0xB0"},
-    {34, "mov w,#_count", "movlw 9"},
-    {35, "mov w,/10", "comf 10,0"},
-    {36, "mov w,--11", "decf 11,0"},
-    {37, "mov w,++12", "incf 12,0"},
-    {38, "mov w,<<13", "rlf 13,0"},
-    {39, "mov w,>>14", "rrf 14,0"},
-    {40, "mov w,<>15", "swapf 15,0"},
-    {41, "mov w,m", "movmw"},
-    {42, "movsz w,--16", "decfsz 16,0"},
-    {43, "movsz w,++17", "incfsz 17,0"},
-    {44, "mov m,#3", "mode 3"},
-    {45, "mov m,w", "movwm"},
-    {46, "mov !rb,w", "tris 6"},
-    {47, "mov w,18-w", "subwf 18,0"},
-    {48, "mov !option,w", "option"},
-    {49, "mov 19,w", "movwf 19"},
-    {50, "mov w,rtcc", "movf 1,0"},
-    {51, "page 1024", "page 1024"},
-    {52, "ret", "return"},
-    {53, "retp", "retp"},
-    {54, "reti", "reti"},
-    {55, "retiw", "retiw"},
-    {56, "retw 200", "retlw 200"},
-    {57, "iread", "iread"},
+    {"and w,#*", "and w,#10", "andlw 10"},
+    {"and *,w", "and _count,w", "andwf 9,1"},
+    {"and w,*", "AND W,fsr", "andwf 4,0"},
+    {"or w,#*", "or w,#255", "iorlw 255"},
+    {"or w,*", "or w,status", "iorwf 3,0"},
+    {"or *,w", "or 31,w", "iorwf 31,1"},
+    {"xor w,#*", "xor w,#1", "xorlw 1"},
+    {"xor w,*", "xor w,_count+2", "xorwf 11,0"},
+    {"xor *,w", "xor rb,w", "xorwf 6,1"},
+    {"add *,w", "add 8 , w", "addwf 8,1"},
+    {"add w,*", "add w,indf", "addwf 0,0"},
+    {"not w", "not w", "xorlw 255"},
+    {"not *", "not 12", "comf 12,1"},
+    {"clr w", "clr w", "clrw"},
+    {"clr !wdt", "clr !wdt", "clrwdt"},
+    {"clrb *.*", "clrb status.0", "bcf 3,0"},
+    {"decsz *", "decsz 20", "decfsz 20,1"},
+    {"dec *", "dec 21", "decf 21,1"},
+    {"test *", "test 22", "movf 22,1"},
+    {"incsz *", "incsz 23", "incfsz 23,1"},
+    {"inc *", "inc 24", "incf 24,1"},
+    {"jmp *", "jmp there", "goto there"},
+    {"rl *", "rl 25", "rlf 25,1"},
+    {"rr *", "rr 26", "rrf 26,1"},
+    {"call *", "call there", "call there"},
+    {"sub *,w", "sub 27,w", "subwf 27,1"},
+    {"swap *", "swap 28", "swapf 28,1"},
+    {"nop", "nop", "nop"},
+    {"clr *", "clr fsr", "clrf 4"},
+    {"setb *.*", "setb ra.7", "bsf 5,7"},
+    {"sleep", "sleep", "sleep"},
+    {"sb *.*", "sb 3.2", "btfss 3,2"},
+    {"snb *.*", "snb rc.5", "btfsc 7,5"},
+    {"bank *", "bank 0B0h", "bank 0xB0"},
+    {"mov w,#*", "mov w,#_count", "movlw 9"},
+    {"mov w,/*", "mov w,/10", "comf 10,0"},
+    {"mov w,--*", "mov w,--11", "decf 11,0"},
+    {"mov w,++*", "mov w,++12", "incf 12,0"},
+    {"mov w,<<*", "mov w,<<13", "rlf 13,0"},
+    {"mov w,>>*", "mov w,>>14", "rrf 14,0"},
+    {"mov w,<>*", "mov w,<>15", "swapf 15,0"},
+    {"mov w,m", "mov w,m", "movmw"},
+    {"movsz w,--*", "movsz w,--16", "decfsz 16,0"},
+    {"movsz w,++*", "movsz w,++17", "incfsz 17,0"},
+    {"mov m,#*", "mov m,#3", "mode 3"},
+    {"mov m,w", "mov m,w", "movwm"},
+    {"mov !r*,w", "mov !rb,w", "tris 6"},
+    {"mov w,*-w", "mov w,18-w", "subwf 18,0"},
+    {"mov !option,w", "mov !option,w", "option"},
+    {"mov *,w", "mov 19,w", "movwf 19"},
+    {"mov w,*", "mov w,rtcc", "movf 1,0"},
+    {"page *", "page 1024", "page 1024"},
+    {"ret", "ret", "return"},
+    {"retp", "retp", "retp"},
+    {"reti", "reti", "reti"},
+    {"retiw", "retiw", "retiw"},
+    {"retw *", "retw 200", "retlw 200"},
+    {"iread", "iread", "iread"},
 };
 
 class SxEncoding : public AsmFixture {};
@@ -90,7 +96,7 @@ TEST_F(SxEncoding, EveryRowGivesTheWordGpasmGivesForTheSameInstruction) {
     for (const RowCase& c : ROWS) {
         SxParsedLine parsed;
         ASSERT_TRUE(match_sx_line(c.sx, parsed)) << c.sx;
-        EXPECT_EQ(parsed.row, c.row) << c.sx;
+        EXPECT_EQ(form_of(parsed), c.form) << c.sx;
         ours += std::string("\t") + c.sx + "\n";
         theirs += std::string("\t") + c.gpasm + "\n";
     }
@@ -149,14 +155,20 @@ const WordCase WORDS[] = {
     {"mov !re,w", 0, 0, "\r\nassembler error: Port 're' is not a port of the SX28AC (ra, rb, rc)", true},
     {"mov !option,w", 0, 0x002, "", false},
     {"setb status.0", 0, 0x503, "", false},
-    {"sb 5+1.7", 0, 0x7E5, "", false},
+    {"sb 5+1.7", 0, 0x7E6, "", false},  // register 6: a step behind a number counts
     {"clr zero", 0, 0x060, "", false},
-    {"ret 5", 0, 0x00C, "", false},
-    {"mov w,#0x10", 0, 0, "\r\nassembler error: Literal '0x10' is not a decimal number", true},
-    {"mov w,#$10", 0, 0, "\r\nassembler error: Literal '$10' is not a decimal number", true},
+    {"mov w,#0x10", 0, 0xC10, "", false},
+    {"mov w,#$10", 0, 0xC10, "", false},
+    {"mov w,#10h", 0, 0xC10, "", false},
+    {"mov w,#-1", 0, 0,
+     "\r\nassembler error: Operand '-1' is not a number (12, 0x0C, $0C or 0Ch), a name or '$', each with '+' or "
+     "'-' and a number behind it",
+     true},
     {"mov w,#count", 0, 0, "\r\nassembler error: Unknown symbol 'count'", true},
     {"retw label_0001", 0, 0, "\r\nassembler error: Unknown symbol 'label_0001'", true},
-    {"bank 0b0h", 0, 0, "\r\nassembler error: Unknown bank '0b0h'", true},
+    {"bank 0b0h", 0, 0x01D, "", false},
+    {"bank 0", 0, 0x018, "", false},
+    {"bank 256", 0, 0, "\r\nassembler error: Bank '256' does not name a register file (0 to 255)", true},
     {"mov w,nothing", 0, 0, "\r\nassembler error: Unknown symbol 'nothing'", true},
     {"jmp nowhere", 0, 0, "\r\nassembler error: Can't find label 'nowhere'", true},
 };
@@ -195,7 +207,7 @@ TEST_F(SxEncoding, OperandFormsAndTheirFaults) {
 // beyond; "half" the last word a call reaches (1791, the end of the first
 // half of page 3), "over" the next; "_f" and "_g" the files 255 and 256.
 struct FieldCase {
-    int row;
+    const char* form;
     const char* fits;
     std::uint16_t word;
     const char* refused;
@@ -203,58 +215,60 @@ struct FieldCase {
 };
 
 const FieldCase FIELDS[] = {
-    {0, "and w,#255", 0xEFF, "and w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
-    {1, "and 255,w", 0x17F, "and 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {2, "and w,255", 0x15F, "and w,256", "Register '256' lies past the file registers (0 to 255)"},
-    {3, "or w,#255", 0xDFF, "or w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
-    {4, "or w,255", 0x11F, "or w,256", "Register '256' lies past the file registers (0 to 255)"},
-    {5, "or 255,w", 0x13F, "or 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {6, "xor w,#255", 0xFFF, "xor w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
-    {7, "xor w,255", 0x19F, "xor w,256", "Register '256' lies past the file registers (0 to 255)"},
-    {8, "xor 255,w", 0x1BF, "xor 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {9, "add 255,w", 0x1FF, "add 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {10, "add w,255", 0x1DF, "add w,256", "Register '256' lies past the file registers (0 to 255)"},
-    {12, "not 255", 0x27F, "not 256", "Register '256' lies past the file registers (0 to 255)"},
-    {15, "clrb 255.7", 0x4FF, "clrb 256.7", "Register '256' lies past the file registers (0 to 255)"},
-    {15, "clrb 255.7", 0x4FF, "clrb 255.8", "Bit '8' is not a bit number (0 to 7)"},
-    {16, "decsz 255", 0x2FF, "decsz 256", "Register '256' lies past the file registers (0 to 255)"},
-    {17, "dec 255", 0x0FF, "dec 256", "Register '256' lies past the file registers (0 to 255)"},
-    {18, "test 255", 0x23F, "test 256", "Register '256' lies past the file registers (0 to 255)"},
-    {19, "incsz 255", 0x3FF, "incsz 256", "Register '256' lies past the file registers (0 to 255)"},
-    {20, "inc 255", 0x2BF, "inc 256", "Register '256' lies past the file registers (0 to 255)"},
-    {21, "jmp top", 0xBFF, "jmp past", "Jump target 'past' is word 2048, outside the program memory (words 0 to 2047)"},
-    {22, "rl 255", 0x37F, "rl 256", "Register '256' lies past the file registers (0 to 255)"},
-    {23, "rr 255", 0x33F, "rr 256", "Register '256' lies past the file registers (0 to 255)"},
-    {24, "call half", 0x9FF, "call over", "Wrong call address 1792"},
-    {24, "call half", 0x9FF, "call past",
+    {"and w,#*", "and w,#255", 0xEFF, "and w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {"and *,w", "and 255,w", 0x17F, "and 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"and w,*", "and w,255", 0x15F, "and w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {"or w,#*", "or w,#255", 0xDFF, "or w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {"or w,*", "or w,255", 0x11F, "or w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {"or *,w", "or 255,w", 0x13F, "or 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"xor w,#*", "xor w,#255", 0xFFF, "xor w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {"xor w,*", "xor w,255", 0x19F, "xor w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {"xor *,w", "xor 255,w", 0x1BF, "xor 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"add *,w", "add 255,w", 0x1FF, "add 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"add w,*", "add w,255", 0x1DF, "add w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {"not *", "not 255", 0x27F, "not 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"clrb *.*", "clrb 255.7", 0x4FF, "clrb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {"clrb *.*", "clrb 255.7", 0x4FF, "clrb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {"decsz *", "decsz 255", 0x2FF, "decsz 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"dec *", "dec 255", 0x0FF, "dec 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"test *", "test 255", 0x23F, "test 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"incsz *", "incsz 255", 0x3FF, "incsz 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"inc *", "inc 255", 0x2BF, "inc 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"jmp *", "jmp top", 0xBFF, "jmp past",
+     "Jump target 'past' is word 2048, outside the program memory (words 0 to 2047)"},
+    {"rl *", "rl 255", 0x37F, "rl 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"rr *", "rr 255", 0x33F, "rr 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"call *", "call half", 0x9FF, "call over", "Wrong call address 1792"},
+    {"call *", "call half", 0x9FF, "call past",
      "Call target 'past' is word 2048, outside the program memory (words 0 to 2047)"},
-    {25, "sub 255,w", 0x0BF, "sub 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {26, "swap 255", 0x3BF, "swap 256", "Register '256' lies past the file registers (0 to 255)"},
-    {28, "clr 255", 0x07F, "clr 256", "Register '256' lies past the file registers (0 to 255)"},
-    {29, "setb 255.7", 0x5FF, "setb 255.8", "Bit '8' is not a bit number (0 to 7)"},
-    {29, "setb 255.7", 0x5FF, "setb 256.7", "Register '256' lies past the file registers (0 to 255)"},
-    {31, "sb 255.7", 0x7FF, "sb 255.8", "Bit '8' is not a bit number (0 to 7)"},
-    {31, "sb 255.7", 0x7FF, "sb 256.7", "Register '256' lies past the file registers (0 to 255)"},
-    {32, "snb 255.7", 0x6FF, "snb 255.8", "Bit '8' is not a bit number (0 to 7)"},
-    {32, "snb 255.7", 0x6FF, "snb 256.7", "Register '256' lies past the file registers (0 to 255)"},
-    {33, "bank 0F0h", 0x01F, "bank 110h", "Unknown bank '110h'"},
-    {34, "mov w,#255", 0xCFF, "mov w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
-    {34, "mov w,#_f", 0xC1F, "mov w,#_g", "Register '_g' lies past the file registers (0 to 255)"},
-    {35, "mov w,/255", 0x25F, "mov w,/256", "Register '256' lies past the file registers (0 to 255)"},
-    {36, "mov w,--255", 0x0DF, "mov w,--256", "Register '256' lies past the file registers (0 to 255)"},
-    {37, "mov w,++255", 0x29F, "mov w,++256", "Register '256' lies past the file registers (0 to 255)"},
-    {38, "mov w,<<255", 0x35F, "mov w,<<256", "Register '256' lies past the file registers (0 to 255)"},
-    {39, "mov w,>>255", 0x31F, "mov w,>>256", "Register '256' lies past the file registers (0 to 255)"},
-    {40, "mov w,<>255", 0x39F, "mov w,<>256", "Register '256' lies past the file registers (0 to 255)"},
-    {42, "movsz w,--255", 0x2DF, "movsz w,--256", "Register '256' lies past the file registers (0 to 255)"},
-    {43, "movsz w,++255", 0x3DF, "movsz w,++256", "Register '256' lies past the file registers (0 to 255)"},
-    {44, "mov m,#15", 0x05F, "mov m,#16", "Literal '16' does not fit in 4 bits (0 to 15)"},
-    {46, "mov !rc,w", 0x007, "mov !rd,w", "Port 'rd' is not a port of the SX28AC (ra, rb, rc)"},
-    {47, "mov w,255-w", 0x09F, "mov w,256-w", "Register '256' lies past the file registers (0 to 255)"},
-    {49, "mov 255,w", 0x03F, "mov 256,w", "Register '256' lies past the file registers (0 to 255)"},
-    {50, "mov w,255", 0x21F, "mov w,256", "Register '256' lies past the file registers (0 to 255)"},
-    {51, "page 2047", 0x013, "page 2048", "Page address '2048' lies outside the program memory (words 0 to 2047)"},
-    {56, "retw 255", 0x8FF, "retw 256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {"sub *,w", "sub 255,w", 0x0BF, "sub 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"swap *", "swap 255", 0x3BF, "swap 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"clr *", "clr 255", 0x07F, "clr 256", "Register '256' lies past the file registers (0 to 255)"},
+    {"setb *.*", "setb 255.7", 0x5FF, "setb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {"setb *.*", "setb 255.7", 0x5FF, "setb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {"sb *.*", "sb 255.7", 0x7FF, "sb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {"sb *.*", "sb 255.7", 0x7FF, "sb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {"snb *.*", "snb 255.7", 0x6FF, "snb 255.8", "Bit '8' is not a bit number (0 to 7)"},
+    {"snb *.*", "snb 255.7", 0x6FF, "snb 256.7", "Register '256' lies past the file registers (0 to 255)"},
+    {"bank *", "bank 0FFh", 0x01F, "bank 100h", "Bank '100h' does not name a register file (0 to 255)"},
+    {"mov w,#*", "mov w,#255", 0xCFF, "mov w,#256", "Literal '256' does not fit in 8 bits (0 to 255)"},
+    {"mov w,#*", "mov w,#_f", 0xC1F, "mov w,#_g", "Register '_g' lies past the file registers (0 to 255)"},
+    {"mov w,/*", "mov w,/255", 0x25F, "mov w,/256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,--*", "mov w,--255", 0x0DF, "mov w,--256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,++*", "mov w,++255", 0x29F, "mov w,++256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,<<*", "mov w,<<255", 0x35F, "mov w,<<256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,>>*", "mov w,>>255", 0x31F, "mov w,>>256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,<>*", "mov w,<>255", 0x39F, "mov w,<>256", "Register '256' lies past the file registers (0 to 255)"},
+    {"movsz w,--*", "movsz w,--255", 0x2DF, "movsz w,--256", "Register '256' lies past the file registers (0 to 255)"},
+    {"movsz w,++*", "movsz w,++255", 0x3DF, "movsz w,++256", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov m,#*", "mov m,#15", 0x05F, "mov m,#16", "Literal '16' does not fit in 4 bits (0 to 15)"},
+    {"mov !r*,w", "mov !rc,w", 0x007, "mov !rd,w", "Port 'rd' is not a port of the SX28AC (ra, rb, rc)"},
+    {"mov w,*-w", "mov w,255-w", 0x09F, "mov w,256-w", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov *,w", "mov 255,w", 0x03F, "mov 256,w", "Register '256' lies past the file registers (0 to 255)"},
+    {"mov w,*", "mov w,255", 0x21F, "mov w,256", "Register '256' lies past the file registers (0 to 255)"},
+    {"page *", "page 2047", 0x013, "page 2048",
+     "Page address '2048' lies outside the program memory (words 0 to 2047)"},
+    {"retw *", "retw 255", 0x8FF, "retw 256", "Literal '256' does not fit in 8 bits (0 to 255)"},
 };
 
 std::string fields_program(const std::string& code) {
@@ -264,23 +278,24 @@ std::string fields_program(const std::string& code) {
 }
 
 TEST_F(SxEncoding, EveryOperandFieldTakesItsLargestValueAndRefusesTheNextWithTheLine) {
-    std::set<int> covered;
+    std::set<std::string> covered;
     std::string fitting;
     for (const FieldCase& c : FIELDS) {
         SxParsedLine parsed;
         ASSERT_TRUE(match_sx_line(c.fits, parsed)) << c.fits;
-        EXPECT_EQ(parsed.row, c.row) << c.fits;
+        EXPECT_EQ(form_of(parsed), c.form) << c.fits;
         ASSERT_TRUE(match_sx_line(c.refused, parsed)) << c.refused;
-        EXPECT_EQ(parsed.row, c.row) << c.refused;
-        covered.insert(c.row);
+        EXPECT_EQ(form_of(parsed), c.form) << c.refused;
+        covered.insert(c.form);
         fitting += std::string("\t") + c.fits + "\n";
     }
     // No form with an operand is left out.
-    for (int row = 0; row < SX_ROW_COUNT; ++row) {
-        if (g_sx_rows[row].operand_count > 0) {
-            EXPECT_TRUE(covered.count(row)) << g_sx_rows[row].pattern;
-        }
-    }
+    for (const SxInstruction& row : sx_instructions())
+        for (int i = 0; i < row.form_count(); ++i)
+            if (row.forms[i].operand_count > 0) {
+                const std::string form = std::string(row.mnemonic) + " " + row.forms[i].operands;
+                EXPECT_TRUE(covered.count(form)) << form;
+            }
 
     const Assembled all = assemble(fields_program(fitting), SX28AC);
     ASSERT_TRUE(all.ok) << all.errors;
@@ -343,14 +358,9 @@ TEST_F(SxEncoding, OutOfRangeOperandsAreNeverCutToFit) {
 }
 
 TEST_F(SxEncoding, LinesThatNoRowTakes) {
-    for (const char* text : {"movw 1", "mov w,", "goto a", "retw", "setb 3", "", "; only a comment"}) {
+    for (const char* text :
+         {"movw 1", "mov w,", "goto a", "retw", "setb 3", "", "; only a comment", "ret 5", "nop x", "movw,#1", "sc"}) {
         SxParsedLine parsed;
-        // "retw" with nothing behind it still matches its row (an empty
-        // literal, refused when encoded); the others match nothing.
-        if (std::string(text) == "retw") {
-            EXPECT_TRUE(match_sx_line(text, parsed));
-            continue;
-        }
         EXPECT_FALSE(match_sx_line(text, parsed)) << text;
     }
 }

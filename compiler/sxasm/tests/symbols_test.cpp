@@ -53,8 +53,10 @@ const SymbolCase CASES[] = {
     {"mov m,#FLAG", 0x053, ""},
     {"mov w,#NOPE", 0, "\r\nassembler error: Unknown symbol 'NOPE'\r\nassembler error: (0002)  mov w,#NOPE"},
     {"retw NOPE", 0, "\r\nassembler error: Unknown symbol 'NOPE'\r\nassembler error: (0002)  retw NOPE"},
-    {"mov w,#0x10", 0,
-     "\r\nassembler error: Literal '0x10' is not a decimal number\r\nassembler error: (0002)  mov w,#0x10"},
+    {"mov w,#0x10", 0xC10, ""},
+    {"mov w,#-16", 0,
+     "\r\nassembler error: Operand '-16' is not a number (12, 0x0C, $0C or 0Ch), a name or '$', each with '+' or '-' "
+     "and a number behind it\r\nassembler error: (0002)  mov w,#-16"},
     // A jump or call target, and the address of a page line.
     {"jmp there", 0xA02, ""},
     {"jmp FAR", 0xB2C, ""},

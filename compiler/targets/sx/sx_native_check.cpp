@@ -7,6 +7,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/targets/sx/sx_page_fixer.h"
 
 using namespace asm_text;
@@ -99,6 +100,17 @@ bool convert_sx_data_operands(const char* operands, std::string& out) {
     }
 }
 
+namespace {
+
+// A return that leaves its literal in W ("retw"), as the instruction table
+// says: an entry of a return table.
+bool returns_a_literal(const char* text) {
+    const SxInstruction* row = sx_line_instruction(text);
+    return row && row->flow == SxFlow::leave && row->form_count() > 0 && row->forms[0].operand_count == 1;
+}
+
+}  // namespace
+
 bool is_native_sx_instruction(const char* text) {
     const char* word = text;
     while (*word && code(*word) < 33) ++word;
@@ -107,7 +119,7 @@ bool is_native_sx_instruction(const char* text) {
     if (begins_with_nocase(word, "org ") || begins_with_nocase(word, "org\t")) return true;
     const char* second = skip_spaces(skip_word(word));
     if (begins_with_nocase(second, "equ ") || begins_with_nocase(second, "equ\t")) return true;
-    return sx_match_pattern(text) != 0;
+    return sx_match_pattern(text);
 }
 
 namespace {
@@ -159,7 +171,7 @@ int CSXPageFixer::check_const_data(CAsmLineList& list) {
             // The computed jump after the label, then one "retw" per entry.
             std::int32_t entries = 0;
             for (CListNode* entry = next_significant_line(next_significant_line(node));
-                 entry && begins_with(text_of(entry), "\tretw"); entry = next_significant_line(entry))
+                 entry && returns_a_literal(text_of(entry)); entry = next_significant_line(entry))
                 ++entries;
             if (address + entries >= TABLE_REACH) {
                 std::size_t label_length = 0;

@@ -35,6 +35,22 @@ void operands_of(const char* word, std::string& first, std::string& second) {
     }
 }
 
+// A jump or call target for the walk: a number or "$" with its steps (as
+// the operand reader reads them) as the distance from the instruction, a
+// label as it is.
+std::string walk_target(const std::string& operand, std::int32_t address) {
+    const SxOperand read = sx_read_operand(operand);
+    long to = 0;
+    if (read.form == SxOperandForm::number)
+        to = read.number;
+    else if (read.form == SxOperandForm::here)
+        to = read.value_from(address);
+    else
+        return operand;
+    const long distance = to - address;
+    return distance < 0 ? "$-" + std::to_string(-distance) : "$+" + std::to_string(distance);
+}
+
 bool is_pc(const std::string& operand) { return operand == "PC" || operand == "pc" || operand == "2"; }
 
 // What the instruction of the row does to the page bits and the flow, in the
@@ -52,12 +68,12 @@ void describe(CSelectInstruction& insn, const SxInstruction& row, const std::str
             insn.flow = Flow::leave;
         } else {
             insn.flow = Flow::jump;
-            insn.target = first;
+            insn.target = walk_target(first, insn.address);
         }
         return;
     case SxFlow::call:
         insn.flow = Flow::call;
-        insn.target = first;
+        insn.target = walk_target(first, insn.address);
         return;
     case SxFlow::leave:
         // "retp" returns with the caller's page selected.
@@ -67,9 +83,10 @@ void describe(CSelectInstruction& insn, const SxInstruction& row, const std::str
     case SxFlow::next: break;
     }
     if (row.page == SxPageEffect::select) {
-        const char* p = first.c_str();
-        if (*p >= '0' && *p <= '9') {
-            const std::int32_t page = read_address(p) / CSXPageFixer::PAGE_WORDS;
+        const SxOperand read = sx_read_operand(first);
+        if (read.form == SxOperandForm::number || read.form == SxOperandForm::here) {
+            const long address = read.form == SxOperandForm::number ? read.number : read.value_from(insn.address);
+            const auto page = static_cast<std::int32_t>(address / CSXPageFixer::PAGE_WORDS);
             insn.set_mask = page_mask;
             insn.set_value = static_cast<std::uint8_t>((page << SELECT_PAGE0) & page_mask);
         } else {

@@ -15,21 +15,6 @@
 
 using namespace asm_text;
 
-const CSXPattern sx_pattern_table[SX_PATTERN_COUNT] = {
-    {"and w,#*", 3},   {"and *,w", 1},    {"and w,*", 2},      {"or w,#*", 7},        {"or w,*", 6},
-    {"or *,w", 5},     {"xor w,#*", 10},  {"xor w,*", 9},      {"xor *,w", 8},        {"add *,w", 12},
-    {"add w,*", 13},   {"not w", 60},     {"not *", 4},        {"clr w", 14},         {"clr !wdt", 16},
-    {"clrb *.*", 26},  {"decsz *", 18},   {"dec *", 17},       {"test *", 47},        {"incsz *", 20},
-    {"inc *", 19},     {"jmp *", 49},     {"rl *", 21},        {"rr *", 22},          {"call *", 48},
-    {"sub *,w", 23},   {"swap *", 24},    {"nop", 50},         {"clr *", 15},         {"setb *.*", 27},
-    {"sleep", 59},     {"sb *.*", 28},    {"snb *.*", 29},     {"bank *", 56},        {"mov w,#*", 33},
-    {"mov w,/*", 34},  {"mov w,--*", 35}, {"mov w,++*", 36},   {"mov w,<<*", 37},     {"mov w,>>*", 38},
-    {"mov w,<>*", 39}, {"mov w,m", 40},   {"movsz w,--*", 41}, {"movsz w,++*", 42},   {"mov m,#*", 44},
-    {"mov m,w", 43},   {"mov !r*,w", 45}, {"mov w,*-w", 32},   {"mov !option,w", 46}, {"mov *,w", 30},
-    {"mov w,*", 31},   {"page *", 58},    {"ret", 51},         {"retp", 52},          {"reti", 53},
-    {"retiw", 54},     {"retw *", 55},    {"iread", 57},
-};
-
 namespace {
 
 // The end of an instruction's text: a character below '!' or a comment.
@@ -81,21 +66,25 @@ const char* operand_of(const char* text) {
 
 bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
 
-bool matches(const char* line, const char* pattern) {
-    for (;;) {
-        line = skip_spaces(line);
-        while (*pattern == ' ') ++pattern;
-        if (*pattern == '\0') return ends_instruction(*line);
-        if (*pattern == '*') {
-            const char stop = *++pattern;
-            while (*line && *line != stop && code(*line) >= 32 && *line != ';') ++line;
-            continue;
-        }
-        const bool same = (*pattern >= 'a' && *pattern <= 'z') ? lower(*line) == *pattern : *line == *pattern;
-        if (!same || *line == '\0') return false;
-        ++line;
-        ++pattern;
+// The word address a jump or call at `address` goes to, as the operand
+// reader reads its operand: a number, "$" and its steps, or a label and its
+// steps; -1 for a computed jump ("jmp pc+w"), an operand no reader takes or
+// a label that is not there (the assembler refuses those with their line).
+std::int32_t target_of(const char* operand_text, std::int32_t address, const CLabelTable& labels) {
+    const std::string operand = jump_operand(operand_text);
+    const SxOperand read = sx_read_operand(operand);
+    switch (read.form) {
+    case SxOperandForm::number: return static_cast<std::int32_t>(read.number);
+    case SxOperandForm::here: return static_cast<std::int32_t>(read.value_from(address));
+    case SxOperandForm::name: {
+        if (equal_nocase(read.name, "pc") || equal_nocase(read.name, "w")) return -1;
+        if (const CLabel* label = labels.find_label(read.name.c_str()))
+            return static_cast<std::int32_t>(read.value_from(label->address()));
+        return -1;
     }
+    case SxOperandForm::unreadable: break;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -107,11 +96,9 @@ int sx_find_pattern(const char* text) {
     return row && row->native ? 1 : 0;
 }
 
-std::uint32_t sx_match_pattern(const char* text) {
-    const char* line = past_indent(text);
-    for (const CSXPattern& pattern : sx_pattern_table)
-        if (matches(line, pattern.text)) return pattern.kind;
-    return 0;
+bool sx_match_pattern(const char* text) {
+    SxParsedLine parsed;
+    return match_sx_line(past_indent(text), parsed);
 }
 
 CSXPageFixer::CSXPageFixer(std::uint16_t program_size, std::uint16_t pages) : CAsmAnalyser(program_size) {
@@ -154,12 +141,11 @@ int CSXPageFixer::is_page_line(const CListNode* node) {
     const char* operand = nullptr;
     const SxInstruction* row = tabbed_row(text, &operand);
     if (!row || row->page != SxPageEffect::select) return 0;
-    const char* number = skip_spaces(operand);
-    return *number >= '0' && *number <= '9' ? 1 : 0;
+    return sx_read_operand(jump_operand(operand)).form == SxOperandForm::number ? 1 : 0;
 }
 
 std::int32_t CSXPageFixer::page_line_operand(const CListNode* node) {
-    return read_decimal(skip_spaces(operand_of(text_of(node))));
+    return static_cast<std::int32_t>(sx_read_operand(jump_operand(operand_of(text_of(node)))).number);
 }
 
 CInsertPoint CSXPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const {
@@ -298,6 +284,9 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
     // A write to STATUS since the last page line: the page bits hold what
     // the program wrote, so the next jump or call selects its page itself.
     bool page_written = false;
+    // The line before was a call or a guarded jump, after which the fixer
+    // keeps a page line of its own.
+    bool after_return_point = false;
     int count = 0;
 
     // Page lines where the code runs into a new page are made only from the
@@ -329,14 +318,11 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
         bool restore = false;
         bool is_call = false;
         if (is_call_line(text)) {
-            if (const CLabel* label = labels.find_label(jump_operand(operand_of(text)).c_str()))
-                target = label->address();
+            target = target_of(operand_of(text), address, labels);
             restore = true;
             is_call = true;
-        } else if (is_jump_line(text) && *operand_of(text) == '$') {
-            target = address + relative_jump_distance(operand_of(text) + 1);
         } else if (is_jump_line(text)) {
-            target = labelled_target(jump_operand(operand_of(text)), labels).value_or(-1);
+            target = target_of(operand_of(text), address, labels);
         }
 
         CListNode* walk_from = line;
@@ -371,9 +357,12 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             }
             page_written = false;
         }
-        if (is_page_line(line))
-            page_written = false;
-        else if (sx_line_writes_page_bits(text))
+        if (is_page_line(line)) {
+            // A page line written by hand for no jump or call behind it (not
+            // the page a call returns to) selects another page than the walk
+            // knows: the next jump or call selects its page itself.
+            page_written = !serves_a_jump(line) && !after_return_point && page_base(page_line_operand(line)) != page;
+        } else if (sx_line_writes_page_bits(text))
             page_written = true;
 
         if (restore) {
@@ -394,6 +383,7 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             }
         }
 
+        after_return_point = restore;
         ++address;
         line = next_instruction(walk_from);
     }
@@ -422,9 +412,9 @@ std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
     for (CListNode* n = first_code_line(list); n; n = next_node(n)) {
         const char* text = text_of(n);
         if (!is_call_line(text)) continue;
-        const std::string name = jump_operand(operand_of(text));
-        const CLabel* label = labels.find_label(name.c_str());
-        if (label && label->address() % PAGE_WORDS >= CALL_REACH) return name;
+        const SxOperand read = sx_read_operand(jump_operand(operand_of(text)));
+        const CLabel* label = read.form == SxOperandForm::name ? labels.find_label(read.name.c_str()) : nullptr;
+        if (label && read.value_from(label->address()) % PAGE_WORDS >= CALL_REACH) return read.name;
     }
     return {};
 }

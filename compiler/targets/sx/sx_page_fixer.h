@@ -22,28 +22,14 @@ class CLineIndex;
 
 #include "compiler/codegen/pagefix/asm_analyser.h"
 
-// One form of the SX instruction set: the mnemonic and operands, where "*"
-// stands for any run of characters up to the pattern's next character; the
-// kind is never 0.
-struct CSXPattern {
-    const char* text;
-    std::uint32_t kind;
-};
-
-inline constexpr int SX_PATTERN_COUNT = 58;
-
-// Searched in this order: of two forms that could cover a line, the first
-// decides ("mov w,*-w" before "mov w,*").
-extern const CSXPattern sx_pattern_table[SX_PATTERN_COUNT];
-
 // 1 when the first word of the text (past blanks and tabs, ended by a
 // character below '!' or by ';') is the mnemonic of a pattern, in any case,
 // else 0.
 int sx_find_pattern(const char* text);
 
-// The kind of the first pattern that the whole instruction text (past its
-// leading characters below '!') matches, letters in either case; 0 for none.
-std::uint32_t sx_match_pattern(const char* text);
+// A form of the instruction table covers the whole instruction text (past
+// its leading characters below '!'), letters in either case.
+bool sx_match_pattern(const char* text);
 
 class CSXPageFixer : public CAsmAnalyser {
 public:

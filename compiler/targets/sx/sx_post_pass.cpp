@@ -161,7 +161,8 @@ void CSXPostPass::settle_nop_markers() {
         const char* text = text_of(node);
         if (begins_with(text, NOP_MARKER)) {
             CListNode* next = next_node(node);
-            if (next && begins_with(text_of(next), "\tbank ")) {
+            const SxInstruction* row = next ? sx_line_instruction(text_of(next)) : nullptr;
+            if (row && row->bank == SxBankEffect::select) {
                 node = m_file.remove_after(before);
                 continue;
             }

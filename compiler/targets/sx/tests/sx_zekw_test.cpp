@@ -172,7 +172,7 @@ TEST_F(SxCompile, AMissingIncludeFileFailsTheCompile) {
 // it, ends with exit code 1 and leaves neither its assembly file nor the
 // listing and HEX file beside it, not even those of an earlier compile. An
 // operand out of its field is never cut to fit: the error names it and the
-// line that holds it, with the line's word address.
+// C line that holds it (the assembly file is gone).
 TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
     const struct {
         const char* what;
@@ -181,15 +181,19 @@ TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
         const char* line;
     } cases[] = {
         {"the assembler refuses a line", "void main() {\n asm mov w, no_such_register\n}\n", "Assembler error",
-         "(0001)  mov w, no_such_register"},
+         "line    2: The assembler refuses 'mov w, no_such_register'"},
         {"a literal over 8 bits", "void main() {\n asm mov w,#300\n}\n",
-         "Literal '300' does not fit in 8 bits (0 to 255)", "(0001)  mov w,#300"},
+         "Literal '300' does not fit in 8 bits (0 to 255)",
+         "line    2: Literal '300' does not fit in 8 bits (0 to 255) in 'mov w,#300'"},
         {"a returned literal over 8 bits", "void main() {\n asm retw 300\n}\n",
-         "Literal '300' does not fit in 8 bits (0 to 255)", "(0001)  retw 300"},
+         "Literal '300' does not fit in 8 bits (0 to 255)",
+         "line    2: Literal '300' does not fit in 8 bits (0 to 255) in 'retw 300'"},
         {"a jump past the program memory", "void main() {\n asm jmp $+3000\n}\n",
-         "Jump target '$+3000' is word 3001, outside the program memory (words 0 to 2047)", "(0001)  jmp $+3000"},
+         "Jump target '$+3000' is word 3001, outside the program memory (words 0 to 2047)",
+         "line    2: The assembler refuses 'jmp $+3000'"},
         {"a bit number over 7", "char a;\nvoid main() {\n asm setb _a.99999999999\n}\n",
-         "Bit '99999999999' is not a bit number (0 to 7)", "(0001)  setb _a.99999999999"},
+         "Bit '99999999999' is not a bit number (0 to 7)",
+         "line    3: Bit '99999999999' is not a bit number (0 to 7) in 'setb _a.99999999999'"},
         {"the compiler refuses the program", "void main() {\n x = 1;\n}\n", "Undefined identifier 'x'", ""},
     };
     for (const auto& c : cases) {
@@ -199,7 +203,8 @@ TEST_F(SxCompile, AFailedCompileLeavesNoAssemblyListingOrHexFile) {
         EXPECT_EQ(m_result, 1);
         EXPECT_NE(m_err.find(c.message), std::string::npos) << m_err;
         if (*c.line) {
-            EXPECT_NE(m_err.find(std::string("assembler error: ") + c.line + "\r\n"), std::string::npos) << m_err;
+            EXPECT_NE(m_err.find(c.line), std::string::npos) << m_err;
+            EXPECT_EQ(m_err.find("(0001)"), std::string::npos) << m_err;
         }
         for (const char* file : {"prog.scn", "prog.lst", "prog.hex"}) EXPECT_FALSE(platform::file_exists(file)) << file;
     }
