@@ -54,12 +54,28 @@ bool unquote(const std::string& line, std::size_t& pos, std::string& out) {
     return false;
 }
 
+// Blanks and tabs, as an editor leaves them around a line or an equals sign.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t skip_blanks(const std::string& line, std::size_t pos) {
+    while (pos < line.size() && is_blank(line[pos])) ++pos;
+    return pos;
+}
+
 Tree parse(const std::string& text) {
     Tree tree;
-    std::istringstream in(text);
+    // A file saved by an editor of another system may begin with a UTF-8
+    // byte order mark, end its lines with CR LF and put blanks around its
+    // lines and equals signs: its keys and values are still read as written,
+    // never passed over for their defaults. (The number after "dword:" is
+    // its digits alone: a blank there makes it one its reader refuses.)
+    const std::string bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        while (!line.empty() && is_blank(line.back())) line.pop_back();
+        line.erase(0, skip_blanks(line, 0));
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             tree.emplace_back(line.substr(1, line.size() - 2), Values{});
             continue;
@@ -67,8 +83,10 @@ Tree parse(const std::string& text) {
         if (tree.empty() || line.empty() || line[0] != '"') continue;
         std::size_t pos = 0;
         std::string name;
-        if (!unquote(line, pos, name) || pos >= line.size() || line[pos] != '=') continue;
-        ++pos;
+        if (!unquote(line, pos, name)) continue;
+        pos = skip_blanks(line, pos);
+        if (pos >= line.size() || line[pos] != '=') continue;
+        pos = skip_blanks(line, pos + 1);
         RegistryValue value;
         if (line.compare(pos, 6, "dword:") == 0) {
             value.type = RegistryValue::Type::Dword;

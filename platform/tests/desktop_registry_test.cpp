@@ -36,6 +36,34 @@ TEST(Registry, KeysAndValuesWithoutRegardToCase) {
     platform::remove_folder_tree(folder);
 }
 
+// A registry file as an editor of another system leaves it: a byte order
+// mark, CR LF line ends, blanks around its lines and equals signs. Every key
+// and value is read as written, none passed over.
+TEST(Registry, AFileOfAnotherEditorIsReadAsWritten) {
+    const std::string folder = platform::make_temporary_folder("registry_editor_test");
+    ::setenv("ZEK_REGISTRY_MACHINE", (folder + "/hklm.ini").c_str(), 1);
+    using platform::RegistryRoot;
+    ASSERT_TRUE(platform::write_whole_file(folder + "/hklm.ini",
+                                           "\xEF\xBB\xBF[SOFTWARE\\x]\r\n"
+                                           "\"Path\" = \"/a b/\"\r\n"
+                                           "  \"Count\"\t=dword:0000002a \t\r\n"
+                                           "\r\n"
+                                           "  [SOFTWARE\\y]  \r\n"
+                                           "\t\"Path\"=\"/c/\"\r\n"));
+    EXPECT_EQ(platform::registry_get_string(RegistryRoot::LocalMachine, "SOFTWARE\\x", "Path"), "/a b/");
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.open(RegistryRoot::LocalMachine, "SOFTWARE\\x"));
+    const auto count = key.value("Count");
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(count->type, platform::RegistryValue::Type::Dword);
+    EXPECT_FALSE(count->malformed);
+    EXPECT_EQ(count->dword, 42u);
+    EXPECT_EQ(platform::registry_get_string(RegistryRoot::LocalMachine, "SOFTWARE\\y", "Path"), "/c/");
+    EXPECT_EQ(platform::registry_get_string(RegistryRoot::LocalMachine, "SOFTWARE\\x", "Other"), std::nullopt);
+    ::unsetenv("ZEK_REGISTRY_MACHINE");
+    platform::remove_folder_tree(folder);
+}
+
 TEST(Registry, DeletingATreeTakesTheKeysBelowAndNoNeighbour) {
     const std::string folder = platform::make_temporary_folder("registry_tree_test");
     ::setenv("ZEK_REGISTRY_CLASSES", (folder + "/hkcr.ini").c_str(), 1);

@@ -49,6 +49,7 @@ int hex_digit(char c) {
 }
 
 struct HexRecord {
+    int line = 0;  // of the HEX file, for what is said of it
     int count = 0;
     int address = 0;
     int type = 0;
@@ -71,11 +72,12 @@ constexpr int RAW_PREFIX_WORDS = 4;
 
 // Where a 14-bit PICmicro's HEX file puts what velmo does not program, by
 // byte address: the ID locations (words 0x2000-0x2003), the rest of the
-// configuration area beside the configuration word (0x2004-0x2006) and the
-// data EEPROM (words 0x2100-0x21FF). Any other address from 0x4000 up is
-// memory of no chip.
+// configuration area beside the configuration word (0x2004-0x2006, and from
+// 0x2008, where some chips keep a second configuration word, to the data
+// EEPROM) and the data EEPROM (words 0x2100-0x21FF). Any other address from
+// 0x4000 up is memory of no chip.
 constexpr int ID_BYTES_END = 0x4008;
-constexpr int CONFIG_AREA_BYTES_END = 0x4010;
+constexpr int CONFIG_AREA_BYTES_END = 0x4200;
 constexpr int EEPROM_BYTES = 0x4200;
 constexpr int EEPROM_BYTES_END = 0x4400;
 
@@ -604,7 +606,7 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
     int line_number = 0;
     int pos = 0;
     auto fail = [&](const std::string& why) { error = "HEX file line " + std::to_string(line_number) + ": " + why; };
-    while (pos < text_length && error.empty() && !ended) {
+    while (pos < text_length && error.empty()) {
         int end = pos;
         while (end < text_length && image[static_cast<std::size_t>(end)] != '\r' &&
                image[static_cast<std::size_t>(end)] != '\n')
@@ -616,6 +618,13 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
         if (pos < text_length && image[static_cast<std::size_t>(pos)] == '\r') ++pos;
         if (pos < text_length && image[static_cast<std::size_t>(pos)] == '\n') ++pos;
         if (line.empty()) continue;
+        if (ended) {
+            // What follows the end record is never programmed: only blanks
+            // and an end-of-file character of old editors may stand there.
+            if (line.find_first_not_of(" \t\x1A") == std::string::npos) continue;
+            fail("there is more after the end record, which would not be programmed");
+            break;
+        }
         if (line[0] != ':') {
             fail("Record does not begin with ':'");
             break;
@@ -673,6 +682,12 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
                  " data bytes ends in half a word (a word is 2 bytes, low byte first)");
             break;
         }
+        if (record.address % 2 != 0 && record.type == 0) {
+            fail("a record at the odd byte address 0x" + hex2(record.address >> 8) + hex2(record.address) +
+                 " starts in the middle of a word (a word is 2 bytes, low byte first)");
+            break;
+        }
+        record.line = line_number;
         record.data.assign(bytes.begin() + 4, bytes.end() - 1);
         ended = record.type == 1;
         records.push_back(std::move(record));
@@ -687,22 +702,41 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
     std::fill(image.begin(), image.end(), 0xFF);
     int length = 0;
     HexLeftOut left_out;
+    // The line that gave each word velmo writes (program memory, then the
+    // configuration word): a word given twice must be given alike, or one
+    // of the two would be dropped with the run reported done.
+    std::vector<int> given_on(PROGRAM_BYTE_END / 2 + 1, 0);
+    std::vector<std::uint16_t> given(given_on.size(), 0);
     for (const auto& r : records) {
         for (int j = 0; j < r.count / 2; ++j) {
             const int at = r.address + 2 * j;
             const std::uint8_t low = r.data[static_cast<std::size_t>(2 * j)];
             const std::uint8_t high = r.data[static_cast<std::size_t>(2 * j + 1)];
+            if (at >= PROGRAM_BYTE_END && at != CONFIG_BYTE_ADDRESS) {
+                // The programming sequence has no step for these: passed
+                // over, and the run's report says so.
+                left_out.add(at);
+                continue;
+            }
+            const std::size_t word = at < PROGRAM_BYTE_END ? static_cast<std::size_t>(at / 2) : given.size() - 1;
+            const auto value = static_cast<std::uint16_t>(low | high << 8);
+            if (given_on[word] != 0) {
+                if (given[word] == value) continue;
+                m_view->show_message("HEX file line " + std::to_string(r.line) + ": the bytes at 0x" + hex2(at >> 8) +
+                                     hex2(at) + "-0x" + hex2((at + 1) >> 8) + hex2(at + 1) +
+                                     " were given other values on line " + std::to_string(given_on[word]));
+                s.wordsUsed = 0;
+                return -1;
+            }
+            given_on[word] = r.line;
+            given[word] = value;
             if (at < PROGRAM_BYTE_END) {
                 ++s.wordsUsed;
                 image[static_cast<std::size_t>(at)] = high;
                 image[static_cast<std::size_t>(at + 1)] = low;
                 length = std::max(length, at + 2);
-            } else if (at == CONFIG_BYTE_ADDRESS) {
-                if (!s.IgnoreHEXFuse) s.configWord = static_cast<std::uint16_t>(low | high << 8);
             } else {
-                // The programming sequence has no step for these: passed
-                // over, and the run's report says so.
-                left_out.add(at);
+                if (!s.IgnoreHEXFuse) s.configWord = value;
             }
         }
     }

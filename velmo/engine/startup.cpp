@@ -100,7 +100,7 @@ std::string ReadINIValues(Settings& s) {
     return error;
 }
 
-bool write_ini_values(const Settings& s) {
+bool write_ini_values(const Settings& s, std::string* problem) {
     // One save of the whole group: a program killed in the middle, or another
     // that saves at the same time, never leaves a mixture of two groups.
     const std::string key = USER_KEY + configuration_key_name(s.configSet);
@@ -124,7 +124,7 @@ bool write_ini_values(const Settings& s) {
     changes.set_string(key, "PICtype", s.PICtype);
     dword("maxPICmemory", static_cast<std::uint32_t>(s.maxPICmemory));
     dword("acceptStopProgramming", s.acceptStopProgramming);
-    return changes.commit();
+    return changes.commit(problem);
 }
 
 CommandLine read_command_line(const std::vector<std::string>& words, Settings& s) {

@@ -19,7 +19,7 @@ std::string ReadINIValues(Settings& settings);
 
 // Writes every setting to the per-user key of set configSet, in the order the
 // configuration dialog writes them; false when the registry cannot be written.
-bool write_ini_values(const Settings& settings);
+bool write_ini_values(const Settings& settings, std::string* problem = nullptr);
 
 // The command line's form, as velmo's help page gives it.
 inline constexpr const char* COMMAND_LINE_USAGE =

@@ -264,9 +264,10 @@ bool OptionsDialog::accept_settings() {
         platform::message_box("A delay value of more than " + std::to_string(2LL * s.callsPerMs) +
                                   " will be very slow and may not give reliable results",
                               "VELMO");
-    if (!write_ini_values(s))
-        platform::message_box("The settings could not be written to the registry file " +
-                                  platform::registry_file(platform::RegistryRoot::CurrentUser),
+    // The settings hold for this run either way; a save that failed says why
+    // (a read-only file, a folder at its name, a full disk).
+    if (std::string problem; !write_ini_values(s, &problem))
+        platform::message_box("The settings could not be written: " + problem + ". They hold until velmo ends.",
                               "VELMO");
     return true;
 }

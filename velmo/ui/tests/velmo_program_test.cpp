@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -234,6 +237,7 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
     const char* const cs_range = "takes the configuration set, a number from 0 to 2147483647 (0x7FFFFFFF)";
     const char* const sent = "Program has been sent correctly.";
     const char* const no_cable = "Cable is not connected or the board has no power.";
+    const std::string hundred_digits = std::string(96, '0') + "3ff1";
     const Case cases[] = {
         // -cfg: the configuration word.
         {"-cfg 0x3FFF prog.hex", nullptr, nullptr, 0, sent, 0x3FFF, false},
@@ -249,6 +253,33 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         {"-cfg zz prog.hex", nullptr, nullptr, 1, "hexadecimal: 'zz' is not a number", -1, false},
         {"-cfg 1e3 prog.hex", nullptr, nullptr, 1, "'1e3' is not a number", -1, false},
         {"prog.hex -cfg", nullptr, nullptr, 1, "hexadecimal: the number is missing", -1, false},
+        // Odd forms: a number is the whole next word, in one of its two forms.
+        {"-cfg=0x10 prog.hex", nullptr, nullptr, 1, "unknown option -cfg=0x10", -1, false},
+        {"-cfg 0x prog.hex", nullptr, nullptr, 1, "hexadecimal: '0x' is not a number", -1, false},
+        {"-cfg 0X3FF1 prog.hex", nullptr, nullptr, 0, sent, 0x3FF1, false},
+        {"-cfg ' 12' prog.hex", nullptr, nullptr, 1, "hexadecimal: ' 12' is not a number", -1, false},
+        {"-cfg '12 ' prog.hex", nullptr, nullptr, 1, "hexadecimal: '12 ' is not a number", -1, false},
+        {"-cfg +12 prog.hex", nullptr, nullptr, 1, "hexadecimal: '+12' is not a number", -1, false},
+        {"-cfg 1.9 prog.hex", nullptr, nullptr, 0, sent, 1, false},
+        {"-cfg 16383.99 prog.hex", nullptr, nullptr, 0, sent, 0x3FFF, false},
+        {"-cfg 16384.0 prog.hex", nullptr, nullptr, 1, "'16384.0' is out of range", -1, false},
+        {"-cfg .5 prog.hex", nullptr, nullptr, 1, "'.5' is not a number", -1, false},
+        {"-cfg 1.2.3 prog.hex", nullptr, nullptr, 1, "'1.2.3' is not a number", -1, false},
+        {"-cfg 0x1.8 prog.hex", nullptr, nullptr, 1, "'0x1.8' is not a number", -1, false},
+        {"-cfg 0x-1 prog.hex", nullptr, nullptr, 1, "'0x-1' is not a number", -1, false},
+        {"-cfg - prog.hex", nullptr, nullptr, 1, "'-' is not a number", -1, false},
+        {"-cfg '' prog.hex", nullptr, nullptr, 1, "'' is not a number", -1, false},
+        {"-cfg 0x0000000000000000000000000003FF1 prog.hex", nullptr, nullptr, 0, sent, 0x3FF1, false},
+        {"-cfg 0x10000000000003FF1 prog.hex", nullptr, nullptr, 1, cfg_range, -1, false},
+        {"-cfg -lpt 888 prog.hex", nullptr, nullptr, 1, "-cfg takes the configuration word", -1, false},
+        // The last of an option given twice holds; a refused one refuses the whole line.
+        {"-cfg 0x3FF1 -cfg 0x3FF2 prog.hex", nullptr, nullptr, 0, sent, 0x3FF2, false},
+        {"-cfg 0x3FF1 -cfg 0x12345 prog.hex", nullptr, nullptr, 1, "'0x12345' is out of range", -1, false},
+        {"-cfg 0x12345 -cfg 0x3FF1 prog.hex", nullptr, nullptr, 1, "'0x12345' is out of range", -1, false},
+        {"prog.hex -lpt", nullptr, nullptr, 1, "-lpt takes the port address", -1, false},
+        {"prog.hex -spin", nullptr, nullptr, 1, "-spin takes the delay value", -1, false},
+        {"prog.hex -cs", nullptr, nullptr, 1, "-cs takes the configuration set", -1, false},
+        {"prog.hex -dev", nullptr, nullptr, 1, "the option -dev needs the name of a device", -1, false},
         // -lpt: the port address (0 is no port: the run refuses it).
         {"-lpt 0x378 prog.hex", nullptr, nullptr, 0, sent, -1, false},
         {"-lpt 888 prog.hex", nullptr, nullptr, 0, sent, -1, false},
@@ -259,6 +290,8 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         {"-lpt 0x10378 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
         {"-lpt 4294968184 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
         {"-lpt -888 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt -1 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt 0xfffe0 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
         // -spin: the delay value.
         {"-spin 0 prog.hex", nullptr, nullptr, 0, sent, -1, false},
         {"-spin 1000000 prog.hex", nullptr, nullptr, 255, no_cable, -1, true},
@@ -303,6 +336,9 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         {"prog.hex", "Verify", "ffffffff", 0, sent, -1, false},
         {"prog.hex", "Verify", "1ffffffff", 1, "Invalid number for 'Verify' (dword:1ffffffff;", -1, false},
         {"prog.hex", "Verify", "", 1, "Invalid number for 'Verify' (dword:;", -1, false},
+        {"prog.hex", "configWord", hundred_digits.c_str(), 1, "Invalid number for 'configWord' (dword:0000", -1, false},
+        {"prog.hex", "configWord", "3ff1x", 1, "Invalid number for 'configWord' (dword:3ff1x;", -1, false},
+        {"prog.hex", "configWord", "0x3ff1", 1, "Invalid number for 'configWord' (dword:0x3ff1;", -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.args) + (c.setting ? std::string(" ") + c.setting + "=" + c.text : ""));
@@ -357,6 +393,44 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
     std::string after;
     ASSERT_TRUE(platform::read_whole_file(chip_file, after));
     EXPECT_EQ(after, before) << "the chip is untouched";
+
+    // The settings file as an editor of another system leaves it: its
+    // values are read as written, never passed over for the defaults.
+    struct Form {
+        const char* name;
+        std::string (*change)(std::string);
+    };
+    const Form forms[] = {
+        {"CR LF line ends",
+         [](std::string t) {
+             std::string out;
+             for (char c : t) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return out;
+         }},
+        {"a UTF-8 byte order mark", [](std::string t) { return "\xEF\xBB\xBF" + t; }},
+        {"blanks around the lines and the equals sign",
+         [](std::string t) {
+             std::string out, line;
+             std::istringstream in(t);
+             while (std::getline(in, line)) {
+                 const std::size_t eq = line.find("\"=");
+                 if (eq != std::string::npos) line.replace(eq, 2, "\" = ");
+                 out += line.empty() ? "\n" : "  " + line + " \t\n";
+             }
+             return out;
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        write_chip(platform::SimulatedPic());
+        ::unlink((dir + "/user.txt").c_str());
+        write_settings([](velmo::Settings& s) { s.configWord = 0x3FF1; });
+        ASSERT_TRUE(platform::read_whole_file(dir + "/user.txt", whole));
+        ASSERT_TRUE(platform::write_whole_file(dir + "/user.txt", form.change(whole)));
+        const ProcessRun run = velmo("prog.hex");
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(read_chip().config_word(), 0x3FF1) << run.output;
+    }
 }
 
 // An INHX8M data record (type 00) with its checksum.
@@ -427,6 +501,21 @@ TEST_F(VelmoProgramTest, HexRecordsOfEveryKindAreWrittenOrNamedOrRefused) {
                      "0x4200-0x4203, 0x4300-0x4301 and bytes at 0x5000-0x5001, an address no chip has") +
              only,
          -1},
+        {"across the end of program memory", hex_record(0x3FFE, {0x55, 0x00, 1, 0}) + program, "16F877", 0,
+         std::string("Not programmed: the HEX holds ID location bytes at 0x4000-0x4001") + only, -1},
+        {"across the start of data EEPROM", program + hex_record(0x41FE, {1, 0, 2, 0}), "16F877", 0,
+         std::string("Not programmed: the HEX holds configuration-area bytes beside the configuration word at "
+                     "0x41FE-0x41FF and data EEPROM bytes at 0x4200-0x4201") +
+             only,
+         -1},
+        {"a configuration record of 2 words", program + hex_record(0x400E, {0xF1, 0x3F, 0xFF, 0x3F}), "16F84", 0,
+         std::string("Not programmed: the HEX holds configuration-area bytes beside the configuration word at "
+                     "0x4010-0x4011") +
+             only,
+         0x3FF1},
+        {"a word given twice alike", program + hex_record(0x0000, {0x83, 0x01}), "16F84", 0, "2 out of 1024 words used",
+         -1},
+        {"lowercase digits", ":0400000083018a30be\n", "16F84", 0, "", -1},
         {"half a word", program + hex_record(0x0010, {0x01, 0x02, 0x03}), "16F84", 255,
          "HEX file line 2: a record of 3 data bytes ends in half a word", -1},
         {"half a word of data EEPROM", program + hex_record(0x4200, {0x12}), "16C71", 255,
@@ -520,6 +609,25 @@ TEST_F(VelmoProgramTest, RefusedFileLeavesTheChipUnchanged) {
         {"first line without a colon", "06000000052883018A308F\r\n:00000001FF\r\n", plain,
          "HEX file line 1: Record does not begin with ':'"},
         {"a text", "This is not a program.\n", plain, "HEX file line 1: Record does not begin with ':'"},
+        // Data that would be dropped, or mixed into the wrong word, with the run reported done.
+        {"no end record after data", ":06000000052883018A308F\r\n", plain, "HEX file has no end record"},
+        {"a record after the end record", ":00000001FF\r\n:06000000052883018A308F\r\n", plain,
+         "HEX file line 2: there is more after the end record, which would not be programmed"},
+        {"a record at an odd address", ":020001003412B7\r\n:00000001FF\r\n", plain,
+         "HEX file line 1: a record at the odd byte address 0x0001 starts in the middle of a word"},
+        {"a word given twice unalike", ":06000000052883018A308F\r\n:020002000000FC\r\n:00000001FF\r\n", plain,
+         "HEX file line 2: the bytes at 0x0002-0x0003 were given other values on line 1"},
+        {"the configuration word given twice unalike", ":02400E00F13F80\r\n:02400E00F23F7F\r\n:00000001FF\r\n", plain,
+         "HEX file line 2: the bytes at 0x400E-0x400F were given other values on line 1"},
+        {"an extended address record", ":020000040000FA\r\n:06000000052883018A308F\r\n:00000001FF\r\n", plain,
+         "HEX file line 1: Record type is not '00' or '01' - make sure INHX8M format is selected"},
+        {"a megabyte of records",
+         [] {
+             std::string big;
+             while (big.size() < 1000000) big += ":06000000052883018A308F\r\n";
+             return big + ":00000001FF\r\n";
+         }(),
+         plain, "ERROR: File is bigger than MAX_DATA (99999 bytes)"},
     };
     platform::SimulatedPic pic;
     pic.program()[0] = 0x0123;
