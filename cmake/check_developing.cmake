@@ -1,7 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Keeps the developers' page true: fails when a path of the tree that
-# DEVELOPING.md names in backticks is not there, or a test it names
-# (`Suite.Name`) is defined by no TEST, TEST_F or TEST_P of the sources.
+# DEVELOPING.md names in backticks is not there, a test it names
+# (`Suite.Name`) is defined by no TEST, TEST_F or TEST_P of the sources, a
+# source file it names by its name alone (`conditions.cpp`) is nowhere in the
+# tree, or a code name it gives (a function, constant, type, member or CMake
+# function: `DEVICE_COUNT`, `frame_commands()`, `KVSimControl::is_command_enabled`)
+# is not a word of the sources, the CMake files or tools/.
 # Run with -DZEK_SOURCE_DIR=<top of the tree>; -DZEK_PAGE=<file> checks that
 # page instead (the probe of the check itself).
 #
@@ -48,8 +52,23 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
+# The names of the code files, for a file the page names alone.
+set(code_patterns)
+foreach(root IN LISTS roots)
+  list(APPEND code_patterns ${ZEK_SOURCE_DIR}/${root}/*.cpp ${ZEK_SOURCE_DIR}/${root}/*.h)
+endforeach()
+file(GLOB_RECURSE code_files ${code_patterns})
+set(file_names "")
+foreach(code_file IN LISTS code_files)
+  get_filename_component(file_name ${code_file} NAME)
+  string(APPEND file_names "\n${file_name}\n")
+endforeach()
+# The names of the code the page gives, looked for below in one pass.
+set(code_words)
+
 set(paths 0)
 set(names 0)
+set(code_names 0)
 foreach(span IN LISTS spans)
   string(REGEX REPLACE "^`(.*)`$" "\\1" text "${span}")
   if(text MATCHES "^[A-Z][A-Za-z0-9_]*\\.[A-Z][A-Za-z0-9_]*$")
@@ -78,9 +97,60 @@ foreach(span IN LISTS spans)
       message("${page_name} names ${text}, which is not in the tree")
       math(EXPR faults "${faults} + 1")
     endif()
+  elseif(text MATCHES "^[A-Za-z0-9_-]+\\.(cpp|h)$")
+    math(EXPR paths "${paths} + 1")
+    string(FIND "${file_names}" "\n${text}\n" at)
+    if(at EQUAL -1)
+      message("${page_name} names the file ${text}, which is nowhere in the tree")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  elseif(text MATCHES "^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*(::)?(\\(\\))?$")
+    # Each part of a qualified name is to be a word of the code.
+    math(EXPR code_names "${code_names} + 1")
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" parts "${text}")
+    foreach(part IN LISTS parts)
+      list(APPEND code_words ${part})
+      set(named_by_${part} "${text}")
+    endforeach()
   endif()
 endforeach()
+# The words of the code (the sources, the CMake files and tools/) that the
+# page names, found by grep in one pass over the tree.
+if(code_words)
+  list(REMOVE_DUPLICATES code_words)
+  string(REPLACE ";" "\n" word_lines "${code_words}")
+  string(RANDOM LENGTH 12 tag)
+  set(word_file "${CMAKE_CURRENT_BINARY_DIR}/developing_words_${tag}.txt")
+  file(WRITE ${word_file} "${word_lines}\n")
+  set(searched)
+  foreach(root IN LISTS roots)
+    if(EXISTS ${ZEK_SOURCE_DIR}/${root})
+      list(APPEND searched ${root})
+    endif()
+  endforeach()
+  execute_process(COMMAND grep -rhowF -f ${word_file} --include=*.cpp --include=*.h --include=CMakeLists.txt
+                          --include=*.cmake ${searched}
+                  WORKING_DIRECTORY ${ZEK_SOURCE_DIR} OUTPUT_VARIABLE found_in_sources RESULT_VARIABLE grep_result)
+  # Not this check and its probes, which name things that are not there.
+  execute_process(COMMAND grep -rhowF -f ${word_file} --exclude=check_developing.cmake
+                          --exclude-dir=developing_probes CMakeLists.txt cmake tools
+                  WORKING_DIRECTORY ${ZEK_SOURCE_DIR} OUTPUT_VARIABLE found_in_tools RESULT_VARIABLE tools_result)
+  file(REMOVE ${word_file})
+  if(grep_result GREATER 1 OR tools_result GREATER 1)
+    message(FATAL_ERROR "developers' page: grep could not search the tree (${grep_result}, ${tools_result})")
+  endif()
+  set(found_words "${found_in_sources}${found_in_tools}")
+  string(REPLACE "\n" ";" found_words "${found_words}")
+  list(REMOVE_DUPLICATES found_words)
+  foreach(word IN LISTS code_words)
+    list(FIND found_words ${word} at)
+    if(at EQUAL -1)
+      message("${page_name} names ${named_by_${word}}, but ${word} is no name of the code")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endif()
 if(faults GREATER 0)
   message(FATAL_ERROR "${page_name} names ${faults} things that are not there")
 endif()
-message(STATUS "${page_name} names ${paths} paths and ${names} tests, all there")
+message(STATUS "${page_name} names ${paths} paths, ${names} tests and ${code_names} names of the code, all there")

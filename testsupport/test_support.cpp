@@ -80,4 +80,15 @@ void ReporterFixture::TearDown() {
     report_state().in_library = 0;
 }
 
+std::vector<std::string> keys_given_twice(const std::map<std::string, std::vector<std::string>>& rows_of_key) {
+    std::vector<std::string> faults;
+    for (const auto& [key, rows] : rows_of_key)
+        if (rows.size() > 1) {
+            std::string fault = key + " is the key of";
+            for (const std::string& name : rows) fault += " '" + name + "'";
+            faults.push_back(fault);
+        }
+    return faults;
+}
+
 }  // namespace zek_test

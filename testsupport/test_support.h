@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,5 +51,10 @@ private:
     std::string m_old_cwd;
     std::vector<std::string> m_messages;
 };
+
+// The keys of a command table given to more than one row, from each key's
+// rows: "Ctrl+F is the key of 'Find' 'Find Again'". A key of two rows runs
+// neither: the toolkit finds the shortcut ambiguous and does nothing.
+std::vector<std::string> keys_given_twice(const std::map<std::string, std::vector<std::string>>& rows_of_key);
 
 }  // namespace zek_test

@@ -497,7 +497,8 @@ TEST_F(DocumentLauncher, NoKeyNoParameterAndNoProgram) {
 TEST_F(DocumentLauncher, TheRealStartPassesTheDocumentAsOneArgument) {
     const std::string record = root + "/record";
     const std::string program = root + "/product";
-    ASSERT_TRUE(platform::write_whole_file(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n"));
+    ASSERT_TRUE(platform::write_whole_file(program, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record +
+                                                        ".part'; mv '" + record + ".part' '" + record + "'\n"));
     ::chmod(program.c_str(), 0755);
     product_key("Quenby", "ExePath", program);
     product_key("Quenby", "FilesPath", root + "/my docs; touch RAN/");
@@ -507,12 +508,9 @@ TEST_F(DocumentLauncher, TheRealStartPassesTheDocumentAsOneArgument) {
         return platform::start_detached(argv, problem);
     });
     EXPECT_EQ(code, 0);
+    // The record is written whole under another name and then renamed.
     std::string text;
-    for (int i = 0; i < 200 && !platform::read_whole_file(record, text); ++i) ::usleep(10000);
-    for (int i = 0; i < 50 && text.find('\n', 2) == std::string::npos; ++i) {
-        ::usleep(10000);
-        platform::read_whole_file(record, text);
-    }
+    for (int i = 0; i < 3000 && !platform::read_whole_file(record, text); ++i) ::usleep(10000);
     EXPECT_EQ(text, "1\n" + root + "/my docs; touch RAN/intro $(x)\n");
     EXPECT_FALSE(platform::file_exists("RAN"));
 }

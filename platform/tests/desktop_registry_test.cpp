@@ -186,7 +186,7 @@ TEST(Desktop, PrivateFilesAndDetachedStarts) {
     EXPECT_EQ(path.substr(path.size() - 4), ".htm");
 
     EXPECT_TRUE(platform::start_detached({"/bin/sh", "-c", "touch '" + folder + "/ran'"}, problem));
-    for (int i = 0; i < 300 && !platform::file_exists(folder + "/ran"); ++i) ::usleep(10000);
+    for (int i = 0; i < 3000 && !platform::file_exists(folder + "/ran"); ++i) ::usleep(10000);
     EXPECT_TRUE(platform::file_exists(folder + "/ran"));
     EXPECT_FALSE(platform::start_detached({folder + "/missing"}, problem));
     EXPECT_NE(problem.find("missing"), std::string::npos);

@@ -125,27 +125,30 @@ TEST_F(ProcessTest, TellsHowTheProgramEnded) {
     script("bin/exits", "exit 3");
     script("bin/crashes", "kill -SEGV $$");
     script("bin/sleeps", "exec sleep 10");
-    platform::ProcessOptions limited;
-    limited.timeout_ms = 200;
-
+    // Only the program that never ends gets the short limit: on a loaded
+    // machine a shell may take longer than that to start and exit.
     struct Case {
         Words argv;
+        int timeout_ms;
         ProcessResult::Outcome outcome;
         int exit_code;
         int signal;
         const char* description;
     };
     const Case cases[] = {
-        {{"exits"}, ProcessResult::Outcome::Exited, 3, 0, "exit code 3"},
-        {{"crashes.exe"}, ProcessResult::Outcome::Signalled, -1, 11, "signal 11 (Segmentation fault)"},
-        {{"sleeps"}, ProcessResult::Outcome::TimedOut, -1, 0, "not ended after 200 ms"},
+        {{"exits"}, 60000, ProcessResult::Outcome::Exited, 3, 0, "exit code 3"},
+        {{"crashes.exe"}, 60000, ProcessResult::Outcome::Signalled, -1, 11, "signal 11 (Segmentation fault)"},
+        {{"sleeps"}, 200, ProcessResult::Outcome::TimedOut, -1, 0, "not ended after 200 ms"},
         {{"no-such-program"},
+         200,
          ProcessResult::Outcome::NotStarted,
          -1,
          0,
          "not started: no program of that name in the program folder or on PATH"},
     };
     for (const Case& c : cases) {
+        platform::ProcessOptions limited;
+        limited.timeout_ms = c.timeout_ms;
         const ProcessResult r = platform::run_process(c.argv, limited, bin());
         EXPECT_EQ(r.outcome, c.outcome) << c.argv[0];
         EXPECT_EQ(r.exit_code, c.exit_code) << c.argv[0];
@@ -244,10 +247,11 @@ protected:
                                 "echo $! > '" +
                                 m_dir + "/helper'\nwait $!\nexit $?");
     }
-    // The number a script wrote into the file, once it is there.
+    // The number a script wrote into the file, once it is there (at most
+    // some 30 s, however loaded the machine).
     int number_in(const std::string& name) {
         std::string text;
-        for (int i = 0; i < 3000 && (text = read(name)).empty(); ++i) ::usleep(1000);
+        for (int i = 0; i < 30000 && (text = read(name)).empty(); ++i) ::usleep(1000);
         return std::atoi(text.c_str());
     }
 };
@@ -318,7 +322,7 @@ TEST_F(ProcessRunTest, CancelAndTheTimeLimitEndTheChildWithTheHelpersItStarted) 
             EXPECT_EQ(platform::describe_process_end(r, c.timeout_ms), c.description) << c.what;
             EXPECT_FALSE(alive(pid)) << c.what;
             // The helper was killed with its group; it may linger a moment as a zombie.
-            for (int i = 0; i < 2000 && alive(helper); ++i) ::usleep(1000);
+            for (int i = 0; i < 30000 && alive(helper); ++i) ::usleep(1000);
             EXPECT_FALSE(alive(helper)) << c.what;
         }
         EXPECT_EQ(completions, 1) << c.what;

@@ -63,22 +63,23 @@ struct ToolbarButton {
     QStyle::StandardPixmap standard = QStyle::SP_CustomBase;
 };
 
+// A row names its fields; the ones it leaves out keep these values.
 struct CommandRow {
-    int id;
+    int id = 0;
     // The menu holding the entry ("&View/&Zoom" for a submenu, "Icons" and
     // "Components" for the context menus); null for a command with keys only.
-    const char* menu;
+    const char* menu = nullptr;
     // The entry's text; the menu shows the first key after it (menu_text).
-    const char* text;
-    unsigned menu_flags;
+    const char* text = nullptr;
+    unsigned menu_flags = 0;
     std::vector<QKeyCombination> keys;
     ToolbarButton button;
     // The status prompt, then after a line break the tooltip.
-    const char* prompt;
+    const char* prompt = nullptr;
     // Whether the help page has a topic for it (F1 on its entry shows it).
-    bool help_topic;
-    unsigned rule;
-    Receiver receiver;
+    bool help_topic = false;
+    unsigned rule = ALWAYS;
+    Receiver receiver = Receiver::None;
     // The frame's handler and update handler (Receiver::Frame); a frame row
     // without a handler is only enabled by its rule (the toolbox's inserts).
     void (*frame_run)(CMainFrame&) = nullptr;

@@ -99,15 +99,15 @@ private:
     CKelvarApp& m_app;
 };
 
-// The virtual key of a key event, or 0 for keys the filter does not know.
+// The virtual key of a key event (a digit or a function key), or 0 for keys
+// the filter does not know.
 int VirtualKey(const QKeyEvent& event) {
     const int key = event.key();
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         return (event.modifiers() & Qt::KeypadModifier) ? VK_NUMPAD_0 + (key - Qt::Key_0)
                                                         : VK_DIGIT_0 + (key - Qt::Key_0);
     }
-    if (key == Qt::Key_F5) return VK_F5;
-    if (key == Qt::Key_F8) return VK_F8;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
     return 0;
 }
 

@@ -353,22 +353,6 @@ void KVSimControl::OnViewVariables() { toggle_window(KVSimObserver::VariablesWin
 
 void KVSimControl::OnViewAnalogueInputs() { toggle_window(KVSimObserver::AnalogueWindow); }
 
-bool KVSimControl::pre_translate_key(int key, bool shift, bool control) {
-    if (!IsSimulating() || is_delay_running() || control) return false;
-    if (key == KEY_F8) {
-        if (shift)
-            OnSimStepOver();
-        else
-            OnSimStepInto();
-        return true;
-    }
-    if (key == KEY_F5 && !shift) {
-        SimulationGo();
-        return true;
-    }
-    return false;
-}
-
 bool KVSimControl::is_command_enabled(int id) const {
     switch (id) {
     case ID_SIM_RUN:

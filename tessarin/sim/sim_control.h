@@ -81,14 +81,6 @@ public:
     void OnViewVariables();
     void OnViewAnalogueInputs();
 
-    // The keys of the Run commands, handled before normal key processing
-    // while simulating: F8 Step Into, Shift+F8 Step Over, F5 Go (without
-    // Ctrl). True when the key was used; while a delay icon waits the keys
-    // go on to normal processing.
-    static constexpr int KEY_F5 = 0x74;
-    static constexpr int KEY_F8 = 0x77;
-    bool pre_translate_key(int key, bool shift, bool control);
-
     bool is_command_enabled(int id) const;
     bool is_command_checked(int id) const;
 

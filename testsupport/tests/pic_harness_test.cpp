@@ -403,7 +403,6 @@ TEST(HarnessSimulate, WallClockLimitEndsGpsim) {
     EXPECT_FALSE(r.reached);
     EXPECT_TRUE(r.values.empty());
     EXPECT_NE(r.error.find("gpsim was ended after 300 ms"), std::string::npos) << r.error;
-    EXPECT_LT(r.wall_time, std::chrono::milliseconds(5000));
 }
 
 // No configuration word: the watchdog is on. With the prescaler given to

@@ -6,6 +6,7 @@
 // many, and each predefined register in the bank of its address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -53,6 +54,18 @@ std::map<std::string, int> header_registers(const std::string& path) {
     return out;
 }
 
+// The chips one list of names has and the other lacks, named; empty when the
+// lists are alike. A chip added to or dropped from the catalogue is named by
+// the test it changes, not counted.
+std::string chips_that_differ(const std::vector<std::string>& listed, const std::vector<std::string>& found) {
+    std::string out;
+    for (const std::string& name : found)
+        if (std::find(listed.begin(), listed.end(), name) == listed.end()) out += " " + name + " (not listed)";
+    for (const std::string& name : listed)
+        if (std::find(found.begin(), found.end(), name) == found.end()) out += " " + name + " (listed, not found)";
+    return out;
+}
+
 std::map<std::string, int> catalogue_registers(const CDeviceInfo& device) {
     std::map<std::string, int> out;
     int count = 0;
@@ -64,7 +77,18 @@ std::map<std::string, int> catalogue_registers(const CDeviceInfo& device) {
 TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
     ASSERT_TRUE(std::filesystem::is_directory(HEADER_FOLDER))
         << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
-    int compared = 0;
+    // The fourteen-bit chips that have a header.
+    const std::vector<std::string> listed = {
+        "PIC12C671",  "PIC12C672",   "PIC12CE673", "PIC12CE674", "PIC16C61",  "PIC16C62",   "PIC16C62A",  "PIC16C62B",
+        "PIC16CR62",  "PIC16C63",    "PIC16C63A",  "PIC16CR63",  "PIC16C64",  "PIC16C64A",  "PIC16CR64",  "PIC16C65",
+        "PIC16C65A",  "PIC16C65B",   "PIC16CR65",  "PIC16C66",   "PIC16C67",  "PIC16C71",   "PIC16C72",   "PIC16C72A",
+        "PIC16CR72",  "PIC16C73",    "PIC16C73A",  "PIC16C73B",  "PIC16C74",  "PIC16C74A",  "PIC16C74B",  "PIC16C76",
+        "PIC16C77",   "PIC16F83",    "PIC16CR83",  "PIC16C84",   "PIC16F84",  "PIC16F84A",  "PIC16CR84",  "PIC16C620",
+        "PIC16C620A", "PIC16CR620A", "PIC16C621",  "PIC16C621A", "PIC16C622", "PIC16C622A", "PIC16CE623", "PIC16CE624",
+        "PIC16CE625", "PIC16F627",   "PIC16F628",  "PIC16C642",  "PIC16C662", "PIC16C710",  "PIC16C711",  "PIC16C712",
+        "PIC16C715",  "PIC16C716",   "PIC16C773",  "PIC16C774",  "PIC16F873", "PIC16F874",  "PIC16F876",  "PIC16F877",
+        "PIC16C923",  "PIC16C924"};
+    std::vector<std::string> compared;
     for (const CDeviceInfo& device : g_device_table) {
         if (!is_fourteen_bit(device)) continue;
         SCOPED_TRACE(device.name);
@@ -76,9 +100,9 @@ TEST(ChipRegisters, EveryFourteenBitChipHasTheRegistersOfItsAssemblerHeader) {
         const std::map<std::string, int> expected = header_registers(header);
         ASSERT_GE(expected.size(), 8u) << "the header " << header << " was not read";
         EXPECT_EQ(catalogue_registers(device), expected);
-        ++compared;
+        compared.push_back(device.name);
     }
-    EXPECT_EQ(compared, 66);
+    EXPECT_EQ(chips_that_differ(listed, compared), "");
 }
 
 // The register whose bit section of the header defines EEIF ("----- PIR2
@@ -150,7 +174,21 @@ TEST(ChipBanks, EveryPicHasTheBanksOfItsAssemblerHeader) {
         << HEADER_FOLDER << " is missing: tools/install-deps installs gputils";
     // PIC16C52, PIC16C641, PIC16C661: the assembler has no header for them.
     const std::set<std::string> no_header = {"PIC16C52", "PIC16C641", "PIC16C661"};
-    int compared = 0;
+    // The PICs that have a header.
+    const std::vector<std::string> listed = {
+        "PIC12C508",  "PIC12C508A", "PIC12C509",   "PIC12C509A", "PIC12CR509A", "PIC12CE518", "PIC12CE519",
+        "PIC12C671",  "PIC12C672",  "PIC12CE673",  "PIC12CE674", "PIC16C54",    "PIC16CR54",  "PIC16C55",
+        "PIC16C56",   "PIC16CR56",  "PIC16C57",    "PIC16CR57",  "PIC16C58",    "PIC16CR58",  "PIC16C61",
+        "PIC16C62",   "PIC16C62A",  "PIC16C62B",   "PIC16CR62",  "PIC16C63",    "PIC16C63A",  "PIC16CR63",
+        "PIC16C64",   "PIC16C64A",  "PIC16CR64",   "PIC16C65",   "PIC16C65A",   "PIC16C65B",  "PIC16CR65",
+        "PIC16C66",   "PIC16C67",   "PIC16C71",    "PIC16C72",   "PIC16C72A",   "PIC16CR72",  "PIC16C73",
+        "PIC16C73A",  "PIC16C73B",  "PIC16C74",    "PIC16C74A",  "PIC16C74B",   "PIC16C76",   "PIC16C77",
+        "PIC16F83",   "PIC16CR83",  "PIC16C84",    "PIC16F84",   "PIC16F84A",   "PIC16CR84",  "PIC16C505",
+        "PIC16C620",  "PIC16C620A", "PIC16CR620A", "PIC16C621",  "PIC16C621A",  "PIC16C622",  "PIC16C622A",
+        "PIC16CE623", "PIC16CE624", "PIC16CE625",  "PIC16F627",  "PIC16F628",   "PIC16C642",  "PIC16C662",
+        "PIC16C710",  "PIC16C711",  "PIC16C712",   "PIC16C715",  "PIC16C716",   "PIC16C773",  "PIC16C774",
+        "PIC16F873",  "PIC16F874",  "PIC16F876",   "PIC16F877",  "PIC16C923",   "PIC16C924"};
+    std::vector<std::string> compared;
     for (const CDeviceInfo& device : g_device_table) {
         SCOPED_TRACE(device.name);
         if (device.family != FAMILY_PIC) {
@@ -173,9 +211,9 @@ TEST(ChipBanks, EveryPicHasTheBanksOfItsAssemblerHeader) {
         const int max_ram = header_max_ram(header);
         ASSERT_GT(max_ram, 0) << header;
         EXPECT_EQ(register_bank_count(&device), max_ram / stride + 1) << header;
-        ++compared;
+        compared.push_back(device.name);
     }
-    EXPECT_EQ(compared, 83);
+    EXPECT_EQ(chips_that_differ(listed, compared), "");
     EXPECT_EQ(register_bank_count(nullptr), 0);
 }
 

@@ -155,10 +155,28 @@ const std::vector<CatalogueRow> kCatalogue = {
 
 using CatalogueTest = ConfigFolder;
 
+// The IDE keeps the chosen chip as its row number (zekw.ini's [Target]
+// CurTargetType): a chip put in before a row, or a row moved, would silently change
+// every saved choice of the rows after it. So the rows keep their places, in
+// the order of this list, and a new chip takes the next row at the end (and
+// a row here, with its facts).
+TEST_F(CatalogueTest, EveryRowKeepsItsPlaceAndNewChipsComeLast) {
+    for (const CatalogueRow& row : kCatalogue) {
+        ASSERT_LE(row.position, DEVICE_COUNT) << "row " << row.position << " (" << row.name << ") is gone";
+        const char* now = g_device_table[row.position - 1].name;
+        EXPECT_STREQ(now, row.name) << "row " << row.position << " was " << row.name << " and now holds " << now
+                                    << ": a chip was put in before it or moved";
+    }
+    std::vector<std::string> added;
+    for (int row = static_cast<int>(kCatalogue.size()); row < DEVICE_COUNT; ++row)
+        added.push_back(g_device_table[row].name);
+    EXPECT_EQ(added, std::vector<std::string>{}) << "chips added at the end, without their rows here";
+}
+
 TEST_F(CatalogueTest, EveryRowInTableOrder) {
-    ASSERT_EQ(kCatalogue.size(), static_cast<std::size_t>(DEVICE_COUNT));
     for (const CatalogueRow& row : kCatalogue) {
         SCOPED_TRACE(row.name);
+        if (row.position > DEVICE_COUNT) continue;
         const CDeviceInfo& device = g_device_table[row.position - 1];
         EXPECT_STREQ(device.name, row.name);
         EXPECT_EQ(device.family, row.family);

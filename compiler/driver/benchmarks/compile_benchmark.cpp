@@ -19,11 +19,16 @@
 //   cpu_zekw_to_gpasm the same for user plus system time
 //   code_words        the size of the assembled program
 //
-// BM_OperatorChain, BM_StringLiterals, BM_ManyGlobals, BM_SourceBytes and
-// BM_LongSxProgram time zekw on programs whose cost once grew with the square
-// or cube of their size (see there); BM_LargeProgram times zekw on the generated program grown to a
-// MiB. They need zekw only. BM_StartUp times whole runs of zekw on small
-// programs against gpasm's (see there).
+// The guards, BM_GuardOperatorChainRefused, BM_GuardStringLiteralsRefused,
+// BM_GuardManyGlobalsRefused, BM_GuardSourceBytesRefused and
+// BM_GuardLongSxProgramRefused, time zekw on programs whose cost once grew
+// with the square or cube of their size (see there). Each of those programs
+// is more than its chip holds: what they time is how quickly zekw refuses it
+// (the work up to the refusal), not a compile a user gets a program from; a
+// guard whose program is not refused stops with an error.
+// BM_LargeProgram times zekw on the generated program grown to a MiB, which
+// it compiles. They need zekw only. BM_StartUp times whole runs of zekw on
+// small programs against gpasm's (see there).
 //
 // zekw is taken from the build's bin folder (beside ../bin from this program,
 // or ZEK_BIN_DIR), gpasm from PATH. When either is missing, or zekw cannot
@@ -358,13 +363,16 @@ void BM_Compile(benchmark::State& state) {
 BENCHMARK(BM_Compile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Inputs whose cost once grew faster than their size: one expression with a
-// chain of operators (BM_OperatorChain/<operands>/<operator>: '*', '/' and
-// '%' at three lengths, so that the growth shows, and '+'), one global
-// pointer per string literal (BM_StringLiterals/<literals>), and many char
-// globals, each used once in main (BM_ManyGlobals/<globals>: every use and
-// every declaration looks a name up among all of them). Each run
-// is one zekw child on the program; it may compile or fail with its reason,
-// but must not take long. Counters: zekw_peak_KiB and exit_code.
+// chain of operators (BM_GuardOperatorChainRefused/<operands>/<operator>:
+// '*', '/' and '%' at three lengths, so that the growth shows, and '+'), one
+// global pointer per string literal
+// (BM_GuardStringLiteralsRefused/<literals>), and many char globals, each
+// used once in main (BM_GuardManyGlobalsRefused/<globals>: every use and
+// every declaration looks a name up among all of them). Each run is one zekw
+// child on the program, which the chip cannot hold (too many temporaries or
+// globals for its RAM, too many words for its program memory): zekw refuses
+// it with its reason, and the guard times how soon. Counters: zekw_peak_KiB
+// and exit_code.
 std::string operator_chain(int operands, char op) {
     std::string s = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
     for (int i = 1; i < operands; ++i) s += std::string(" ") + op + " y";
@@ -438,6 +446,14 @@ void run_zekw_on(benchmark::State& state, const std::string& program, const std:
     fs::remove_all(base, ec);
 }
 
+// A guard: zekw on a program it is to refuse; an error when it did not.
+void refusal_guard(benchmark::State& state, const std::string& program, const std::vector<std::string>& options = {},
+                   const char* chip = CHIP) {
+    run_zekw_on(state, program, options, chip);
+    if (!state.error_occurred() && state.counters["exit_code"] != 1)
+        state.SkipWithError("zekw did not refuse the program: this guard times a refusal");
+}
+
 // A program of plain C functions, most of them uncalled, as a user's
 // project with a library of routines looks: state.range(0) functions of 50
 // lines each (locals, decisions, a loop, arithmetic), of which main calls the
@@ -485,10 +501,10 @@ void BM_CompilePlainC(benchmark::State& state) {
 }
 BENCHMARK(BM_CompilePlainC)->Arg(20)->Arg(384)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_OperatorChain(benchmark::State& state) {
-    run_zekw_on(state, operator_chain(static_cast<int>(state.range(0)), static_cast<char>(state.range(1))));
+void BM_GuardOperatorChainRefused(benchmark::State& state) {
+    refusal_guard(state, operator_chain(static_cast<int>(state.range(0)), static_cast<char>(state.range(1))));
 }
-BENCHMARK(BM_OperatorChain)
+BENCHMARK(BM_GuardOperatorChainRefused)
     ->ArgNames({"operands", "op"})
     ->Args({500, '*'})
     ->Args({1000, '*'})
@@ -504,18 +520,20 @@ BENCHMARK(BM_OperatorChain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void BM_StringLiterals(benchmark::State& state) {
-    run_zekw_on(state, string_literals(static_cast<int>(state.range(0))));
+void BM_GuardStringLiteralsRefused(benchmark::State& state) {
+    refusal_guard(state, string_literals(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_StringLiterals)
+BENCHMARK(BM_GuardStringLiteralsRefused)
     ->ArgName("literals")
     ->Arg(2000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void BM_ManyGlobals(benchmark::State& state) { run_zekw_on(state, many_globals(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_ManyGlobals)
+void BM_GuardManyGlobalsRefused(benchmark::State& state) {
+    refusal_guard(state, many_globals(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_GuardManyGlobalsRefused)
     ->ArgName("globals")
     ->Arg(5000)
     ->Arg(20000)
@@ -523,16 +541,16 @@ BENCHMARK(BM_ManyGlobals)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// BM_SourceBytes/<KiB>: a source of that size in one file (the many-globals
-// program, which the chip's RAM cannot hold: it fails at placement, after
-// every other step has read it). Its time should stay below a second for a
-// MiB.
-void BM_SourceBytes(benchmark::State& state) {
+// BM_GuardSourceBytesRefused/<KiB>: a source of that size in one file (the
+// many-globals program, which the chip's RAM cannot hold: it is refused at
+// placement, after every other step has read it). The refusal should come
+// within a second for a MiB.
+void BM_GuardSourceBytesRefused(benchmark::State& state) {
     const std::string program = source_of_bytes(static_cast<std::size_t>(state.range(0)) * 1024);
-    run_zekw_on(state, program);
+    refusal_guard(state, program);
     state.counters["source_bytes"] = static_cast<double>(program.size());
 }
-BENCHMARK(BM_SourceBytes)
+BENCHMARK(BM_GuardSourceBytesRefused)
     ->ArgName("KiB")
     ->Arg(256)
     ->Arg(1024)
@@ -542,9 +560,9 @@ BENCHMARK(BM_SourceBytes)
 
 // BM_LargeProgram/<KiB>: the program of BM_Compile grown by library steps to
 // that size, compiled to assembly: a user's large project in one file, which
-// every step of the compiler reads (unlike BM_SourceBytes, it is placed and
-// written out, with -ols as BM_Compile). A MiB should take less than a
-// second; exit_code 0 shows that it compiled. Counters as above, and
+// every step of the compiler reads (unlike BM_GuardSourceBytesRefused, it is
+// placed and written out, with -ols as BM_Compile). A MiB should take less
+// than a second; exit_code 0 shows that it compiled. Counters as above, and
 // source_bytes.
 void BM_LargeProgram(benchmark::State& state) {
     const std::string program = generate_program(0, static_cast<std::size_t>(state.range(0)) * 1024);
@@ -553,13 +571,14 @@ void BM_LargeProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeProgram)->ArgName("KiB")->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// BM_LongSxProgram/<functions>: a long program for the SX52BD, of that many
+// BM_GuardLongSxProgramRefused/<functions>: a long program for the SX52BD, of that many
 // functions of 21 lines each (a decision, a loop, an asm block with a label
 // and a jump back to it), all called from main: about 21,000 lines for 1,000
 // functions. Far more code than the chip holds, so zekw refuses it at the
 // end, after every step has run over it, as a user's project that has grown
-// past the chip. The time should grow in step with the number of functions
-// (it once grew with its square: 38 s for 18,600 lines).
+// past the chip: a guard, timing the refusal. The time should grow in step
+// with the number of functions (it once grew with its square: 38 s for
+// 18,600 lines).
 std::string long_sx_program(int functions) {
     std::string s = "char g0, g1, g2;\n";
     for (int n = 0; n < 40; ++n) s += "char v" + std::to_string(n) + ";\n";
@@ -578,14 +597,14 @@ std::string long_sx_program(int functions) {
     return s;
 }
 
-void BM_LongSxProgram(benchmark::State& state) {
+void BM_GuardLongSxProgramRefused(benchmark::State& state) {
     const std::string program = long_sx_program(static_cast<int>(state.range(0)));
-    run_zekw_on(state, program, {"-ols"}, "SX52BD");
+    refusal_guard(state, program, {"-ols"}, "SX52BD");
     state.counters["source_lines"] = count_lines(program);
     state.counters["lines_per_second"] =
         benchmark::Counter(count_lines(program), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_LongSxProgram)
+BENCHMARK(BM_GuardLongSxProgramRefused)
     ->ArgName("functions")
     ->Arg(250)
     ->Arg(1000)

@@ -279,17 +279,11 @@ TEST(ZekwProgram, AnIncludeSwitchWithoutAFileKeepsTheChipsIncludeFile) {
 }
 
 // Inputs whose work once grew with the square or the cube of their size:
-// chains of 2,000 operands of +, *, / and % and 3,000 string literals. The bound is loose on
-// purpose (the benchmark records the figures); each must compile, or fail
-// with its reason in the error file, long before it. Under the address
-// sanitizer every allocation costs several times more, and the product chain
-// makes hundreds of thousands of them: its bound is wider there.
-TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double kBoundSeconds = 90.0;
-#else
-    constexpr double kBoundSeconds = 20.0;
-#endif
+// chains of 2,000 operands of +, *, / and % and 3,000 string literals. Each
+// must compile, or fail with its reason in the error file. How long they
+// take is the benchmarks' to say (BM_GuardOperatorChainRefused, BM_GuardStringLiteralsRefused): a
+// test's clock would measure the machine's load as much as the compiler.
+TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsCompileOrSayWhy) {
     // x = y op y op ... op y, with 2,000 operands.
     const auto chain_of = [](const char* op) {
         std::string s = "char x;\nchar y;\nvoid main(void)\n{\n    x = y";
@@ -303,10 +297,7 @@ TEST(ZekwProgram, LongOperatorChainsAndManyStringLiteralsAreCompiledQuickly) {
     for (const std::string& source : {chain_of("+"), literals, chain_of("*"), chain_of("/"), chain_of("%")}) {
         zek_test::TempFolder dir;
         zek_test::write_file(dir.path() + "/prog.c", source);
-        const auto start = std::chrono::steady_clock::now();
         const ZekwRun r = run_zekw(dir.path(), "-PPIC16F877 -oprog.asm prog.c");
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, kBoundSeconds);
         const std::string err = zek_test::read_file(dir.path() + "/prog.err");
         if (r.exit_code == 0) {
             EXPECT_TRUE(platform::file_exists(dir.path() + "/prog.asm"));

@@ -10,9 +10,15 @@
 // BM_AssembleSx reads the text from memory, assembles it with a listing file
 // and reports
 //   lines_per_second  source lines assembled per second
-//   gpasm_ms          gpasm's wall time on the translated copy (one run)
-//   sx_to_gpasm       the assembler's time per run divided by gpasm's
-//                     (below 1: the internal assembler is faster)
+//   gpasm_ms          gpasm's wall time on the translated copy (one run of
+//                     the whole program: starting, reading its file, writing
+//                     its outputs)
+//   in_memory_to_gpasm_process
+//                     the assembler's time per run on text already in memory
+//                     divided by gpasm's whole run: not the two assemblers
+//                     alike, since the user meets the internal one inside the
+//                     IDE (no program start, the text already read) and
+//                     gpasm as a program
 // BM_AssembleSxNoListing does the same without a listing file.
 #include <benchmark/benchmark.h>
 
@@ -155,7 +161,7 @@ void run(benchmark::State& state, bool with_listing) {
     const double gp = gpasm_ms();
     state.counters["gpasm_ms"] = gp;
     if (gp > 0 && state.iterations() > 0)
-        state.counters["sx_to_gpasm"] = seconds * 1000.0 / static_cast<double>(state.iterations()) / gp;
+        state.counters["in_memory_to_gpasm_process"] = seconds * 1000.0 / static_cast<double>(state.iterations()) / gp;
 }
 
 void BM_AssembleSx(benchmark::State& state) { run(state, true); }

@@ -1,4 +1,10 @@
-// How fast a simulation runs in the program, on screen as a user watches it.
+// How fast a simulation runs in the program, on screen as a user watches it:
+// the program's windows are shown on the benchmarks' screen (a private Xvfb,
+// under openbox where it is installed; see benchmark_screen.h), which each
+// benchmark names in its label. Only the test run of the benchmarks (with
+// QT_QPA_PLATFORM=offscreen) or ZEK_BENCHMARK_DISPLAY=offscreen shows them
+// offscreen, where nothing is drawn on a screen and the figures are not the
+// user's.
 //
 // BM_TimerCounterAtTheFastestSpeed: "As fast as possible" on a user's
 // flowchart: the seven-segment counter driven by timer 0 on a 16F84 at 4 MHz
@@ -37,6 +43,8 @@
 
 #include "platform/ui.h"
 
+#include "benchmark_screen.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -57,15 +65,20 @@
 
 namespace {
 
+// The program's application object, on the benchmarks' screen.
 void ensure_application() {
     static int argc = 1;
     static char name[] = "tessarin_app_benchmarks";
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        for (const auto& [variable, value] : benchmark_screen::CScreen::get().environment())
+            ::setenv(variable.c_str(), value.c_str(), 1);
         new QApplication(argc, argv);
     }
 }
+
+// The screen the benchmark measured on, as its label.
+void name_the_screen(benchmark::State& state) { state.SetLabel(benchmark_screen::CScreen::get().description()); }
 
 // The start-up dialog makes a new flowchart, the target dialog takes the
 // chip; every message box is answered OK.
@@ -227,6 +240,7 @@ void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
     state.counters["chip_seconds"] = chip_seconds;
     state.counters["wall_seconds"] = wall_seconds;
     state.counters["chip_speed"] = wall_seconds > 0 ? chip_seconds / wall_seconds : 0;
+    name_the_screen(state);
 }
 BENCHMARK(BM_TimerCounterAtTheFastestSpeed)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -309,6 +323,7 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         state.counters[std::string("frame_ms_p99_") + names[z]] = percentile(frames[z], 0.99);
     }
     state.counters["steps_per_second"] = steps_per_second;
+    name_the_screen(state);
 }
 BENCHMARK(BM_SimulationOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -388,6 +403,7 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
     }
     state.counters["ticks_per_second"] = ticks_per_second;
     state.counters["chip_speed"] = chip_speed;
+    name_the_screen(state);
 }
 BENCHMARK(BM_StepsWithWindowsOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

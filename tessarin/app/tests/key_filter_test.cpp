@@ -54,8 +54,8 @@ struct Case {
 };
 
 TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
-    const int f5 = tessarin::VK_F5;
-    const int f8 = tessarin::VK_F8;
+    const int f5 = tessarin::VK_F1 + 4;
+    const int f8 = tessarin::VK_F1 + 7;
     const Case cases[] = {
         {"digit while halted", true, false, false, down('7'), true, {"down 55"}},
         {"digit repeat", true, false, false, {true, '7', tessarin::KEY_FLAG_REPEAT, false, false}, true, {}},
@@ -93,6 +93,20 @@ TEST(KeyFilter, KeysTakenAndPassedByTheSimulationsState) {
         EXPECT_EQ(simulation.log, c.log) << c.what;
     }
     EXPECT_FALSE(tessarin::filter_simulation_key(nullptr, down(f5))) << "no document";
+}
+
+// The function keys are the ones the command rows give Go, Step Into and
+// Step Over: on a table that gives Step Into F10, F10 steps into and F8 is
+// left to the other windows.
+TEST(KeyFilter, TheSimulationKeysAreTheKeysOfTheRunRows) {
+    std::vector<tessarin::CommandRow> rows(tessarin::command_rows().begin(), tessarin::command_rows().end());
+    for (tessarin::CommandRow& row : rows)
+        if (row.id == tessarin::ID_SIM_STEP_INTO) row.keys = {QKeyCombination(Qt::Key_F10)};
+    FakeSimulation simulation;
+    EXPECT_TRUE(tessarin::filter_simulation_key(&simulation, down(tessarin::VK_F1 + 9), rows));
+    EXPECT_FALSE(tessarin::filter_simulation_key(&simulation, down(tessarin::VK_F1 + 7), rows));
+    EXPECT_TRUE(tessarin::filter_simulation_key(&simulation, down(tessarin::VK_F1 + 4), rows));
+    EXPECT_EQ(simulation.log, (std::vector<std::string>{"step into", "go"}));
 }
 
 // The program on a new flowchart with a fake simulation: key events sent to

@@ -36,7 +36,10 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -433,33 +436,108 @@ TEST_F(ProgramCommands, PropertiesOpenTheDialogOfEachIconKindThreeWays) {
 
 namespace {
 
-// The table names who runs each command: that receiver on the route has a
-// handler for it (with a flowchart and its window open).
-TEST_F(ProgramCommands, EachCommandOfTheTableHasAHandlerWhereTheTableSaysItIs) {
+std::string row_name(const tessarin::CommandRow& row) {
+    return row.text != nullptr && *row.text != 0 ? std::string(row.text) : "command " + std::to_string(row.id);
+}
+
+// The receivers on the route of a flowchart window.
+struct Receivers {
+    const tessarin::CommandTarget* view;
+    const tessarin::CommandTarget* document;
+    const tessarin::CommandTarget* child;
+    const tessarin::CommandTarget* frame;
+    const tessarin::CommandTarget* application;
+};
+
+// The rows whose receiver has no handler for them (chosen, they would do
+// nothing and say nothing), and the rows that say no one runs them but that
+// someone does.
+std::vector<std::string> rows_their_receiver_lacks(std::span<const tessarin::CommandRow> rows, const Receivers& r) {
     using tessarin::Receiver;
-    tessarin::CChildFrame* child = frame().active_child();
-    ASSERT_NE(child, nullptr);
-    for (const tessarin::CommandRow& row : tessarin::command_rows()) {
+    std::vector<std::string> faults;
+    const auto lacks = [&](const tessarin::CommandRow& row, const tessarin::CommandTarget* target, const char* who) {
+        if (!target->has_command(row.id))
+            faults.push_back("'" + row_name(row) + "' goes to " + who + ", which has no handler for it");
+    };
+    for (const tessarin::CommandRow& row : rows) {
         if (row.id == tessarin::RECENT_FILES_PLACE) continue;
-        SCOPED_TRACE(row.id);
         switch (row.receiver) {
-        case Receiver::View: EXPECT_TRUE(child->view_target()->has_command(row.id)); break;
-        case Receiver::Document: EXPECT_TRUE(app->document_commands()->has_command(row.id)); break;
+        case Receiver::View: lacks(row, r.view, "the flowchart window"); break;
+        case Receiver::Document: lacks(row, r.document, "the document"); break;
         case Receiver::Frame:
             // The toolbox's inserts are dragged, not run.
-            EXPECT_EQ(frame().commands().has_command(row.id), (row.menu_flags & tessarin::IN_COMMAND_TOOLBOX) == 0);
+            if ((row.menu_flags & tessarin::IN_COMMAND_TOOLBOX) != 0) {
+                if (r.frame->has_command(row.id))
+                    faults.push_back("the insert '" + row_name(row) + "' is run by the frame");
+            } else {
+                lacks(row, r.frame, "the frame");
+            }
             break;
         case Receiver::Simulation:
-        case Receiver::Application: EXPECT_TRUE(app->app_commands().has_command(row.id)); break;
+            if (row.sim_run == nullptr)
+                faults.push_back("'" + row_name(row) + "' goes to the simulation, with no handler in its row");
+            lacks(row, r.application, "the simulation");
+            break;
+        case Receiver::Application: lacks(row, r.application, "the application"); break;
         case Receiver::None:
-            for (tessarin::CommandTarget* receiver : std::initializer_list<tessarin::CommandTarget*>{
-                     child->view_target(), app->document_commands(), &child->commands(), &frame().commands(),
-                     &app->app_commands()}) {
-                EXPECT_FALSE(receiver->has_command(row.id));
-            }
+            for (const tessarin::CommandTarget* target : {r.view, r.document, r.child, r.frame, r.application})
+                if (target->has_command(row.id))
+                    faults.push_back("'" + row_name(row) + "' is said to go to no one, but it is run");
             break;
         }
     }
+    return faults;
+}
+
+// The keys given to more than one row, each with its rows.
+std::vector<std::string> keys_given_twice(std::span<const tessarin::CommandRow> rows) {
+    std::map<std::string, std::vector<std::string>> rows_of_key;
+    for (const tessarin::CommandRow& row : rows)
+        for (const QKeyCombination& key : row.keys)
+            rows_of_key[tessarin::key_text(key).toStdString()].push_back(row_name(row));
+    return zek_test::keys_given_twice(rows_of_key);
+}
+
+// A copy of the table with the change made to it.
+std::vector<tessarin::CommandRow> doctored(const std::function<void(std::vector<tessarin::CommandRow>&)>& change) {
+    std::vector<tessarin::CommandRow> rows(tessarin::command_rows().begin(), tessarin::command_rows().end());
+    change(rows);
+    return rows;
+}
+
+// The table names who runs each command: that receiver on the route has a
+// handler for it (with a flowchart and its window open). On a table that
+// sends Close to the flowchart window, which has no handler for it, and on
+// one with a simulation row without its handler, the check names the row.
+TEST_F(ProgramCommands, EachCommandOfTheTableHasAHandlerWhereTheTableSaysItIs) {
+    tessarin::CChildFrame* child = frame().active_child();
+    ASSERT_NE(child, nullptr);
+    const Receivers receivers{child->view_target(), app->document_commands(), &child->commands(), &frame().commands(),
+                              &app->app_commands()};
+    EXPECT_EQ(rows_their_receiver_lacks(tessarin::command_rows(), receivers), std::vector<std::string>{});
+    const std::vector<tessarin::CommandRow> close_to_view = doctored([](std::vector<tessarin::CommandRow>& rows) {
+        for (tessarin::CommandRow& row : rows) {
+            if (row.id == tessarin::ID_FILE_CLOSE) row.receiver = tessarin::Receiver::View;
+            if (row.id == tessarin::ID_SIM_PAUSE) row.sim_run = nullptr;
+        }
+    });
+    EXPECT_EQ(rows_their_receiver_lacks(close_to_view, receivers),
+              (std::vector<std::string>{"'&Close' goes to the flowchart window, which has no handler for it",
+                                        "'Pause' goes to the simulation, with no handler in its row"}));
+}
+
+// No key is given to two rows: on a table with a second Ctrl+S row the check
+// names both, as the program would have run neither.
+TEST(CommandTable, NoKeyIsGivenToTwoRows) {
+    EXPECT_EQ(keys_given_twice(tessarin::command_rows()), std::vector<std::string>{});
+    const std::vector<tessarin::CommandRow> twice = doctored([](std::vector<tessarin::CommandRow>& rows) {
+        rows.push_back({.id = 4242,
+                        .menu = "&File",
+                        .text = "Save a &Copy",
+                        .keys = {Qt::CTRL | Qt::Key_S},
+                        .receiver = tessarin::Receiver::Document});
+    });
+    EXPECT_EQ(keys_given_twice(twice), std::vector<std::string>{"Ctrl+S is the key of '&Save' 'Save a &Copy'"});
 }
 
 // Each key is written once, in the row's key list: the menu entry shows the

@@ -323,13 +323,13 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_PIC));
     ASSERT_TRUE(run_until_ran("prog")) << "the programmer was not started; messages: "
                                        << (shown.empty() ? "" : shown.front().text);
+    // The programmer waits for the test to let it end: a loop that waited on
+    // it would tick once at most and never paint, however long it is given.
     const int ticks_before = ticks;
     const int paints_before = painted.paints;
-    QTest::qWait(300);
-    // Thirty ticks when the machine is idle; a loop that waits on the
-    // programmer gives none or one. A loaded machine may drop some.
-    EXPECT_GE(ticks - ticks_before, 5) << "the timer stopped while the programmer ran";
-    EXPECT_GT(painted.paints, paints_before) << "the frame did not paint while the programmer ran";
+    EXPECT_TRUE(RunUntil([&] { return ticks - ticks_before >= 5 && painted.paints > paints_before; }, RUN_LIMIT_MS))
+        << "the frame stopped ticking or painting while the programmer ran";
+    EXPECT_TRUE(run().is_running());
 
     // The idle-only and Run commands are disabled, in the menu and on the
     // toolbar too; the others stay as they were.

@@ -210,7 +210,15 @@ TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWith
     const std::string program = m_root.path() + "/my tools/VelMo";
     const std::string record = m_root.path() + "/arguments";
     ASSERT_TRUE(platform::make_folders(m_root.path() + "/my tools"));
-    zek_test::write_file(program, "#!/bin/sh\nfor a; do echo \"[$a]\"; done > '" + record + "'\nsleep 2\n");
+    // The programmer records its arguments only once the test, after the
+    // click, says go; it gives up after some ten seconds without a record. A
+    // click that waited for the programmer's end would never see its record.
+    const std::string go = m_root.path() + "/go";
+    zek_test::write_file(program, "#!/bin/sh\nn=0\nwhile [ ! -e '" + go +
+                                      "' ] && [ $n -lt 500 ]; do sleep 0.02; n=$((n+1)); done\n"
+                                      "[ -e '" +
+                                      go + "' ] || exit 1\nfor a; do echo \"[$a]\"; done > '" + record +
+                                      ".part'\nmv '" + record + ".part' '" + record + "'\n");
     ::chmod(program.c_str(), 0755);
     const std::string setting = platform::quote_for_command_line(program) + " -port 'COM 1'";
 
@@ -220,14 +228,12 @@ TEST_F(SettingsDialogTest, ConfigureStartsTheConfigurableProgrammerInAnyCaseWith
     EXPECT_TRUE(dialog.configuration_edit->isHidden());
     EXPECT_FALSE(dialog.configure_button->isHidden());
     EXPECT_EQ(dialog.configure_label->text(), "Select Configure button for programming options.");
-    const auto before = std::chrono::steady_clock::now();
     QTest::mouseClick(dialog.configure_button, Qt::LeftButton);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1500)) << "it must not wait";
+    zek_test::write_file(go, "");
     EXPECT_EQ(take_messages(), Messages{});
-    for (int i = 0; i < 100 && !platform::file_exists(record); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 1500 && !platform::file_exists(record); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(zek_test::read_file(record), "[-port]\n[COM 1]\n[-config]\n");
     dialog.accept();
     EXPECT_EQ(dialog.configuration(), "kept") << "the configuration text is kept while the edit is hidden";

@@ -395,7 +395,8 @@ TEST_F(ToolRunTest, ARunNeverBlocksItsCallerAndCanBeCancelled) {
     end.reset();
     run = ToolRun::start(request(), host, [&](End how) { end = how; });
     std::string pid;
-    for (int i = 0; i < 3000 && pid.empty(); ++i) {
+    // At most some 30 s for the shell to start, however loaded the machine.
+    for (int i = 0; i < 30000 && pid.empty(); ++i) {
         platform::read_whole_file(m_root.path() + "/pid", pid);
         if (pid.empty()) ::usleep(1000);
     }
@@ -747,7 +748,7 @@ TEST_F(ToolRunTest, AnEndedOrKilledCompileProgramEndsTheToolItRuns) {
         EXPECT_EQ(ended.outcome, ProcessResult::Outcome::Signalled);
         EXPECT_EQ(ended.signal, signal);
         bool alive = true;
-        for (int i = 0; i < 5000 && alive; ++i) {
+        for (int i = 0; i < 30000 && alive; ++i) {
             alive = running(tool);
             if (alive) ::usleep(1000);
         }

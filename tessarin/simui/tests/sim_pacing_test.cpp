@@ -76,13 +76,19 @@ TEST_F(SimPacing, ATickRunsBeforeTheTimersDueJustAfterIt) {
 TEST_F(SimPacing, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {
     // A component's window asks for a redraw at each of the steps that
     // change it, up to a thousand a second: the first is drawn at once, the
-    // rest of the frame's are gathered into one drawing at its end.
+    // rest of the frame's are gathered into one drawing at its end. Each
+    // step changes what the window shows; a drawing shows the state of its
+    // time.
     class CountedPaints : public QWidget {
     public:
         int paints = 0;
+        bool stale = false;
 
     protected:
-        void paintEvent(QPaintEvent*) override { ++paints; }
+        void paintEvent(QPaintEvent*) override {
+            ++paints;
+            stale = false;
+        }
     } window;
     window.resize(100, 60);
     window.show();
@@ -97,13 +103,14 @@ TEST_F(SimPacing, AWindowChangedAtEveryStepIsRedrawnOncePerFrame) {
     // Each step in a pass of its own through the event loop, as the timer's
     // ticks come.
     for (int step = 0; step < 50; ++step) {
+        window.stale = true;
         paced.request();
         QCoreApplication::processEvents();
     }
-    QTest::qWait(3 * frame);
-    // The last change is drawn too; at most one drawing a frame, and one more
-    // for the frame begun.
-    EXPECT_GE(window.paints, 2);
+    // The last change is drawn too, however late the loop comes to it.
+    ASSERT_TRUE(run_until([&] { return !window.stale; }));
+    // At most one drawing a frame (the redraws are a frame apart, whatever
+    // the load), and one more for the frame begun.
     EXPECT_LE(window.paints, clock.elapsed() / frame + 2);
 }
 

@@ -1,6 +1,11 @@
-// The colour edit control's widget offscreen on a 100,000-line C file:
-// opening, colouring and painting it, and one key typed with recolouring and
-// the repaint it causes, at the start, middle and end of the file.
+// The colour edit control's widget alone, offscreen, on a 100,000-line C
+// file: opening, colouring and painting it, and one key typed with
+// recolouring and the repaint it causes, at the start, middle and end of the
+// file. These time the control's own share of a key, not what a user waits
+// for: in the IDE on screen a key also goes through the frame (the caret
+// line, the status bar, the window's notices) and is drawn on a real screen,
+// which costs several times more. The offscreen platform is forced so that
+// the control's share is measured alike on every machine.
 #include "compiler/ide/windows/colour_edit_view.h"
 
 #include "compiler/ide/editor/benchmarks/c_file_text.h"
@@ -103,9 +108,10 @@ void BM_ViewOpenColourAndPaint100kLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewOpenColourAndPaint100kLines)->Unit(benchmark::kMillisecond);
 
-// A key typed and taken back: each through the widget's key handling, the
-// recolouring a C window asks for, and a repaint.
-void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
+// A key typed and taken back in the control alone, offscreen: each through
+// the widget's key handling, the recolouring a C window asks for, and a
+// repaint. Not the IDE's key on screen (see the top of the file).
+void BM_EditControlAloneOffscreenTypeRecolourRepaint(benchmark::State& state) {
     ensure_application();
     static ColourEditView* view = [] {
         auto* made = new ColourEditView(WS_VSCROLL, g_ignored_notices);
@@ -142,7 +148,11 @@ void BM_ViewTypeRecolourRepaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
     paints.report(state);
 }
-BENCHMARK(BM_ViewTypeRecolourRepaint)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditControlAloneOffscreenTypeRecolourRepaint)
+    ->Arg(0)
+    ->Arg(kLines / 2)
+    ->Arg(kLines - 60)
+    ->Unit(benchmark::kMillisecond);
 
 // The same key typed and taken back in Qt's plain text editor on the same
 // file, as the measure the control's typing is held to: shown like the

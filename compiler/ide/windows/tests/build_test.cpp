@@ -592,32 +592,50 @@ TEST_F(Build, ClosesDuringABuildWaitForItsEnd) {
 }
 
 // An assembler that does not end is stopped at the time limit; its outputs
-// are deleted and the Output window says so. The frame goes on meanwhile.
+// are deleted and the Output window says so. (Had the limit not stopped it,
+// it would have ended by itself with its outputs kept and no such report.)
 TEST_F(Build, AHangingAssemblerIsStoppedAtItsTimeLimit) {
     const std::string script = make_script("hang.sh",
                                            "base=\"${1%.*}\"\necho half > \"$base.HEX\"\n"
                                            "echo half > \"$base.LST\"\nexec sleep 30\n");
     write_setting("PIC16F84", "Assembler", script);
     frame->builds().assembler_timeout_ms = 400;
-    int ticks = 0;
-    QTimer ticker;
-    // Ticks are counted only while the build runs: a loop held for the whole
-    // run would tick at most once in it, however loaded the machine.
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (frame->builds().running()) ++ticks;
-    });
-    ticker.start(20);
     frame->activate(open_c("h.c", GOOD_C));
-    const auto started = std::chrono::steady_clock::now();
     frame->command(CMD_BUILD);
     ASSERT_TRUE(wait_for_end());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    EXPECT_GE(ticks, 2);  // the frame's timer ran while the assembler did
     EXPECT_TRUE(output_has("did not end within 400 ms and was stopped; its output files were deleted"))
         << output_text();
     EXPECT_FALSE(platform::file_exists(dir() + "/h.HEX"));
     EXPECT_FALSE(platform::file_exists(dir() + "/h.LST"));
     EXPECT_TRUE(platform::file_exists(dir() + "/h.ASM"));
+}
+
+// The frame goes on while the assembler runs: the assembler waits for a word
+// that only the frame's own timer gives, and gives up after ten seconds
+// without its outputs. A frame that waited on the assembler never gives it.
+TEST_F(Build, TheFrameGoesOnWhileTheAssemblerRuns) {
+    const std::string go = dir() + "/go";
+    const std::string wait_for_go = "n=0\nwhile [ ! -e '" + go +
+                                    "' ] && [ $n -lt 500 ]; do sleep 0.02; n=$((n+1)); done\n[ -e '" + go +
+                                    "' ] || exit 1\n";
+    const std::string script =
+        make_script("held.sh", "base=\"${1%.*}\"\n: > \"$base.started\"\n" + wait_for_go +
+                                   "echo listing > \"$base.LST\"\necho ':00000001FF' > \"$base.HEX\"\n");
+    write_setting("PIC16F84", "Assembler", script);
+    bool given_while_running = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!given_while_running && frame->builds().running() && platform::file_exists(dir() + "/g.started")) {
+            zek_test::write_file(go, "");
+            given_while_running = true;
+        }
+    });
+    ticker.start(10);
+    frame->activate(open_c("g.c", GOOD_C));
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(given_while_running);
+    EXPECT_TRUE(platform::file_exists(dir() + "/g.HEX")) << output_text();
 }
 
 // Closing the Output window during an assembler run stops the assembler; the
@@ -633,10 +651,9 @@ TEST_F(Build, ClosingDuringAnAssemblerRunStopsIt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     QPointer<QWidget> output = output_window()->parentWidget();
-    const auto started = std::chrono::steady_clock::now();
     output->close();
+    // Left running, the assembler would end by itself and write its HEX.
     ASSERT_TRUE(wait_for_end());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(!output || !output->isVisible());
     EXPECT_FALSE(platform::file_exists(dir() + "/s.HEX"));
 }

@@ -68,19 +68,19 @@ protected:
         frame->command(CMD_OPEN_FILE_BUFFER);
         return child_titled(path);
     }
-    // Waits (bounded) for a file that a started program writes.
+    // Waits (at most some 30 s) for a file that a started program writes
+    // whole under another name and then renames.
     static std::string wait_for_file(const std::string& path) {
-        for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i) {
+        for (int i = 0; i < 600 && !std::filesystem::exists(path); ++i) {
             settle();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return read_file(path);
     }
     // A script that writes its arguments, one a line, into a file.
     std::string recording_script(const std::string& name, const std::string& record) {
-        const std::string path =
-            make_file(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n");
+        const std::string path = make_file(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                                     record + ".part'\nmv '" + record + ".part' '" + record + "'\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         return path;
     }

@@ -110,18 +110,18 @@ protected:
     void fake_desktop_opener() {
         m_opened_record = dir() + "/opened.txt";
         const std::string opener =
-            make_file("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_opened_record + "'\n");
+            make_file("path/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + m_opened_record + ".part'; mv '" +
+                                           m_opened_record + ".part' '" + m_opened_record + "'\n");
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
         m_old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", (dir() + "/path:" + m_old_path).c_str(), 1);
     }
     // What the opener was last given (one line), and forgets it.
     std::string opened() {
-        for (int i = 0; i < 100 && !std::filesystem::exists(m_opened_record); ++i) {
+        for (int i = 0; i < 1500 && !std::filesystem::exists(m_opened_record); ++i) {
             settle();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string line = zek_test::read_file(m_opened_record);
         std::filesystem::remove(m_opened_record);
         return line;
