@@ -3,7 +3,8 @@
 // connection points and port output) run to their end by the engine, and
 // their C, compiled by zekw, assembled and run in the simulator to the end of
 // main, leave the same variables and port B. One program per chip holds all
-// the fixtures, called in turn from Main.
+// the fixtures, called in turn from Main. The chip's RAM holds a pattern when
+// the program starts, as a chip's RAM holds anything at power-up.
 #include "sim_fixture.h"
 
 #include "compiler/passes/tests/e2e_support.h"
@@ -197,6 +198,9 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
         zek_test::RunOptions options;
         options.stop = "_mainendloop";
+        // The chip's RAM holds anything at power-up; the simulation starts
+        // every variable at 0.
+        options.ram_pattern = 0x55;
         const zek_test::RunResult chip_run =
             zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
         ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
@@ -406,6 +410,7 @@ TimerCountResult count_timer_interrupts(const TimerCount& c) {
     if (!text) return r;
     zek_test::RunOptions options;
     options.stop = "_mainendloop";
+    options.ram_pattern = 0x55;
     const zek_test::RunResult chip_run = zek_test::compile_and_run(
         pic_name(c.chip), *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
     EXPECT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
