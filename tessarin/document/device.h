@@ -116,6 +116,19 @@ public:
 
     int GetPortCount() const { return m_port_count; }
     int GetPortMask(int port) const;
+    // The bits of the port whose pins the chip drives and reads as port pins
+    // under the configuration its program gets at the clock (Hz): the port's
+    // pins less those the crystal takes (all but the internal oscillator's
+    // clock need one) and those that only read (the reset input).
+    int GetDriveMask(int port, long clock) const;
+    // The bits of the port that the crystal takes at the clock: they read 0.
+    int GetOscillatorMask(int port, long clock) const;
+    // The bits of the port whose pins only read: the reset input, high while
+    // the program runs unless something drives it.
+    int GetInputOnlyMask(int port) const;
+    // The clock of the internal oscillator (Hz), which frees the crystal's
+    // pins; 0 when the chip has none.
+    int get_internal_clock() const { return m_internal_clock; }
     int GetMaxClock() const { return m_max_clock; }
     int GetPrescalerBits() const { return m_prescaler_bits; }
     double GetTimerFrequency(double clock, double prescale) const;
@@ -184,6 +197,9 @@ private:
     std::vector<std::uint16_t> m_pin_ports;
     std::vector<std::uint16_t> m_adc_pins;
     std::vector<std::uint16_t> m_port_masks;
+    std::vector<std::uint16_t> m_oscillator_masks;
+    std::vector<std::uint16_t> m_input_only_masks;
+    int m_internal_clock = 0;
     int m_port_count = 0;
     int m_adc_count = 0;
     int m_adc_bits = 0;

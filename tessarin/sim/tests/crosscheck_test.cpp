@@ -228,6 +228,79 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
     }
 }
 
+// Every pin of every port written high and then low and read back, on every
+// chip at the clocks that choose its configuration (the internal oscillator's,
+// a crystal's below it and above it): the simulation reads what the chip
+// reads, from a crystal's pin and the reset input too, and the pins a
+// component is given light it only where the chip drives them.
+TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTheClock) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"16F84", "16F628", "16F877"}) {
+        for (const std::int32_t clock : {20000000, 4000000, 32768}) {
+            SCOPED_TRACE(std::string(chip) + " at " + std::to_string(clock) + " Hz");
+            SimDocument d(chip);
+            d.doc->set_clock(clock);
+            const KVDevice& device = *d.doc->GetDevice();
+            std::vector<std::string> names;
+            for (int port = 0; port < device.GetPortCount(); ++port)
+                for (const char* level : {"high", "low"}) names.push_back(std::string(level) + char('a' + port));
+            for (const std::string& name : names) d.doc->get_variables().AddVariable(name);
+            for (int port = 0; port < device.GetPortCount(); ++port) {
+                const std::string letter(1, static_cast<char>('a' + port));
+                put(d.main(), output(port, WHOLE, "255"));
+                put(d.main(), input(port, WHOLE, "high" + letter));
+                put(d.main(), output(port, WHOLE, "0"));
+                put(d.main(), input(port, WHOLE, "low" + letter));
+            }
+            // A component with a pin on every pin of every port.
+            std::vector<fake::Pin> every_pin;
+            for (int port = 0; port < device.GetPortCount(); ++port)
+                for (int bit = 0; bit < 8; ++bit)
+                    if ((device.GetPortMask(port) & (1 << bit)) != 0) every_pin.push_back({port, bit});
+            PinComponent* watcher = d.attach("LEDs", 0, every_pin);
+            Stepper run(d);
+            int steps = 0;
+            while (run.engine->EngineStep() && ++steps < 1000) {
+            }
+            std::vector<bool> lit(every_pin.size(), false);
+            for (const std::vector<std::int32_t>& levels : watcher->written)
+                for (std::size_t i = 0; i < levels.size() && i < lit.size(); ++i) lit[i] = lit[i] || levels[i] != 0;
+            for (std::size_t i = 0; i < every_pin.size(); ++i) {
+                const auto [port, bit] = every_pin[i];
+                EXPECT_EQ(lit[i], (device.GetDriveMask(port, clock) & (1 << bit)) != 0)
+                    << "the component's pin on R" << char('A' + port) << bit;
+            }
+            const std::optional<std::string> text = d.doc->generate_c_text();
+            ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+            std::vector<zek_test::Var> vars;
+            for (const std::string& name : names) vars.emplace_back("_TSV_" + name);
+            zek_test::RunOptions options;
+            options.stop = "_mainendloop";
+            options.ram_pattern = 0x55;
+            const zek_test::RunResult chip_run =
+                zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
+            ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+            // gpsim passes the latch of the PIC16F628's RA5 to the pin, which
+            // on the chip only reads (the reset input, held high): that pin
+            // is compared with what the chip does, not with gpsim.
+            for (int port = 0; port < device.GetPortCount(); ++port) {
+                const std::string letter(1, static_cast<char>('a' + port));
+                const unsigned input_only = static_cast<unsigned>(device.GetInputOnlyMask(port));
+                for (const char* level : {"high", "low"}) {
+                    const std::string name = level + letter;
+                    EXPECT_EQ(chip_run["_TSV_" + name] & ~input_only, d.value(name) & ~input_only) << name;
+                    EXPECT_EQ(d.value(name) & input_only, input_only) << name << ": the reset input reads high";
+                }
+                // The pins the chip drives: those that read back high, and low.
+                EXPECT_EQ(device.GetDriveMask(port, clock),
+                          static_cast<int>(chip_run["_TSV_high" + letter] & ~chip_run["_TSV_low" + letter] &
+                                           ~input_only))
+                    << "port " << letter;
+            }
+        }
+    }
+}
+
 // Expressions as users write them, in calculations and in decisions: each
 // either compiles and leaves on the chip the value the simulation shows, or
 // is named by the check before Compile (and the compiler indeed refuses it).
