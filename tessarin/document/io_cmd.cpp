@@ -101,7 +101,8 @@ std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice& device, CKelva
                                                    ~device.GetOscillatorMask(GetPort(), clock));
     const int input_only = device.GetInputOnlyMask(GetPort());
     for (int bit = 0; bit < 8; ++bit)
-        if ((input_only & (1 << bit)) != 0 && !pins.IsDriven(GetPort(), bit)) value |= static_cast<std::uint8_t>(1 << bit);
+        if ((input_only & (1 << bit)) != 0 && !pins.IsDriven(GetPort(), bit))
+            value |= static_cast<std::uint8_t>(1 << bit);
     std::int64_t cycles = 7;
     if (is_one_bit() || is_masked()) {
         value = static_cast<std::uint8_t>(value & (get_mask() & 255));

@@ -66,8 +66,8 @@ protected:
                 // the crystal, not the reset input.
                 EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 &&
                             (chip.GetDriveMask(pin.port, doc().get_clock()) & (1 << pin.bit)) != 0)
-                    << who << ": the " << chip.GetName() << " cannot use R" << char('A' + pin.port) << pin.bit
-                    << " at " << doc().get_clock() << " Hz";
+                    << who << ": the " << chip.GetName() << " cannot use R" << char('A' + pin.port) << pin.bit << " at "
+                    << doc().get_clock() << " Hz";
                 const auto [held, fresh] = holders.emplace(std::make_pair(pin.port, pin.bit), who);
                 EXPECT_TRUE(fresh) << who << " sits on the pin of " << held->second;
                 if (pin.bit_fixed) {

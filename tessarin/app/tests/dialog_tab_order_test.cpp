@@ -249,8 +249,8 @@ TEST_F(DialogTabOrder, EveryEditableListKeepsATypedValueThatBeginsAnEntry) {
                     const QString start = box->itemText(i).chopped(1);
                     if (!start.isEmpty() && box->findText(start, Qt::MatchFixedString) < 0) typed = start;
                 }
-                ASSERT_FALSE(typed.isEmpty()) << name << ": the list " << box->objectName().toStdString()
-                                              << " has no entry to begin";
+                ASSERT_FALSE(typed.isEmpty())
+                    << name << ": the list " << box->objectName().toStdString() << " has no entry to begin";
                 // A list the dialog enables only for some choices takes the
                 // text the same way once enabled.
                 box->setEnabled(true);

@@ -178,6 +178,17 @@ void build_fixtures(SimDocument& d) {
         put(main, macro_call(name));
 }
 
+// The flowchart's C compiled by zekw and run on the chip (PIC<chip>) to the
+// end of main, its RAM holding a pattern at the start as a chip's RAM holds
+// anything at power-up (the simulation starts every variable at 0).
+zek_test::RunResult run_on_chip(const std::string& chip, const std::string& text,
+                                const std::vector<zek_test::Var>& vars) {
+    zek_test::RunOptions options;
+    options.stop = "_mainendloop";
+    options.ram_pattern = 0x55;
+    return zek_test::compile_and_run("PIC" + chip, text, {}, vars, options);
+}
+
 TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
     ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"16F84", "16F877"}) {
@@ -196,13 +207,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         vars.emplace_back("PORTB");
         const std::optional<std::string> text = d.doc->generate_c_text();
         ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
-        zek_test::RunOptions options;
-        options.stop = "_mainendloop";
-        // The chip's RAM holds anything at power-up; the simulation starts
-        // every variable at 0.
-        options.ram_pattern = 0x55;
-        const zek_test::RunResult chip_run =
-            zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
+        const zek_test::RunResult chip_run = run_on_chip(chip, *text, vars);
         ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
 
         for (const std::string& name : fixture_variables()) EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
@@ -274,11 +279,7 @@ TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTh
             ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
             std::vector<zek_test::Var> vars;
             for (const std::string& name : names) vars.emplace_back("_TSV_" + name);
-            zek_test::RunOptions options;
-            options.stop = "_mainendloop";
-            options.ram_pattern = 0x55;
-            const zek_test::RunResult chip_run =
-                zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
+            const zek_test::RunResult chip_run = run_on_chip(chip, *text, vars);
             ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
             // gpsim passes the latch of the PIC16F628's RA5 to the pin, which
             // on the chip only reads (the reset input, held high): that pin
@@ -292,9 +293,9 @@ TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTh
                     EXPECT_EQ(d.value(name) & input_only, input_only) << name << ": the reset input reads high";
                 }
                 // The pins the chip drives: those that read back high, and low.
-                EXPECT_EQ(device.GetDriveMask(port, clock),
-                          static_cast<int>(chip_run["_TSV_high" + letter] & ~chip_run["_TSV_low" + letter] &
-                                           ~input_only))
+                EXPECT_EQ(
+                    device.GetDriveMask(port, clock),
+                    static_cast<int>(chip_run["_TSV_high" + letter] & ~chip_run["_TSV_low" + letter] & ~input_only))
                     << "port " << letter;
             }
         }
@@ -457,8 +458,6 @@ struct TimerCountResult {
     std::int64_t chip_cycles = 0;
 };
 
-std::string pic_name(const std::string& chip) { return "PIC" + chip; }
-
 TimerCountResult count_timer_interrupts(const TimerCount& c) {
     TimerCountResult r;
     SimDocument d(c.chip);
@@ -481,11 +480,7 @@ TimerCountResult count_timer_interrupts(const TimerCount& c) {
     const std::optional<std::string> text = d.doc->generate_c_text();
     EXPECT_TRUE(text.has_value()) << d.requests.messages.front();
     if (!text) return r;
-    zek_test::RunOptions options;
-    options.stop = "_mainendloop";
-    options.ram_pattern = 0x55;
-    const zek_test::RunResult chip_run = zek_test::compile_and_run(
-        pic_name(c.chip), *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
+    const zek_test::RunResult chip_run = run_on_chip(c.chip, *text, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")});
     EXPECT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
     if (!chip_run.ok()) return r;
     EXPECT_EQ(chip_run["_TSV_k"], static_cast<unsigned>(c.rounds));
