@@ -366,6 +366,9 @@ bool CKelvarDoc::CheckConnectionPoints() const {
 
 bool CKelvarDoc::CheckComponentPins(std::string& text) const {
     text.clear();
+    // A pin on a pin the chip cannot use is named before any component
+    // with an unconnected pin.
+    std::string unconnected;
     for (const auto& entry : m_components) {
         if (!entry->is_available()) continue;
         const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
@@ -376,8 +379,8 @@ bool CKelvarDoc::CheckComponentPins(std::string& text) const {
             if (connected && !analogue)
                 connected = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit") != -1;
             if (!connected) {
-                text = text_of(IDS_PINS_NOT_CONNECTED, {entry->get_display_name()});
-                return false;
+                if (unconnected.empty()) unconnected = text_of(IDS_PINS_NOT_CONNECTED, {entry->get_display_name()});
+                continue;
             }
             if (analogue || !m_device) continue;
             // A pin the configuration takes at this clock: the crystal's, or
@@ -404,5 +407,6 @@ bool CKelvarDoc::CheckComponentPins(std::string& text) const {
             return false;
         }
     }
-    return true;
+    text = unconnected;
+    return unconnected.empty();
 }

@@ -189,6 +189,22 @@ TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoCompon
             clock == 4000000 ? std::set<std::int32_t>{0, 1, 2, 3, 4, 6, 7} : std::set<std::int32_t>{0, 1, 2, 3, 4};
         EXPECT_EQ(bits, drivable);
         EXPECT_EQ(unconnected.size(), clock == 4000000 ? 1u : 3u);
+        if (clock == 4000000) {
+            // The clock changed to a crystal's afterwards: the pins on RA6
+            // and RA7 are named before a simulation.
+            doc().set_clock(20000000);
+            std::string text;
+            EXPECT_FALSE(doc().CheckComponentPins(text));
+            EXPECT_NE(text.find("is connected to RA6, which the PIC16F628 cannot use at 20000000 Hz: it is a pin of "
+                                "the crystal at every clock but that of the internal oscillator, 4000000 Hz."),
+                      std::string::npos)
+                << text;
+            shown.clear();
+            EXPECT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front().text, text);
+            ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+        }
         remove_all();
     }
 }
