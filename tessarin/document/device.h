@@ -158,6 +158,10 @@ public:
 
     // Simulation.
     void SimulationStarted();
+    // The clock the simulated program runs at, which chooses the pins the
+    // chip's configuration takes (the chip window shows those as the chip has them).
+    void set_simulated_clock(long clock) { m_simulated_clock = clock; }
+    long get_simulated_clock() const { return m_simulated_clock; }
     void SimulationStopped() { m_simulating = false; }
     bool IsSimulating() const { return m_simulating; }
     bool pin_states_shown() const { return m_pin_states_shown; }
@@ -212,6 +216,7 @@ private:
     int m_timer_interrupt_cycles = 0;
 
     bool m_simulating = false;
+    long m_simulated_clock = 0;
     bool m_pin_states_shown = false;
     std::int64_t m_cycles = 0;  // 64-bit: a long simulation passes 2^31 cycles
     unsigned m_interrupt_enables = 0;
