@@ -13,11 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <set>
 
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/rammap.h"
 #include "platform/process.h"
 
 namespace zek_test {
@@ -363,6 +366,18 @@ std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_vie
             cells.push_back({address, value ? value : 0xFFu});
         }
     }
+    return cells;
+}
+
+std::vector<unsigned> general_purpose_ram(std::string_view chip) {
+    std::vector<unsigned> cells;
+    const CDeviceInfo* device = find_device_by_name(chip_compiler_name(chip).c_str());
+    if (device == nullptr) return cells;
+    const std::unique_ptr<CRamMap> map(create_ram_map(device->id));
+    if (!map) return cells;
+    for (int bank = 0; bank < map->bank_count(); ++bank)
+        for (int cell = 0; cell < map->bank_size(); ++cell)
+            if (map->cell_value(bank, cell) == 255) cells.push_back(static_cast<unsigned>(bank * map->stride() + cell));
     return cells;
 }
 
@@ -747,6 +762,9 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     if (is_twelve_bit_chip(chip))
         for (const auto& [address, value] : twelve_bit_ram_poison(chip))
             cmds += "reg(" + hex(address, 2) + ") = " + hex(value, 2) + "\n";
+    if (options.ram_pattern)
+        for (const unsigned address : general_purpose_ram(chip))
+            cmds += "reg(" + hex(address, 2) + ") = " + hex(*options.ram_pattern & 0xFFu, 2) + "\n";
     const std::string trace_path = folder.path() + "/writes.log";
     if (!options.log_writes.empty()) {
         cmds += "log on " + trace_path + "\n";
@@ -932,6 +950,7 @@ void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var
     SimOptions sim;
     sim.time_limit = options.time_limit;
     sim.keep_watchdog = options.keep_watchdog;
+    sim.ram_pattern = options.ram_pattern;
     sim.log_writes = options.log_writes;
     sim.stimuli = options.stimuli;
     sim.cycle_marks = options.cycle_marks;

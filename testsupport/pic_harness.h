@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,10 @@ bool is_twelve_bit_chip(std::string_view chip);
 // The general-purpose RAM cells of such a chip with the non-zero values they
 // get before a run: address, value.
 std::vector<std::pair<unsigned, unsigned>> twelve_bit_ram_poison(std::string_view chip);
+// The addresses of the chip's general-purpose RAM (the cells the compiler may
+// place variables in, in every bank that holds them); empty for a chip the
+// catalogue does not know.
+std::vector<unsigned> general_purpose_ram(std::string_view chip);
 // The first line of assembly text that uses an instruction or register the
 // 12-bit core lacks, with its number; empty when there is none.
 std::string twelve_bit_instruction_fault(std::string_view asm_text);
@@ -224,6 +229,11 @@ struct SimOptions {
     // program's configuration word holds (the watchdog is on unless it turns
     // it off).
     bool keep_watchdog = false;
+    // A value every cell of the chip's general-purpose RAM holds when the
+    // program starts, as a chip's RAM holds anything at power-up (gpsim
+    // clears it at reset): a program that reads a variable it never set does
+    // not pass by luck. None: gpsim's cleared RAM.
+    std::optional<unsigned> ram_pattern;
     // Names added to (and taking precedence over) the .cod file's symbols;
     // the only names there are for a .hex image (see read_equ_symbols).
     Symbols symbols;
@@ -284,6 +294,7 @@ struct RunOptions {
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;  // for each program started
     bool keep_watchdog = false;
     // As in SimOptions.
+    std::optional<unsigned> ram_pattern;
     std::vector<std::string> log_writes;
     std::vector<PinStimulus> stimuli;
     std::vector<std::string> cycle_marks;

@@ -11,6 +11,7 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/loop_cmd.h"
+#include "widgets/editable_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,7 +302,7 @@ CDelayDialog::CDelayDialog(CKelvarDoc& document, const KVDelayCmd& icon, QWidget
     : CIconDialog(document, icon, "Properties: Delay", 135, true, parent), m_amount(icon.get_amount()) {
     Body()->addWidget(new QLabel(QStringLiteral("Delay value or variable:"), this), 0, 0);
     amount_box = new QComboBox(this);
-    amount_box->setEditable(true);
+    widgets::make_editable_list(*amount_box);
     Body()->addWidget(amount_box, 0, 1);
     auto* variables = add_variables_button(this, "&Variables...");
     Body()->addWidget(variables, 0, 2);

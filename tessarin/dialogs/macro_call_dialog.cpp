@@ -8,6 +8,7 @@
 #include "tessarin/document/document.h"
 #include "tessarin/document/macro_call_cmd.h"
 #include "tessarin/document/strings.h"
+#include "widgets/editable_list.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -78,7 +79,7 @@ CMacroCallDialog::CMacroCallDialog(CKelvarDoc& document, const KVMacroCallCmd& i
     grid->addWidget(variables_button, 5, 2);
     m_return_label = new QLabel(QStringLiteral("Return Value:"), this);
     return_box = new QComboBox(this);
-    return_box->setEditable(true);
+    widgets::make_editable_list(*return_box);
     grid->addWidget(m_return_label, 6, 1);
     grid->addWidget(return_box, 6, 2);
     auto* buttons = new QDialogButtonBox(this);

@@ -7,6 +7,7 @@
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/interrupt_cmd.h"
+#include "widgets/editable_list.h"
 #include "tessarin/document/io_cmd.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ CPortDialog::CPortDialog(CKelvarDoc& document, const KVPortCmd& icon, bool input
     name_edit = name;
     grid->addWidget(new QLabel(input ? QStringLiteral("Variable:") : QStringLiteral("Variable or value:"), this), 1, 0);
     operand_box = new QComboBox(this);
-    operand_box->setEditable(!input);
+    if (!input) widgets::make_editable_list(*operand_box);
     grid->addWidget(operand_box, 1, 1);
     auto* variables = new QPushButton(QStringLiteral("Variables..."), this);
     grid->addWidget(variables, 1, 2);

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "tessarin/dialogs/dialog_support.h"
 #include "tessarin/document/document.h"
+#include "widgets/editable_list.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -147,7 +148,7 @@ CClockSpeedDialog::CClockSpeedDialog(CKelvarDoc& document, const std::string& pr
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("PIC clock speed (Hz):"), this), 0, 0);
     clock_box = new QComboBox(this);
-    clock_box->setEditable(true);
+    widgets::make_editable_list(*clock_box);
     layout->addWidget(clock_box, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("Simulation speed (Hz):"), this), 1, 0);
     speed_box = new QComboBox(this);

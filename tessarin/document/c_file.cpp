@@ -215,8 +215,9 @@ void CKelvarDoc::WriteMacroDeclarations(std::string& out, std::uint32_t mask) co
 void CKelvarDoc::WriteVariables(std::string& out) const {
     out += tessarin_string(IDS_VARIABLES_HEADING);
     // The map keeps its names in byte order, so the file is the same for the
-    // same flowchart.
-    for (const auto& [name, variable] : m_variables.variables()) out += "char TSV_" + name + ";\n";
+    // same flowchart. Each starts at 0, as the simulation starts it: the
+    // chip's RAM holds anything at power-up.
+    for (const auto& [name, variable] : m_variables.variables()) out += "char TSV_" + name + " = 0;\n";
     out += "\n";
 }
 

@@ -167,6 +167,9 @@ void KVDevice::clear() {
     m_pin_ports.clear();
     m_adc_pins.clear();
     m_port_masks.clear();
+    m_oscillator_masks.clear();
+    m_input_only_masks.clear();
+    m_internal_clock = 0;
     m_definitions.clear();
     for (std::string& t : m_templates) t.clear();
     m_ports = KVPort();
@@ -215,7 +218,16 @@ bool KVDevice::LoadDeviceDefinition(const std::string& folder, const std::string
         if (!file.text("PortMasks", "PortMask" + std::to_string(port), value)) return fail();
         if (!file.hex("PortMasks", "PortMask" + std::to_string(port), mask, NOT_FOUND)) return fail();
         m_port_masks.push_back(mask);
+        // The pins the chip's configuration takes from the port (none when
+        // the file names none).
+        std::uint16_t oscillator = 0;
+        std::uint16_t input_only = 0;
+        if (!file.hex("PinRoles", "OscillatorMask" + std::to_string(port), oscillator, "0")) return fail();
+        if (!file.hex("PinRoles", "InputOnlyMask" + std::to_string(port), input_only, "0")) return fail();
+        m_oscillator_masks.push_back(static_cast<std::uint16_t>(oscillator & mask));
+        m_input_only_masks.push_back(static_cast<std::uint16_t>(input_only & mask));
     }
+    m_internal_clock = std::max(file.integer("PinRoles", "InternalClock"), 0);
     if (m_adc_count > 0) {
         for (int channel = 0; channel < m_adc_count; ++channel) {
             const int pin = file.integer("ADCPins", "ADC" + std::to_string(channel));
@@ -255,6 +267,21 @@ int KVDevice::get_adc_pin(int channel) const {
 
 int KVDevice::GetPortMask(int port) const {
     return port >= 0 && port < static_cast<int>(m_port_masks.size()) ? m_port_masks[static_cast<std::size_t>(port)] : 0;
+}
+
+int KVDevice::GetOscillatorMask(int port, long clock) const {
+    if (port < 0 || port >= static_cast<int>(m_oscillator_masks.size())) return 0;
+    return m_internal_clock != 0 && clock == m_internal_clock ? 0 : m_oscillator_masks[static_cast<std::size_t>(port)];
+}
+
+int KVDevice::GetInputOnlyMask(int port) const {
+    return port >= 0 && port < static_cast<int>(m_input_only_masks.size())
+               ? m_input_only_masks[static_cast<std::size_t>(port)]
+               : 0;
+}
+
+int KVDevice::GetDriveMask(int port, long clock) const {
+    return GetPortMask(port) & ~GetOscillatorMask(port, clock) & ~GetInputOnlyMask(port);
 }
 
 double KVDevice::GetTimerFrequency(double clock, double prescale) const {

@@ -116,6 +116,19 @@ public:
 
     int GetPortCount() const { return m_port_count; }
     int GetPortMask(int port) const;
+    // The bits of the port whose pins the chip drives and reads as port pins
+    // under the configuration its program gets at the clock (Hz): the port's
+    // pins less those the crystal takes (all but the internal oscillator's
+    // clock need one) and those that only read (the reset input).
+    int GetDriveMask(int port, long clock) const;
+    // The bits of the port that the crystal takes at the clock: they read 0.
+    int GetOscillatorMask(int port, long clock) const;
+    // The bits of the port whose pins only read: the reset input, high while
+    // the program runs unless something drives it.
+    int GetInputOnlyMask(int port) const;
+    // The clock of the internal oscillator (Hz), which frees the crystal's
+    // pins; 0 when the chip has none.
+    int get_internal_clock() const { return m_internal_clock; }
     int GetMaxClock() const { return m_max_clock; }
     int GetPrescalerBits() const { return m_prescaler_bits; }
     double GetTimerFrequency(double clock, double prescale) const;
@@ -145,6 +158,10 @@ public:
 
     // Simulation.
     void SimulationStarted();
+    // The clock the simulated program runs at, which chooses the pins the
+    // chip's configuration takes (the chip window shows those as the chip has them).
+    void set_simulated_clock(long clock) { m_simulated_clock = clock; }
+    long get_simulated_clock() const { return m_simulated_clock; }
     void SimulationStopped() { m_simulating = false; }
     bool IsSimulating() const { return m_simulating; }
     bool pin_states_shown() const { return m_pin_states_shown; }
@@ -184,6 +201,9 @@ private:
     std::vector<std::uint16_t> m_pin_ports;
     std::vector<std::uint16_t> m_adc_pins;
     std::vector<std::uint16_t> m_port_masks;
+    std::vector<std::uint16_t> m_oscillator_masks;
+    std::vector<std::uint16_t> m_input_only_masks;
+    int m_internal_clock = 0;
     int m_port_count = 0;
     int m_adc_count = 0;
     int m_adc_bits = 0;
@@ -196,6 +216,7 @@ private:
     int m_timer_interrupt_cycles = 0;
 
     bool m_simulating = false;
+    long m_simulated_clock = 0;
     bool m_pin_states_shown = false;
     std::int64_t m_cycles = 0;  // 64-bit: a long simulation passes 2^31 cycles
     unsigned m_interrupt_enables = 0;

@@ -92,9 +92,17 @@ void KVOutputCmd::GenerateCode(const KVDevice& device, std::string& out, const s
 }
 
 std::int64_t KVInputCmd::Simulate(KVSimContext& engine, KVDevice& device, CKelvarDoc& document) {
-    // The chip reads 0 from the bits its port lacks, whatever was written there.
-    std::uint8_t value =
-        static_cast<std::uint8_t>(engine.get_pins().GetPort(GetPort()) & device.GetPortMask(GetPort()));
+    // The chip reads 0 from the bits its port lacks and from the crystal's
+    // pins, whatever was written there; the reset input reads high unless a
+    // component drives it.
+    const KVPort& pins = engine.get_pins();
+    const long clock = document.get_clock();
+    std::uint8_t value = static_cast<std::uint8_t>(pins.GetPort(GetPort()) & device.GetPortMask(GetPort()) &
+                                                   ~device.GetOscillatorMask(GetPort(), clock));
+    const int input_only = device.GetInputOnlyMask(GetPort());
+    for (int bit = 0; bit < 8; ++bit)
+        if ((input_only & (1 << bit)) != 0 && !pins.IsDriven(GetPort(), bit))
+            value |= static_cast<std::uint8_t>(1 << bit);
     std::int64_t cycles = 7;
     if (is_one_bit() || is_masked()) {
         value = static_cast<std::uint8_t>(value & (get_mask() & 255));

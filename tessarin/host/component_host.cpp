@@ -187,8 +187,11 @@ struct GroupPlan {
 void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t pins) {
     const KVDevice* device = m_document.GetDevice();
     const std::int32_t ports = device != nullptr ? device->GetPortCount() : 0;
+    // A pin the chip has and can drive and read at the flowchart's clock: not
+    // a crystal's pin or the reset input.
     const auto exists = [&](std::int32_t port, std::int32_t bit) {
-        return port >= 0 && port < ports && bit >= 0 && bit <= 7 && (device->GetPortMask(port) & (1 << bit)) != 0;
+        return port >= 0 && port < ports && bit >= 0 && bit <= 7 &&
+               (device->GetDriveMask(port, m_document.get_clock()) & (1 << bit)) != 0;
     };
     // The chip's pins the attached components hold already.
     std::set<std::pair<std::int32_t, std::int32_t>> taken;

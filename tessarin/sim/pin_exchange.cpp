@@ -91,13 +91,21 @@ void ReadComponentPins(const CKelvarDoc& document, KVPort& ports) {
 }
 
 void WriteComponentPins(const CKelvarDoc& document, const KVPort& ports) {
+    // A pin the chip cannot drive under its configuration (a crystal's pin,
+    // the reset input) is high only where a component drives it.
+    const KVDevice* device = document.GetDevice();
+    const auto high = [&](std::int32_t port, std::int32_t bit) {
+        if (!ports.GetBit(port, bit)) return false;
+        return ports.IsDriven(port, bit) ||
+               (device != nullptr && (device->GetDriveMask(port, document.get_clock()) & (1 << bit)) != 0);
+    };
     for_components(document, false, [&](const KVComponent& entry, ITessarinComponent& component) {
         const std::int32_t count = component_value(entry, &ITessarinComponent::get_PinCount, "PinCount");
         std::vector<std::int32_t> levels(static_cast<std::size_t>(count < 0 ? 0 : count), 0);
         for (std::int32_t pin = 0; pin < count; ++pin) {
             const std::int32_t port = pin_value(entry, &ITessarinComponent::get_Port, pin, "Port");
             const std::int32_t bit = pin_value(entry, &ITessarinComponent::get_Bit, pin, "Bit");
-            if (port != -1 && bit != -1 && ports.GetBit(port, bit)) levels[static_cast<std::size_t>(pin)] = -1;
+            if (port != -1 && bit != -1 && high(port, bit)) levels[static_cast<std::size_t>(pin)] = -1;
         }
         const tessarin::Variant pins = tessarin::Variant::bools(std::move(levels));
         check_component_result(component.SimWritePins(pins), entry, "SimWritePins");

@@ -58,6 +58,7 @@ bool KVSimControl::BeginSimulation(bool halted) {
     try {
         m_engine = std::make_unique<KVSimEngine>(m_document, m_observer, &m_wait);
         m_engine->set_break(halted);
+        device->set_simulated_clock(m_document.get_clock());
         device->SimulationStarted();
         m_document.pass_settings_to_components();
         for_each_component(m_document, &tessarin::ITessarinComponent::StartSimulation, "StartSimulation");

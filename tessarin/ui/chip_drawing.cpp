@@ -43,7 +43,13 @@ QColor pin_colour(const KVDevice& device, int pin) {
             if (device.get_adc_pin(channel) == pin + 1 && channels->IsInUse(channel)) return ANALOGUE;
     const std::uint16_t port_bit = device.get_pin_port(pin);
     if (port_bit == KVDevice::NO_PORT) return Qt::white;
-    return device.get_ports().GetBit(port_bit >> 8, port_bit & 0xFF) ? HIGH : LOW;
+    const int port = port_bit >> 8;
+    const int bit = port_bit & 0xFF;
+    // A pin of the crystal is no port pin; the reset input reads high unless
+    // a component drives it.
+    if ((device.GetOscillatorMask(port, device.get_simulated_clock()) & (1 << bit)) != 0) return Qt::white;
+    if ((device.GetInputOnlyMask(port) & (1 << bit)) != 0 && !device.get_ports().IsDriven(port, bit)) return HIGH;
+    return device.get_ports().GetBit(port, bit) ? HIGH : LOW;
 }
 
 void draw_stubs(QPainter& painter, const KVDevice& device) {

@@ -3,6 +3,7 @@
 #include "platform/file.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "widgets/editable_list.h"
 #include "widgets/window_fit.h"
 
 #include <QGridLayout>
@@ -103,7 +104,7 @@ OptionsDialog::OptionsDialog(Settings& settings, std::function<void()> help, QWi
     right->addWidget(new QLabel("VELMO options", this));
     right->addWidget(new QLabel("LPT port address:", this));
     auto* ports = new QComboBox(this);
-    ports->setEditable(true);
+    widgets::make_editable_list(*ports);
     ports->addItems({"0x378", "0x278", "0x3BC"});
     m_port = ports->lineEdit();
     right->addWidget(ports);

@@ -26,6 +26,7 @@
 // on port B, so that the LEDs' window changes at every step): the ticks of the
 // timer handed to the simulation per second (each runs the steps that have
 // come due; the aim is 900 or more, as the 1 ms timer allows) and chip_speed.
+#include "program_setting.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/frame_simulation.h"
@@ -65,35 +66,10 @@
 
 namespace {
 
-// The program's application object, on the benchmarks' screen.
-void ensure_application() {
-    static int argc = 1;
-    static char name[] = "tessarin_app_benchmarks";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        for (const auto& [variable, value] : benchmark_screen::CScreen::get().environment())
-            ::setenv(variable.c_str(), value.c_str(), 1);
-        new QApplication(argc, argv);
-    }
-}
+using namespace program_setting;
 
 // The screen the benchmark measured on, as its label.
 void name_the_screen(benchmark::State& state) { state.SetLabel(benchmark_screen::CScreen::get().description()); }
-
-// The start-up dialog makes a new flowchart, the target dialog takes the
-// chip; every message box is answered OK.
-void answer_as_a_user(const std::string& chip) {
-    tessarin::set_dialog_answerer([chip](QDialog& dialog) {
-        if (auto* create = dialog.findChild<QRadioButton*>("1000")) create->setChecked(true);
-        if (auto* chips = dialog.findChild<QListWidget*>("1057")) {
-            const auto found = chips->findItems(QString::fromStdString(chip), Qt::MatchExactly);
-            if (!found.isEmpty()) chips->setCurrentItem(found.front());
-        }
-        dialog.accept();
-    });
-    platform::set_message_box_handler([](const std::string&, const std::string&, platform::MessageIcon,
-                                         platform::MessageButtons) { return int(platform::ANSWER_OK); });
-}
 
 std::unique_ptr<KVCalculationCmd> calculation(const std::string& text, const VarManager& variables) {
     auto icon = std::make_unique<KVCalculationCmd>();
@@ -144,54 +120,6 @@ bool build_counter(tessarin::CKelvarApp& app) {
     return true;
 }
 
-// The program's settings and registry in a folder of their own, the build's
-// components registered, and the user's answers, while it lives.
-class ProgramSetting {
-public:
-    explicit ProgramSetting(const std::string& chip)
-        : m_folder(
-              (std::filesystem::temp_directory_path() / ("zek-sim-speed-" + std::to_string(::getpid()))).string()) {
-        ensure_application();
-        std::filesystem::create_directories(m_folder);
-        ::setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
-        ::setenv("ZEK_REGISTRY_USER", (m_folder + "/user.reg").c_str(), 1);
-        ::setenv("ZEK_REGISTRY_MACHINE", (m_folder + "/machine.reg").c_str(), 1);
-        ::setenv("ZEK_REGISTRY_CLASSES", ZEK_BIN_DIR "/../etc/registry-classes.txt", 1);
-        answer_as_a_user(chip);
-    }
-    ~ProgramSetting() {
-        tessarin::set_dialog_answerer({});
-        platform::set_message_box_handler({});
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    ProgramSetting(const ProgramSetting&) = delete;
-    ProgramSetting& operator=(const ProgramSetting&) = delete;
-
-private:
-    std::string m_folder;
-};
-
-// The program started as a user starts it, with a new flowchart; null when it
-// made none. timer: one in place of the program's own.
-std::unique_ptr<tessarin::CKelvarApp> start_program(KVSimTimer* timer = nullptr) {
-    auto app = std::make_unique<tessarin::CKelvarApp>();
-    app->set_program_folder(ZEK_BIN_DIR "/");
-    if (timer != nullptr) app->set_simulation_timer(timer);
-    const bool started = app->init_instance({});
-    // The start-up dialog's choice arrives as a posted command.
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (!started || app->GetDocument() == nullptr) return nullptr;
-    return app;
-}
-
-// Stops the simulation and ends the program without asking to save.
-void end_program(std::unique_ptr<tessarin::CKelvarApp>& app) {
-    app->get_main_frame()->Execute(tessarin::ID_SIM_STOP);
-    app->GetDocument()->SetModifiedFlag(false);
-    app.reset();
-}
-
 // Go, then the program's event loop until the simulation ends, the condition
 // holds or the time is up; the seconds it ran.
 double run_fastest(tessarin::CKelvarApp& app, int milliseconds, const std::function<bool()>& done = {}) {
@@ -213,7 +141,7 @@ bool add_component(tessarin::CKelvarApp& app, const std::string& tip) {
 }
 
 void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
-    ProgramSetting setting("16F84");
+    ProgramSetting setting("16F84", true);
     double chip_seconds = 0;
     double wall_seconds = 0;
     for (auto _ : state) {
@@ -257,7 +185,7 @@ CKelvarView* flowchart_view(tessarin::CMainFrame& frame) {
 }
 
 void BM_SimulationOnScreen(benchmark::State& state) {
-    ProgramSetting setting("16F84");
+    ProgramSetting setting("16F84", true);
     static constexpr std::array<int, 3> ZOOMS = {tessarin::ID_ZOOM_100, tessarin::ID_ZOOM_50, tessarin::ID_ZOOM_25};
     std::array<std::vector<double>, 3> frames;
     double steps_per_second = 0;
@@ -351,7 +279,7 @@ private:
 };
 
 void BM_StepsWithWindowsOpen(benchmark::State& state) {
-    ProgramSetting setting("16F84");
+    ProgramSetting setting("16F84", true);
     double ticks_per_second = 0;
     double chip_speed = 0;
     for (auto _ : state) {

@@ -62,6 +62,12 @@ protected:
                 EXPECT_LT(pin.port, chip.GetPortCount()) << who << ": no such port";
                 EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 && (chip.GetPortMask(pin.port) & (1 << pin.bit)) != 0)
                     << who << ": port " << char('A' + pin.port) << " has no bit " << pin.bit;
+                // Under the configuration of the flowchart's clock: no pin of
+                // the crystal, not the reset input.
+                EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 &&
+                            (chip.GetDriveMask(pin.port, doc().get_clock()) & (1 << pin.bit)) != 0)
+                    << who << ": the " << chip.GetName() << " cannot use R" << char('A' + pin.port) << pin.bit << " at "
+                    << doc().get_clock() << " Hz";
                 const auto [held, fresh] = holders.emplace(std::make_pair(pin.port, pin.bit), who);
                 EXPECT_TRUE(fresh) << who << " sits on the pin of " << held->second;
                 if (pin.bit_fixed) {
@@ -159,6 +165,48 @@ TEST_F(ComponentPins, ComponentsGoToAPortThatHoldsThemWhenTheirOwnIsShortOrTaken
     }
     EXPECT_EQ(used.size(), 3u) << "a port each";
     save_picture(frame(), "components_on_their_own_ports");
+}
+
+// The LCD on port B of a 16F628 and the LEDs after it: at a crystal's clock
+// port A lends them RA0 to RA4 (RA6 and RA7 are the crystal's, RA5 the reset
+// input) and the other three are named; at the internal oscillator's clock
+// RA6 and RA7 are port pins and are given too.
+TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoComponent) {
+    dialog_answers = {app_test::ChooseListText(1057, "16F628")};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+    for (const std::int32_t clock : {20000000, 4000000}) {
+        SCOPED_TRACE(clock);
+        doc().set_clock(clock);
+        EXPECT_TRUE(add_and_check("LCDDisplay", "the LCD").empty());
+        const std::vector<std::string> unconnected = add_and_check("LEDs", "LEDs after the LCD");
+        std::set<std::int32_t> bits;
+        for (const PinState& pin : pins_of(*doc().get_components().back())) {
+            if (!pin.connected()) continue;
+            EXPECT_EQ(pin.port, 0) << pin.name;
+            bits.insert(pin.bit);
+        }
+        const std::set<std::int32_t> drivable =
+            clock == 4000000 ? std::set<std::int32_t>{0, 1, 2, 3, 4, 6, 7} : std::set<std::int32_t>{0, 1, 2, 3, 4};
+        EXPECT_EQ(bits, drivable);
+        EXPECT_EQ(unconnected.size(), clock == 4000000 ? 1u : 3u);
+        if (clock == 4000000) {
+            // The clock changed to a crystal's afterwards: the pins on RA6
+            // and RA7 are named before a simulation.
+            doc().set_clock(20000000);
+            std::string text;
+            EXPECT_FALSE(doc().CheckComponentPins(text));
+            EXPECT_NE(text.find("is connected to RA6, which the PIC16F628 cannot use at 20000000 Hz: it is a pin of "
+                                "the crystal at every clock but that of the internal oscillator, 4000000 Hz."),
+                      std::string::npos)
+                << text;
+            shown.clear();
+            EXPECT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.front().text, text);
+            ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+        }
+        remove_all();
+    }
 }
 
 }  // namespace

@@ -61,6 +61,45 @@ std::string describe(const QWidget* widget) {
     return text;
 }
 
+// A dialog a command opens, and the control number of the field that has
+// the focus when it opens ("" for the first in reading order).
+struct Shot {
+    const char* name;
+    int command;
+    const char* first;
+};
+
+// The dialogs of the menus' commands, with a component selected.
+const Shot kCommands[] = {
+    {"target", tessarin::ID_TARGET_PIC, "1057"},
+    {"variables", tessarin::ID_EDIT_VARIABLES, "1076"},
+    {"key_mappings", tessarin::ID_KEY_MAPPINGS, "1153"},
+    {"pin_connections", tessarin::ID_COMPONENT_CONNECTIONS, "1126"},
+    {"clock_speed", tessarin::ID_CLOCK_SPEED, "1024"},
+    {"compiler_options", tessarin::ID_COMPILER_OPTIONS, "1080"},
+    {"new_macro", tessarin::ID_MACRO_NEW, "1092"},
+    {"edit_delete_macro", tessarin::ID_MACRO_EDIT, "1096"},
+    {"macro_description", tessarin::ID_MACRO_DESCRIPTION, "1177"},
+    {"export_macro", tessarin::ID_MACRO_EXPORT, "1096"},
+    {"about", tessarin::ID_APP_ABOUT, ""},
+    // The components' property pages.
+    {"switches_properties", tessarin::ID_COMPONENT_PROPERTIES, ""},
+};
+// The icons' properties.
+const Shot kIcons[] = {
+    {"input", ID_INSERT_INPUT, "1025"},
+    {"output", ID_INSERT_OUTPUT, "1025"},
+    {"delay", ID_INSERT_DELAY, "1024"},
+    {"decision", ID_INSERT_DECISION, "1119"},
+    {"connection_point", ID_INSERT_CONNECTION_DEFINITION, "1108"},
+    {"goto_connection_point", ID_INSERT_CONNECTION_JUMP, "1024"},
+    {"loop", ID_INSERT_LOOP, "1119"},
+    {"macro_call", ID_INSERT_MACRO_CALL, "1008"},
+    {"calculation", ID_INSERT_CALCULATION, "1084"},
+    {"interrupt", ID_INSERT_INTERRUPT, "1032"},
+    {"c_code", ID_INSERT_C_CODE, "1010"},
+};
+
 class DialogTabOrder : public app_test::FlowchartFixture {
 protected:
     // Answers the next dialog: shows it, checks the field that has the focus
@@ -144,27 +183,7 @@ TEST_F(DialogTabOrder, EveryDialogTabsThroughItsFieldsInReadingOrderFromTheField
     AddComponent("LEDs");
     app->select_component(doc().get_components().front().get());
     doc().get_variables().AddVariable("X");
-    struct Shot {
-        const char* name;
-        int command;
-        const char* first;
-    };
-    const Shot commands[] = {
-        {"target", tessarin::ID_TARGET_PIC, "1057"},
-        {"variables", tessarin::ID_EDIT_VARIABLES, "1076"},
-        {"key_mappings", tessarin::ID_KEY_MAPPINGS, "1153"},
-        {"pin_connections", tessarin::ID_COMPONENT_CONNECTIONS, "1126"},
-        {"clock_speed", tessarin::ID_CLOCK_SPEED, "1024"},
-        {"compiler_options", tessarin::ID_COMPILER_OPTIONS, "1080"},
-        {"new_macro", tessarin::ID_MACRO_NEW, "1092"},
-        {"edit_delete_macro", tessarin::ID_MACRO_EDIT, "1096"},
-        {"macro_description", tessarin::ID_MACRO_DESCRIPTION, "1177"},
-        {"export_macro", tessarin::ID_MACRO_EXPORT, "1096"},
-        {"about", tessarin::ID_APP_ABOUT, ""},
-        // The components' property pages.
-        {"switches_properties", tessarin::ID_COMPONENT_PROPERTIES, ""},
-    };
-    for (const Shot& shot : commands) {
+    for (const Shot& shot : kCommands) {
         Walk(shot.name, shot.first);
         EXPECT_TRUE(frame().Execute(shot.command)) << shot.name;
     }
@@ -176,28 +195,14 @@ TEST_F(DialogTabOrder, EveryDialogTabsThroughItsFieldsInReadingOrderFromTheField
     // The new variable dialog from the Variable Manager's button.
     run_new_variable_dialog([this] { Walk("new_variable", "1099"); });
 
-    // The icons' properties.
     KVFlowline& main = *doc().GetMainMacro();
-    const Shot icons[] = {
-        {"input", ID_INSERT_INPUT, "1025"},
-        {"output", ID_INSERT_OUTPUT, "1025"},
-        {"delay", ID_INSERT_DELAY, "1024"},
-        {"decision", ID_INSERT_DECISION, "1119"},
-        {"connection_point", ID_INSERT_CONNECTION_DEFINITION, "1108"},
-        {"goto_connection_point", ID_INSERT_CONNECTION_JUMP, "1024"},
-        {"loop", ID_INSERT_LOOP, "1119"},
-        {"macro_call", ID_INSERT_MACRO_CALL, "1008"},
-        {"calculation", ID_INSERT_CALCULATION, "1084"},
-        {"interrupt", ID_INSERT_INTERRUPT, "1032"},
-        {"c_code", ID_INSERT_C_CODE, "1010"},
-    };
-    for (const auto& [name, id, first] : icons) {
+    for (const auto& [name, id, first] : kIcons) {
         main.SelectOnly(main.InsertAtEnd(main.CreateIcon(id)));
         frame().update_command_ui();
         Walk(name, first);
         EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES)) << name;
     }
-    EXPECT_EQ(walked.size(), std::size(commands) + std::size(icons) + 3);
+    EXPECT_EQ(walked.size(), std::size(kCommands) + std::size(kIcons) + 3);
 }
 
 // The Delay dialog as a user fills it: Tab from the name reaches the value,
@@ -220,6 +225,72 @@ TEST_F(DialogTabOrder, AValueTypedAfterTabFromTheNameIsKept) {
     });
     EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES));
     EXPECT_EQ(icon->GetDisplayText(), "250 ms");
+}
+
+
+// An editable list keeps exactly what is typed into it, also a value that
+// begins an entry of the list: each such list of every dialog, with the start
+// of one of its entries typed over its text.
+TEST_F(DialogTabOrder, EveryEditableListKeepsATypedValueThatBeginsAnEntry) {
+    AddComponent("Switches");
+    app->select_component(doc().get_components().front().get());
+    doc().get_variables().AddVariable("X");
+    doc().get_variables().AddVariable("COUNT");
+    std::vector<std::string> tried;
+    auto type_into_lists = [this, &tried](const std::string& name) {
+        dialog_answers.push_back([&tried, name](QDialog& dialog) {
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << name;
+            for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+                if (!box->isEditable()) continue;
+                // An entry whose start (all but its last character) is no entry itself.
+                QString typed;
+                for (int i = 0; i < box->count() && typed.isEmpty(); ++i) {
+                    const QString start = box->itemText(i).chopped(1);
+                    if (!start.isEmpty() && box->findText(start, Qt::MatchFixedString) < 0) typed = start;
+                }
+                ASSERT_FALSE(typed.isEmpty())
+                    << name << ": the list " << box->objectName().toStdString() << " has no entry to begin";
+                // A list the dialog enables only for some choices takes the
+                // text the same way once enabled.
+                box->setEnabled(true);
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, typed);
+                EXPECT_EQ(box->currentText().toStdString(), typed.toStdString())
+                    << name << ": the list completed the typed text";
+                QTest::keyClick(box, Qt::Key_Tab);
+                EXPECT_EQ(box->currentText().toStdString(), typed.toStdString())
+                    << name << ": the list changed the typed text on Tab";
+                EXPECT_EQ(box->findText(typed, Qt::MatchFixedString), -1) << name << ": the list took the text in";
+                tried.push_back(name);
+            }
+            dialog.reject();
+        });
+    };
+    for (const Shot& shot : kCommands) {
+        type_into_lists(shot.name);
+        EXPECT_TRUE(frame().Execute(shot.command)) << shot.name;
+    }
+    KVFlowline& main = *doc().GetMainMacro();
+    for (const Shot& shot : kIcons) {
+        main.SelectOnly(main.InsertAtEnd(main.CreateIcon(shot.command)));
+        frame().update_command_ui();
+        type_into_lists(shot.name);
+        EXPECT_TRUE(frame().Execute(tessarin::ID_ICON_PROPERTIES)) << shot.name;
+    }
+    EXPECT_EQ(tried, (std::vector<std::string>{"clock_speed", "output", "delay", "macro_call"}));
+
+    // The clock as the user types it, kept through OK into the document and its C.
+    dialog_answers.push_back([](QDialog& dialog) {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog.focusWidget(), "32768");
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(frame().Execute(tessarin::ID_CLOCK_SPEED));
+    EXPECT_EQ(doc().get_clock(), 32768);
 }
 
 }  // namespace

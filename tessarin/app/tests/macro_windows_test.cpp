@@ -19,6 +19,9 @@
 #include "platform/registry.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -31,6 +34,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -347,6 +351,36 @@ TEST_F(MacroWindows, PrintPrintsTheActiveFlowchartWhereThePrintDialogSays) {
     EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
     // Thirty calculations need a second page.
     EXPECT_NE(bytes.find("/Count 2"), std::string::npos);
+}
+
+// Print Preview opens where a page can be read: most of the screen high, a
+// page wide, the page shown at the width of the window (the toolkit's own
+// size showed the pages of a long flowchart at a few per cent).
+TEST_F(MacroWindows, PrintPreviewOpensAtASizeAndZoomWhereAPageReads) {
+    KVFlowline& main = *doc().GetMainMacro();
+    for (int i = 0; i < 300; ++i) main.InsertAtEnd(calculation({}));
+    main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    bool answered = false;
+    dialog_answers = {[&answered](QDialog& dialog) {
+        answered = true;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_GE(dialog.height(), screen.height() * 8 / 10);
+        EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+        auto* view = dialog.findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->scene(), nullptr);
+        int widest_page = 0;
+        for (QGraphicsItem* item : view->scene()->items())
+            widest_page = std::max(widest_page, view->mapFromScene(item->sceneBoundingRect()).boundingRect().width());
+        EXPECT_GE(widest_page, view->viewport()->width() * 8 / 10) << "a page is shown at the window's width";
+        EXPECT_GE(widest_page, 500) << "a page is shown large enough to read";
+        dialog.reject();
+    }};
+    ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(answered);
 }
 
 // The print dialogs are a library beside the program: without it, Page Setup,

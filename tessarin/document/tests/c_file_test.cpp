@@ -77,16 +77,16 @@ TEST_F(CFileTest, NewFlowchartHasEverySectionAndNoInterruptFunction) {
     EXPECT_TRUE(requests.log.empty());
 }
 
-TEST_F(CFileTest, VariablesAreDeclaredInTheByteOrderOfTheirNames) {
+TEST_F(CFileTest, VariablesAreDeclaredInTheByteOrderOfTheirNamesStartingAtZero) {
     for (const char* name : {"zebra", "Zebra", "_x", "a1", "a"}) doc->get_variables().AddVariable(name);
     auto text = doc->generate_c_text();
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("//Variable declarations\n"
-                         "char TSV_Zebra;\n"
-                         "char TSV__x;\n"
-                         "char TSV_a;\n"
-                         "char TSV_a1;\n"
-                         "char TSV_zebra;\n"
+                         "char TSV_Zebra = 0;\n"
+                         "char TSV__x = 0;\n"
+                         "char TSV_a = 0;\n"
+                         "char TSV_a1 = 0;\n"
+                         "char TSV_zebra = 0;\n"
                          "\n//Macro implementations\n"),
               std::string::npos)
         << *text;

@@ -3,7 +3,8 @@
 // connection points and port output) run to their end by the engine, and
 // their C, compiled by zekw, assembled and run in the simulator to the end of
 // main, leave the same variables and port B. One program per chip holds all
-// the fixtures, called in turn from Main.
+// the fixtures, called in turn from Main. The chip's RAM holds a pattern when
+// the program starts, as a chip's RAM holds anything at power-up.
 #include "sim_fixture.h"
 
 #include "compiler/passes/tests/e2e_support.h"
@@ -177,6 +178,17 @@ void build_fixtures(SimDocument& d) {
         put(main, macro_call(name));
 }
 
+// The flowchart's C compiled by zekw and run on the chip (PIC<chip>) to the
+// end of main, its RAM holding a pattern at the start as a chip's RAM holds
+// anything at power-up (the simulation starts every variable at 0).
+zek_test::RunResult run_on_chip(const std::string& chip, const std::string& text,
+                                const std::vector<zek_test::Var>& vars) {
+    zek_test::RunOptions options;
+    options.stop = "_mainendloop";
+    options.ram_pattern = 0x55;
+    return zek_test::compile_and_run("PIC" + chip, text, {}, vars, options);
+}
+
 TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
     ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"16F84", "16F877"}) {
@@ -195,10 +207,7 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         vars.emplace_back("PORTB");
         const std::optional<std::string> text = d.doc->generate_c_text();
         ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
-        zek_test::RunOptions options;
-        options.stop = "_mainendloop";
-        const zek_test::RunResult chip_run =
-            zek_test::compile_and_run(std::string("PIC") + chip, *text, {}, vars, options);
+        const zek_test::RunResult chip_run = run_on_chip(chip, *text, vars);
         ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
 
         for (const std::string& name : fixture_variables()) EXPECT_EQ(chip_run["_TSV_" + name], d.value(name)) << name;
@@ -221,6 +230,75 @@ TEST(EngineAgainstTheChip, FixtureFlowchartsEndAlikeOnBothChips) {
         EXPECT_EQ(d.value("q"), 77);
         EXPECT_EQ(d.value("pa"), std::string(chip) == "16F84" ? 0x1F : 0x3F);
         EXPECT_EQ(d.doc->GetDevice()->get_ports().GetPort(1) & 0x0C, 0x0C);
+    }
+}
+
+// Every pin of every port written high and then low and read back, on every
+// chip at the clocks that choose its configuration (the internal oscillator's,
+// a crystal's below it and above it): the simulation reads what the chip
+// reads, from a crystal's pin and the reset input too, and the pins a
+// component is given light it only where the chip drives them.
+TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTheClock) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"16F84", "16F628", "16F877"}) {
+        for (const std::int32_t clock : {20000000, 4000000, 32768}) {
+            SCOPED_TRACE(std::string(chip) + " at " + std::to_string(clock) + " Hz");
+            SimDocument d(chip);
+            d.doc->set_clock(clock);
+            const KVDevice& device = *d.doc->GetDevice();
+            std::vector<std::string> names;
+            for (int port = 0; port < device.GetPortCount(); ++port)
+                for (const char* level : {"high", "low"}) names.push_back(std::string(level) + char('a' + port));
+            for (const std::string& name : names) d.doc->get_variables().AddVariable(name);
+            for (int port = 0; port < device.GetPortCount(); ++port) {
+                const std::string letter(1, static_cast<char>('a' + port));
+                put(d.main(), output(port, WHOLE, "255"));
+                put(d.main(), input(port, WHOLE, "high" + letter));
+                put(d.main(), output(port, WHOLE, "0"));
+                put(d.main(), input(port, WHOLE, "low" + letter));
+            }
+            // A component with a pin on every pin of every port.
+            std::vector<fake::Pin> every_pin;
+            for (int port = 0; port < device.GetPortCount(); ++port)
+                for (int bit = 0; bit < 8; ++bit)
+                    if ((device.GetPortMask(port) & (1 << bit)) != 0) every_pin.push_back({port, bit});
+            PinComponent* watcher = d.attach("LEDs", 0, every_pin);
+            Stepper run(d);
+            int steps = 0;
+            while (run.engine->EngineStep() && ++steps < 1000) {
+            }
+            std::vector<bool> lit(every_pin.size(), false);
+            for (const std::vector<std::int32_t>& levels : watcher->written)
+                for (std::size_t i = 0; i < levels.size() && i < lit.size(); ++i) lit[i] = lit[i] || levels[i] != 0;
+            for (std::size_t i = 0; i < every_pin.size(); ++i) {
+                const auto [port, bit] = every_pin[i];
+                EXPECT_EQ(lit[i], (device.GetDriveMask(port, clock) & (1 << bit)) != 0)
+                    << "the component's pin on R" << char('A' + port) << bit;
+            }
+            const std::optional<std::string> text = d.doc->generate_c_text();
+            ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+            std::vector<zek_test::Var> vars;
+            for (const std::string& name : names) vars.emplace_back("_TSV_" + name);
+            const zek_test::RunResult chip_run = run_on_chip(chip, *text, vars);
+            ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+            // gpsim passes the latch of the PIC16F628's RA5 to the pin, which
+            // on the chip only reads (the reset input, held high): that pin
+            // is compared with what the chip does, not with gpsim.
+            for (int port = 0; port < device.GetPortCount(); ++port) {
+                const std::string letter(1, static_cast<char>('a' + port));
+                const unsigned input_only = static_cast<unsigned>(device.GetInputOnlyMask(port));
+                for (const char* level : {"high", "low"}) {
+                    const std::string name = level + letter;
+                    EXPECT_EQ(chip_run["_TSV_" + name] & ~input_only, d.value(name) & ~input_only) << name;
+                    EXPECT_EQ(d.value(name) & input_only, input_only) << name << ": the reset input reads high";
+                }
+                // The pins the chip drives: those that read back high, and low.
+                EXPECT_EQ(
+                    device.GetDriveMask(port, clock),
+                    static_cast<int>(chip_run["_TSV_high" + letter] & ~chip_run["_TSV_low" + letter] & ~input_only))
+                    << "port " << letter;
+            }
+        }
     }
 }
 
@@ -380,8 +458,6 @@ struct TimerCountResult {
     std::int64_t chip_cycles = 0;
 };
 
-std::string pic_name(const std::string& chip) { return "PIC" + chip; }
-
 TimerCountResult count_timer_interrupts(const TimerCount& c) {
     TimerCountResult r;
     SimDocument d(c.chip);
@@ -404,10 +480,7 @@ TimerCountResult count_timer_interrupts(const TimerCount& c) {
     const std::optional<std::string> text = d.doc->generate_c_text();
     EXPECT_TRUE(text.has_value()) << d.requests.messages.front();
     if (!text) return r;
-    zek_test::RunOptions options;
-    options.stop = "_mainendloop";
-    const zek_test::RunResult chip_run = zek_test::compile_and_run(
-        pic_name(c.chip), *text, {}, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")}, options);
+    const zek_test::RunResult chip_run = run_on_chip(c.chip, *text, {zek_test::Var("_TSV_t"), zek_test::Var("_TSV_k")});
     EXPECT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
     if (!chip_run.ok()) return r;
     EXPECT_EQ(chip_run["_TSV_k"], static_cast<unsigned>(c.rounds));

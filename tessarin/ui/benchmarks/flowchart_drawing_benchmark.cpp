@@ -51,9 +51,11 @@ void BM_DrawFlowline(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFlowline)->Arg(4)->Arg(2)->Arg(1);
 
-// File > Print Preview of a flowchart of 3,000 icons (about 157 pages): the
-// preview lays out and draws every page before it shows.
-void BM_PrintPreview(benchmark::State& state) {
+// The pages of File > Print Preview of a flowchart of 3,000 icons (about 157
+// pages), without the window: the preview lays out and draws every page
+// before it shows. What the user waits for on screen is
+// BM_PrintPreviewOnScreen (tessarin_app_benchmarks).
+void BM_PrintPreviewPagesWithoutWindow(benchmark::State& state) {
     ensure_application();
     KVFlowline flowline;
     fill(flowline, static_cast<int>(state.range(0)));
@@ -72,7 +74,7 @@ void BM_PrintPreview(benchmark::State& state) {
     }
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_PrintPreview)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintPreviewPagesWithoutWindow)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -59,6 +59,27 @@ TEST_F(ChipDrawing, EighteenPinsNinePerSideAndColoursFromTheSimulation) {
     EXPECT_EQ(after.pixelColor(w + 70, 120), QColor(Qt::white));
 }
 
+// Port A of a 16F628 written 0x00 at a crystal's clock: the crystal's RA6
+// and RA7 show as no port pins, the reset input RA5 high as it reads; on the
+// internal oscillator's clock RA6 and RA7 are port pins again.
+TEST_F(ChipDrawing, PinsTheConfigurationTakesShowAsTheChipHasThem) {
+    auto device = CreateDevice(ZEK_BIN_DIR, "16F628");
+    ASSERT_NE(device, nullptr);
+    for (const long clock : {20000000L, 4000000L}) {
+        SCOPED_TRACE(clock);
+        device->set_simulated_clock(clock);
+        device->SimulationStarted();
+        device->CopyPortsFrom(KVPort(2));
+        const QImage image = draw(*device);
+        const QColor crystal = clock == 4000000 ? QColor(0, 0, 255) : QColor(Qt::white);
+        EXPECT_EQ(stub_colour(image, *device, 14), crystal);            // pin 15, RA6/OSC2
+        EXPECT_EQ(stub_colour(image, *device, 15), crystal);            // pin 16, RA7/OSC1
+        EXPECT_EQ(stub_colour(image, *device, 3), QColor(255, 0, 0));   // pin 4, RA5/MCLR
+        EXPECT_EQ(stub_colour(image, *device, 16), QColor(0, 0, 255));  // pin 17, RA0
+        device->SimulationStopped();
+    }
+}
+
 TEST_F(ChipDrawing, AnAnalogueInputInUseIsGreen) {
     auto device = CreateDevice(ZEK_BIN_DIR, "16F877");
     ASSERT_NE(device, nullptr);

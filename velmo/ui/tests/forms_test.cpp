@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -161,6 +163,25 @@ TEST_F(FormsTest, DelayValuesOnOk) {
                        "' is out of range"),
                   taken < 0);
     }
+}
+
+// The port list keeps an address typed as the user types it, also one that
+// begins an address of the list (0x3B, the start of 0x3BC).
+TEST_F(FormsTest, APortTypedThatBeginsAListedOneIsKept) {
+    velmo::ui::MainWindow window(settings, chip);
+    auto& options = window.options();
+    options.load_settings();
+    options.prepare();
+    QLineEdit* port = options.port_box();
+    port->clear();
+    port->setFocus();
+    for (const char c : std::string("0x3B")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(port, &press);
+    }
+    EXPECT_EQ(port->text().toStdString(), "0x3B");
+    EXPECT_TRUE(options.accept_settings());
+    EXPECT_EQ(settings.portVal, 0x3Bu);
 }
 
 TEST_F(FormsTest, DeviceChoiceDrivesTheWord) {

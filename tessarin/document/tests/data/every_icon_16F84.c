@@ -30,13 +30,13 @@ void TSM_LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL();
 
 
 //Variable declarations
-char TSV_count;
-char TSV_d;
-char TSV_r;
-char TSV_v;
-char TSV_x;
-char TSV_y;
-char TSV_z;
+char TSV_count = 0;
+char TSV_d = 0;
+char TSV_r = 0;
+char TSV_v = 0;
+char TSV_x = 0;
+char TSV_y = 0;
+char TSV_z = 0;
 
 //Macro implementations
 
