@@ -1634,6 +1634,22 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
     ::unsetenv("VELMO_SIMULATED_CHIP");
 }
 
+// A header beside the source is found from wherever the environment was
+// started: a source opened from another folder than the current one builds,
+// and its header's own quoted include is looked for beside the header.
+TEST_F(Build, AHeaderBesideTheSourceIsFoundFromAnyFolder) {
+    std::filesystem::create_directories(dir() + "/src/lib");
+    make_file("src/defs.h", "#include \"lib/ports.h\"\nchar result;\n");
+    make_file("src/lib/ports.h", "#define SEVEN 7\n");
+    CChildWindow* window = open_c("src/main.c", "#include \"defs.h\"\nvoid main(void) { result = SEVEN; }\n");
+    ASSERT_FALSE(platform::file_exists("defs.h"));
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(output_lines().back(), "No errors") << output_text();
+    EXPECT_TRUE(platform::file_exists(dir() + "/src/main.ASM"));
+}
+
 // An error in an included file is reported under that file's name, in the
 // Output window and in the command line's error file; the next error of the
 // source names the source again; a double click opens the included file at
