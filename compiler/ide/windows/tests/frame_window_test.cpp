@@ -446,6 +446,41 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     save_screenshot(*frame, "caret_line_and_column");
 }
 
+// A file opened while the Output window shows (File > Open, a double click
+// on a report) stands above the Output window, not over it.
+TEST_F(Frame, AFileOpenedWhileTheOutputShowsStandsClearOfIt) {
+    frame->show_output_window(nullptr);
+    settle();
+    QWidget* output = frame->show_output_window(nullptr)->parentWidget();
+    ASSERT_TRUE(output->isVisible());
+    for (const char* name : {"one.c", "two.c", "three.h", "four.asm"}) {
+        CChildWindow* child = open(make_file(name, "char c;\n"));
+        ASSERT_NE(child, nullptr);
+        settle();
+        EXPECT_FALSE(child->parentWidget()->geometry().intersects(output->geometry()))
+            << name << " over the Output window";
+        EXPECT_GE(child->parentWidget()->height(), 120) << name;
+    }
+}
+
+// File > Open shows the C files with their headers at first; Save As of a
+// header offers the header type first, its name in the type's folder.
+TEST_F(Frame, OpenShowsHeadersAndSaveAsOfAHeaderOffersItsType) {
+    QStringList offered;
+    frame->choose_file = [&](bool, const QStringList& filters) {
+        offered = filters;
+        return std::string();
+    };
+    frame->command(CMD_OPEN);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.front(), "C and Header Files(*.c *.h)");
+    CChildWindow* header = open(make_file("defs.h", "#define SEVEN 7\n"));
+    ASSERT_NE(header, nullptr);
+    frame->activate(header);
+    frame->command(CMD_SAVE_AS);
+    EXPECT_EQ(offered, (QStringList{"H Files(*.h)", "C Files(*.c)", "All Files(*)"}));
+}
+
 // On a line longer than the view is wide, End puts the caret at the line's
 // end inside the view, which has scrolled sideways to it; typing on past the
 // right edge keeps the caret in view, and Home brings the view back to the
@@ -474,6 +509,7 @@ TEST_F(Frame, TheViewFollowsTheCaretAlongALongLine) {
     EXPECT_GT(view->view()->left_column(), 0);
     EXPECT_TRUE(caret_in_view()) << child->edit().caret_column() << " left " << view->view()->left_column();
     EXPECT_EQ(view->horizontalScrollBar()->value(), view->view()->left_column());
+    EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->maximum());
     save_screenshot(*frame, "long_line_end");
     QTest::keyClicks(view, " char more;");
     settle();
