@@ -156,38 +156,49 @@ struct CChildStart {
     int report;  // the write end of the pipe that carries a failed exec's errno
 };
 
-// The child, from its start to the exec: only system calls, no memory of the
-// parent's written (it runs in the parent's memory on a stack of its own).
+// The child, from its start to the exec: only system calls, made directly
+// (a library's wrapper, or a sanitizer's, could write the parent's memory,
+// which the child runs in, on a stack of its own).
 int child_main(void* argument) {
     const CChildStart& start = *static_cast<const CChildStart*>(argument);
     // The signals' default dispositions and an empty mask, whatever this
     // program set for itself (an ignored SIGXFSZ would let a tool's writes
     // past the file size limit fail silently, and the tool pass a cut file
-    // off as whole).
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
+    // off as whole). The kernel's form of the action: handler, flags,
+    // restorer, mask.
+    struct {
+        void* handler;
+        unsigned long flags;
+        void* restorer;
+        unsigned long mask;
+    } const default_action{nullptr, 0, nullptr, 0};
     for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-        if (signal_number != SIGKILL && signal_number != SIGSTOP) ::sigaction(signal_number, &default_action, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (start.grouping == Grouping::OwnGroup) ::setpgid(0, 0);
-    if (start.grouping == Grouping::OwnSession) ::setsid();
-    if (start.end_with_parent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != start.parent)) ::_exit(127);
+        if (signal_number != SIGKILL && signal_number != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signal_number, &default_action, nullptr, sizeof default_action.mask);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    if (start.grouping == Grouping::OwnGroup) ::syscall(SYS_setpgid, 0, 0);
+    if (start.grouping == Grouping::OwnSession) ::syscall(SYS_setsid);
+    if (start.end_with_parent &&
+        (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::syscall(SYS_getppid) != start.parent))
+        ::syscall(SYS_exit_group, 127);
     int fail = 0;
-    const int input = start.held_input >= 0 ? start.held_input : ::open("/dev/null", O_RDONLY);
-    if (input < 0 || ::dup2(input, 0) < 0) fail = errno;
+    const int input = start.held_input >= 0 ? start.held_input
+                                            : static_cast<int>(::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY));
+    if (input < 0 || ::syscall(SYS_dup2, input, 0) < 0) fail = errno;
     if (!fail && start.output) {
-        const int out = ::open(start.output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) fail = errno;
+        const int out = static_cast<int>(
+            ::syscall(SYS_openat, AT_FDCWD, start.output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644));
+        if (out < 0 || ::syscall(SYS_dup2, out, 1) < 0 || ::syscall(SYS_dup2, out, 2) < 0) fail = errno;
     }
-    if (!fail && start.folder && ::chdir(start.folder) != 0) fail = errno;
+    if (!fail && start.folder && ::syscall(SYS_chdir, start.folder) != 0) fail = errno;
     if (!fail) {
-        ::execve(start.program, start.args, start.envp);
+        ::syscall(SYS_execve, start.program, start.args, start.envp);
         fail = errno;
     }
-    (void)!::write(start.report, &fail, sizeof fail);
-    ::_exit(127);
+    (void)!::syscall(SYS_write, start.report, &fail, sizeof fail);
+    ::syscall(SYS_exit_group, 127);
+    return 127;
 }
 
 // Starts the child without copying this process: it shares the memory until
