@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -139,6 +141,91 @@ void wait_for(pid_t pid, int timeout_ms, bool own_group, ProcessResult& result,
 // (left to run when the parent ends).
 enum class Grouping { Parent, OwnGroup, OwnSession };
 
+// What the child of spawn_child reads between its start and the exec: all of
+// it made beforehand, since the child shares the parent's memory.
+struct CChildStart {
+    const char* program;
+    char* const* args;
+    char* const* envp;
+    int held_input;  // the read end of a held input, or -1: /dev/null
+    const char* output;
+    const char* folder;
+    Grouping grouping;
+    bool end_with_parent;
+    pid_t parent;
+    int report;  // the write end of the pipe that carries a failed exec's errno
+};
+
+// The child, from its start to the exec: only system calls, made directly
+// (a library's wrapper, or a sanitizer's, could write the parent's memory,
+// which the child runs in, on a stack of its own).
+int child_main(void* argument) {
+    const CChildStart& start = *static_cast<const CChildStart*>(argument);
+    // The signals' default dispositions and an empty mask, whatever this
+    // program set for itself (an ignored SIGXFSZ would let a tool's writes
+    // past the file size limit fail silently, and the tool pass a cut file
+    // off as whole). The kernel's form of the action: handler, flags,
+    // restorer, mask.
+    struct {
+        void* handler;
+        unsigned long flags;
+        void* restorer;
+        unsigned long mask;
+    } const default_action{nullptr, 0, nullptr, 0};
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (signal_number != SIGKILL && signal_number != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signal_number, &default_action, nullptr, sizeof default_action.mask);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    if (start.grouping == Grouping::OwnGroup) ::syscall(SYS_setpgid, 0, 0);
+    if (start.grouping == Grouping::OwnSession) ::syscall(SYS_setsid);
+    if (start.end_with_parent &&
+        (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::syscall(SYS_getppid) != start.parent))
+        ::syscall(SYS_exit_group, 127);
+    int fail = 0;
+    const int input = start.held_input >= 0 ? start.held_input
+                                            : static_cast<int>(::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY));
+    if (input < 0 || ::syscall(SYS_dup2, input, 0) < 0) fail = errno;
+    if (!fail && start.output) {
+        const int out = static_cast<int>(
+            ::syscall(SYS_openat, AT_FDCWD, start.output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644));
+        if (out < 0 || ::syscall(SYS_dup2, out, 1) < 0 || ::syscall(SYS_dup2, out, 2) < 0) fail = errno;
+    }
+    if (!fail && start.folder && ::syscall(SYS_chdir, start.folder) != 0) fail = errno;
+    if (!fail) {
+        ::syscall(SYS_execve, start.program, start.args, start.envp);
+        fail = errno;
+    }
+    (void)!::syscall(SYS_write, start.report, &fail, sizeof fail);
+    ::syscall(SYS_exit_group, 127);
+    return 127;
+}
+
+// Starts the child without copying this process: it shares the memory until
+// its exec, and this thread waits till then. A fork would copy the page
+// tables of the whole program (an environment holding large texts) and leave
+// every page of it to be copied again on its next write, which made the
+// compile after an assembler run take a page fault for each page it touched.
+// No signal handler of this program runs in the child: every signal is
+// blocked across the start, and the child sets the default ones first.
+pid_t start_child(CChildStart& start) {
+    constexpr std::size_t CHILD_STACK = 256 * 1024;
+    void* stack = ::mmap(nullptr, CHILD_STACK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    sigset_t all;
+    sigset_t kept;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &kept);
+    const pid_t pid =
+        ::clone(child_main, static_cast<char*>(stack) + CHILD_STACK, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+    ::munmap(stack, CHILD_STACK);
+    errno = error;
+    return pid;
+}
+
+
 // held_input: the child's standard input is a pipe whose write end this
 // answers (-1 when none), for the caller to hold open.
 pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& options,
@@ -201,44 +288,15 @@ pid_t spawn_child(const std::vector<std::string>& argv, const ProcessOptions& op
         close_held();
         return -1;
     }
-    const pid_t pid = ::fork();
+    CChildStart start{program, args.data(), envp.data(),     held[0], output,
+                      folder,  grouping,    end_with_parent, parent,  report[1]};
+    const pid_t pid = start_child(start);
     if (pid < 0) {
         result.problem = std::strerror(errno);
         ::close(report[0]);
         ::close(report[1]);
         close_held();
         return -1;
-    }
-    if (pid == 0) {
-        // The child: the signals' default dispositions and an empty mask,
-        // whatever this program set for itself (an ignored SIGXFSZ would let
-        // a tool's writes past the file size limit fail silently, and the tool
-        // pass a cut file off as whole).
-        struct sigaction default_action {};
-        default_action.sa_handler = SIG_DFL;
-        for (int signal_number = 1; signal_number < NSIG; ++signal_number)
-            if (signal_number != SIGKILL && signal_number != SIGSTOP)
-                ::sigaction(signal_number, &default_action, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (grouping == Grouping::OwnGroup) ::setpgid(0, 0);
-        if (grouping == Grouping::OwnSession) ::setsid();
-        if (end_with_parent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
-        int fail = 0;
-        const int input = held[0] >= 0 ? held[0] : ::open("/dev/null", O_RDONLY);
-        if (input < 0 || ::dup2(input, 0) < 0) fail = errno;
-        if (!fail && output) {
-            const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-            if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) fail = errno;
-        }
-        if (!fail && folder && ::chdir(folder) != 0) fail = errno;
-        if (!fail) {
-            ::execve(program, args.data(), envp.data());
-            fail = errno;
-        }
-        (void)!::write(report[1], &fail, sizeof fail);
-        ::_exit(127);
     }
     // Set on both sides, so that the group exists before anyone ends it.
     if (grouping == Grouping::OwnGroup) ::setpgid(pid, pid);

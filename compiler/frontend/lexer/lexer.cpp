@@ -594,6 +594,7 @@ LexResult Lexer::include(std::int32_t token_line) {
     take_char();
     skip_spaces_tabs();
     if (*m_p != '"' && *m_p != '<') return bad();
+    const bool quoted = *m_p == '"';
     ++m_p;
     skip_spaces_tabs();
     if (*m_p == '\0') return bad();
@@ -606,7 +607,7 @@ LexResult Lexer::include(std::int32_t token_line) {
     skip_spaces_tabs();
     if (*m_p != '"' && *m_p != '>') return bad();
     ++m_p;
-    fill(TK_INCLUDE, 0, name.c_str());
+    fill(TK_INCLUDE, quoted ? INCLUDE_QUOTED : 0, name.c_str());
     m_slot->m_line = token_line;
     return LEX_TOKEN;
 }

@@ -59,6 +59,8 @@ inline constexpr std::uint32_t TK_STRING = 47;
 inline constexpr std::uint32_t TK_LABEL = 48;
 inline constexpr std::uint32_t TK_GOTO = 49;
 inline constexpr std::uint32_t TK_INCLUDE = 50;
+// The value of an #include token whose name stands in double quotes (0: in <>).
+inline constexpr std::uint16_t INCLUDE_QUOTED = 1;
 inline constexpr std::uint32_t TK_DEFINE = 51;
 inline constexpr std::uint32_t TK_UNDEF = 52;
 inline constexpr std::uint32_t TK_IFDEF = 53;

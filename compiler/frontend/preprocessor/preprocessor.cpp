@@ -75,6 +75,21 @@ void echo_from(const char* position, CTokenList* list) {
 int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std::int16_t level, int include_flag,
                     int library_flag, CConditionStack* stack);
 
+// A quoted include is looked for in the folder of the file that includes it
+// (the directive's line tells which file that is), then as its name is
+// written, from the folder the compile runs in.
+std::string quoted_include_path(const std::string& name, std::int32_t directive_line) {
+    if (name.empty() || name.front() == '/') return name;
+    const std::vector<std::string>& files = report_state().source_files;
+    const auto number = static_cast<std::size_t>(file_number_of_line(directive_line));
+    if (number >= files.size()) return name;
+    const std::string& includer = files[number];
+    const std::size_t slash = includer.find_last_of('/');
+    if (slash == std::string::npos) return name;
+    const std::string beside = includer.substr(0, slash + 1) + name;
+    return platform::regular_file_exists(beside) ? beside : name;
+}
+
 // A serial port pragma naming no port of the chip is refused at its line, as
 // a built-in that names a port the chip lacks is: the assembler would refuse
 // the routine's first use of it, far from the cause. True when refused.
@@ -132,6 +147,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         if (kind == TK_INCLUDE && include_flag && active) {
             std::string name = token->m_text.c_str();
             std::int32_t directive_line = token->m_line;
+            const bool quoted = token->m_value == INCLUDE_QUOTED;
             token.reset();
             if (name.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) {
                 report_error(directive_line, message_ring().format_str("File name is too long: '%s'", name.c_str()));
@@ -142,6 +158,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
                 report_error(directive_line, "Include nested too deeply");
                 return 0;
             }
+            if (quoted) name = quoted_include_path(name, directive_line);
             std::unique_ptr<char[]> included = read_source_file(name.c_str(), directive_line);
             if (included) lexer_state().included_files.push_back(name);
             if (!included) {

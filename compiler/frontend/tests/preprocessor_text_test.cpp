@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,6 +139,24 @@ TEST_F(PreprocessorTest, IncludedTextsJoinTheListAndCountTheirOwnLines) {
     }
     EXPECT_EQ(lines, (std::vector<std::int32_t>{0, 0, 1, 2, 0, 7}));
     EXPECT_EQ(files, (Strings{"main", "inc.h", "inc.h", "main", "dir name.h", "main"}));
+    EXPECT_EQ(reports, Strings{});
+}
+
+// A quoted include is found beside the file that includes it before the
+// current folder, at every level; a name in <> only in the current folder;
+// a quoted name that is not beside its includer is still read from the
+// current folder.
+TEST_F(PreprocessorTest, AQuotedIncludeIsFoundBesideItsIncluderFirst) {
+    std::filesystem::create_directories("src/sub");
+    zek_test::write_file("src/defs.h", "beside\n#include \"sub/inner.h\"\n");
+    zek_test::write_file("src/sub/inner.h", "inner\n#include \"more.h\"\n");
+    zek_test::write_file("src/sub/more.h", "more_beside\n");
+    zek_test::write_file("more.h", "more_here\n");
+    zek_test::write_file("defs.h", "here\n");
+    zek_test::write_file("only_here.h", "only_here\n");
+    begin_source_reports("src/main.c");
+    EXPECT_EQ(tokens_of("#include \"defs.h\"\n#include <defs.h>\n#include \"only_here.h\"\n"),
+              (Strings{"IDENT beside", "IDENT inner", "IDENT more_beside", "IDENT here", "IDENT only_here"}));
     EXPECT_EQ(reports, Strings{});
 }
 

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <utility>
 
@@ -52,6 +54,69 @@ void stop_box(const std::string& text, const char* caption) {
     platform::message_box(text, caption, platform::MessageIcon::Stop);
 }
 
+// The words of an assembly line before its comment, upper case, split at
+// blanks, tabs and commas.
+std::vector<std::string> line_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ';') break;
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            continue;
+        }
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The one chip of the family that fits, or null when none or several do.
+template <typename Fits>
+const CDeviceInfo* only_chip(std::uint32_t family, Fits fits) {
+    const CDeviceInfo* found = nullptr;
+    for (const CDeviceInfo& row : g_device_table) {
+        if (row.family != family || !fits(row)) continue;
+        if (found) return nullptr;
+        found = &row;
+    }
+    return found;
+}
+
+// The PIC a LIST P= or PROCESSOR names: 16F877 or PIC16F877.
+const CDeviceInfo* pic_named(std::string name) {
+    if (name.rfind("PIC", 0) != 0) name = "PIC" + name;
+    return only_chip(FAMILY_PIC, [&](const CDeviceInfo& row) { return upper(row.name) == name; });
+}
+
+// The chip whose register file an include names (its name without folder and quotes).
+const CDeviceInfo* chip_of_include(std::string name) {
+    name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+    name.erase(std::remove(name.begin(), name.end(), '<'), name.end());
+    name.erase(std::remove(name.begin(), name.end(), '>'), name.end());
+    name = upper(split_path(name).second);
+    if (const CDeviceInfo* pic =
+            only_chip(FAMILY_PIC, [&](const CDeviceInfo& row) { return upper(device_include_file(row.id)) == name; }))
+        return pic;
+    return only_chip(FAMILY_SX, [&](const CDeviceInfo& row) { return "P" + upper(row.name) + ".INC" == name; });
+}
+
+// The SX chip whose DEVICE line begins with the word (SX28L: the SX28AC).
+const CDeviceInfo* sx_of_device_word(const std::string& word) {
+    return only_chip(FAMILY_SX, [&](const CDeviceInfo& row) {
+        const std::vector<std::string> words = line_words(row.sx ? row.sx->device_text : "");
+        return !words.empty() && words.front() == word;
+    });
+}
+
+const char* family_words(std::uint32_t family) { return family == FAMILY_SX ? "an SX chip" : "a PIC chip"; }
+
 }  // namespace
 
 std::string default_tool(const CDeviceInfo& chip, const std::string& key) {
@@ -70,6 +135,57 @@ bool starts_pic_programmer(const std::string& program) {
     std::string name = split_path(program).second;
     if (ends_with_without_case(name, ".exe")) name.resize(name.size() - 4);
     return ::strcasecmp(name.c_str(), DEFAULT_PROGRAMMER) == 0;
+}
+
+CAsmFileChip asm_file_chip(const std::string& path, const std::string& text) {
+    CAsmFileChip found;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::vector<std::string> words = line_words(text.substr(from, end - from));
+        from = end + 1;
+        if (words.empty()) continue;
+        const std::string& first = words.front();
+        std::uint32_t family = 0;
+        const CDeviceInfo* chip = nullptr;
+        if (first == "DEVICE") {
+            family = FAMILY_SX;
+            if (words.size() > 1) chip = sx_of_device_word(words[1]);
+        } else if (first == "PROCESSOR" && words.size() > 1) {
+            family = FAMILY_PIC;
+            chip = pic_named(words[1]);
+        } else if (first == "LIST") {
+            for (const std::string& word : words)
+                if (word.rfind("P=", 0) == 0) {
+                    family = FAMILY_PIC;
+                    chip = pic_named(word.substr(2));
+                }
+        } else if ((first == "INCLUDE" || first == "#INCLUDE") && words.size() > 1) {
+            chip = chip_of_include(words[1]);
+            if (chip) family = chip->family;
+        }
+        if (family == 0) continue;
+        // The first chip line gives the family; a later one may still name the chip.
+        if (found.family == 0) found.family = family;
+        if (family == found.family && chip && !found.chip) found.chip = chip;
+        if (found.chip) return found;
+    }
+    if (found.family == 0 && (ends_with_without_case(path, ".scn") || ends_with_without_case(path, ".src")))
+        found.family = FAMILY_SX;
+    return found;
+}
+
+const CDeviceInfo* chip_for_asm_file(const std::string& path, const std::string& text, const CDeviceInfo& target,
+                                     std::string& refusal) {
+    const CAsmFileChip file = asm_file_chip(path, text);
+    if (file.family == 0 || file.family == target.family) return &target;
+    if (file.chip) return file.chip;
+    refusal = "The file '" + split_path(path).second + "' is for " + family_words(file.family) +
+              " and the target is the " + target.name +
+              ": nothing has been assembled or programmed. Name the chip in the file, or choose " +
+              family_words(file.family) + " as the target (Project > Target...)";
+    return nullptr;
 }
 
 CAssembleSetup read_assemble_setup(const CDeviceInfo& chip, const std::string& file) {

@@ -54,6 +54,25 @@ std::string read_tool_setting(const CDeviceInfo& chip, const std::string& key,
 // Whether a command's program is the package's PIC programmer (velmo), by its name.
 bool starts_pic_programmer(const std::string& program);
 
+// The family of chips an assembly file is for, and its chip where the file
+// names one. Its chip line decides: an SX DEVICE line; for a PIC a LIST with
+// P=, a PROCESSOR line or the include of a chip's register file (p16f877.inc).
+// Without one its extension does: .SCN and .SRC are SX assembly. Family 0:
+// the file does not say.
+struct CAsmFileChip {
+    std::uint32_t family = 0;
+    const CDeviceInfo* chip = nullptr;
+};
+CAsmFileChip asm_file_chip(const std::string& path, const std::string& text);
+
+// The chip that Assemble, Build and Program of an assembly file go by: the
+// target when the file is for the target's family or does not say, else the
+// chip the file names, whose family's assembler and programmer then take it.
+// Null when the file is for the other family and names no chip of it;
+// refusal then says so, naming the file's family and the target.
+const CDeviceInfo* chip_for_asm_file(const std::string& path, const std::string& text, const CDeviceInfo& target,
+                                     std::string& refusal);
+
 // The settings the steps read for the current chip.
 struct CAssembleSetup {
     const CDeviceInfo* chip = nullptr;  // the chip the file is for: its program memory and reset word

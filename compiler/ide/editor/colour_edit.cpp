@@ -66,6 +66,7 @@ LRESULT CColorEdit::window_proc(std::uint32_t message, WPARAM wparam, LPARAM lpa
     case WM_CHAR: return view->on_char(wparam, lparam);
     case WM_TIMER: return view->on_timer(wparam, lparam);
     case WM_VSCROLL: return view->on_vscroll(wparam, lparam);
+    case WM_HSCROLL: return view->on_hscroll(wparam, lparam);
     case WM_MOUSEMOVE: return view->on_mouse_move(wparam, lparam);
     case WM_LBUTTONDOWN: return view->on_lbutton_down(wparam, lparam);
     case WM_LBUTTONUP: return view->on_lbutton_up(wparam, lparam);

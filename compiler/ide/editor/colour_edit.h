@@ -61,6 +61,9 @@ public:
     virtual LRESULT on_set_bk_color(WPARAM wparam, LPARAM lparam);
     virtual LRESULT on_paint(WPARAM wparam, LPARAM lparam);
     virtual LRESULT on_vscroll(WPARAM wparam, LPARAM lparam);
+    // WM_HSCROLL: the view scrolled sideways by the bar (its code in the low
+    // half of wparam, the thumb's column in the high half).
+    virtual LRESULT on_hscroll(WPARAM wparam, LPARAM lparam);
     virtual LRESULT on_lbutton_down(WPARAM wparam, LPARAM lparam);
     virtual LRESULT on_lbutton_up(WPARAM wparam, LPARAM lparam);
     virtual LRESULT on_rbutton_down(WPARAM wparam, LPARAM lparam);
@@ -118,6 +121,12 @@ public:
 
     // State the window procedure and the tests read.
     std::int32_t top_line() const { return m_top_line; }
+    // The column shown at the left edge: the view scrolled sideways.
+    std::int32_t left_column() const { return m_left_column; }
+    // Whole columns the client area shows (at least 1).
+    std::int32_t visible_column_count() const;
+    // The length of the longest line.
+    std::int32_t longest_line() const;
     std::int32_t line_height() const { return m_line_height; }
     std::int32_t char_width() const { return m_char_width; }
     COLORREF background() const { return m_bk_color; }
@@ -146,6 +155,7 @@ protected:
     colour_edit::CLineIndex m_lines;
     CEditHost& m_host;
     std::int32_t m_top_line = 0;
+    std::int32_t m_left_column = 0;
     COLORREF m_bk_color;
     COLORREF m_text_color = 0;
     HFONT m_old_font = 0;
@@ -184,6 +194,7 @@ public:
     LRESULT on_set_font(WPARAM wparam, LPARAM lparam) override;
     LRESULT on_paint(WPARAM wparam, LPARAM lparam) override;
     LRESULT on_vscroll(WPARAM wparam, LPARAM lparam) override;
+    LRESULT on_hscroll(WPARAM wparam, LPARAM lparam) override;
     LRESULT on_lbutton_down(WPARAM wparam, LPARAM lparam) override;
     LRESULT on_mouse_move(WPARAM wparam, LPARAM lparam) override;
     LRESULT on_lbutton_up(WPARAM wparam, LPARAM lparam) override;
@@ -214,7 +225,14 @@ protected:
     void caret_destroy();
     void caret_hide();
     void caret_show();
+    // Puts the caret at the selection's start, the view first scrolled
+    // sideways when that column is outside it (the view follows the caret).
     void place_caret();
+    // Puts the caret where the selection's start stands in the view as it
+    // is (after a scroll of the view, which the caret does not bring back).
+    void place_caret_in_view();
+    // Scrolls sideways so that the column is shown; true when it scrolled.
+    bool show_column(std::int32_t column);
     void center_line();
     // A client point to a position (column not limited to the line).
     CTextPos point_to_pos(std::int32_t x, std::int32_t y) const;

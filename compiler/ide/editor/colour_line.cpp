@@ -136,17 +136,20 @@ void CColorLine::append_text(std::string_view text) {
     }
 }
 
-void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF background) const {
-    // Nothing right of the row is ever shown (there is no horizontal
-    // scrolling), so a long line is drawn only up to the row's right edge.
-    const std::int32_t cap = rect.right / std::max(w, 1) + 1;
+void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF background,
+                      std::int32_t first_column) const {
+    // Column c stands at x = (c - first_column) * w; nothing right of the
+    // row is shown, so a long line is drawn only up to the row's right edge.
+    const std::int32_t shift = first_column * w;
+    const std::int32_t cap = rect.right / std::max(w, 1) + 1 + first_column;
     const std::int32_t len = std::min(length(), cap);
     const std::int32_t sel_from = m_sel_from < 0 ? m_sel_from : std::min(m_sel_from, cap);
     const std::int32_t sel_to = m_sel_to < 0 ? m_sel_to : std::min(m_sel_to, cap);
     const bool whole_line = sel_from == 0 && sel_to == -1;
     auto draw_columns = [&](std::int32_t a, std::int32_t b, COLORREF colour) {
+        a = std::max(a, first_column);
         if (b > a) {
-            dc.draw_text(a * w, rect.top,
+            dc.draw_text(a * w - shift, rect.top,
                          std::string_view(m_text).substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)),
                          colour, background);
         }
@@ -188,7 +191,7 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
     }
     if (!whole_line) {
         EditRect rest = rect;
-        rest.left = std::max(rect.left, len * w);
+        rest.left = std::max(rect.left, len * w - shift);
         if (rest.left < rest.right) {
             dc.fill_rect(rest, background);
         }
@@ -197,18 +200,19 @@ void CColorLine::draw(CEditSurface& dc, EditRect rect, std::int32_t w, COLORREF 
         return;
     }
     const std::int32_t to = (sel_to == -1 || sel_to > len) ? len : sel_to;
-    if (sel_from < len && sel_from < to) {
-        dc.draw_text(sel_from * w, rect.top,
-                     std::string_view(m_text).substr(static_cast<std::size_t>(sel_from),
-                                                     static_cast<std::size_t>(to - sel_from)),
+    const std::int32_t shown_from = std::max(sel_from, first_column);
+    if (shown_from < len && shown_from < to) {
+        dc.draw_text(shown_from * w - shift, rect.top,
+                     std::string_view(m_text).substr(static_cast<std::size_t>(shown_from),
+                                                     static_cast<std::size_t>(to - shown_from)),
                      kSelectedText, kSelectedBackground);
     }
     if (sel_to != -1 && sel_to <= len) {
         return;
     }
     EditRect box = rect;
-    box.left = (sel_from >= len ? sel_from : len) * w;
-    box.right = sel_to == -1 ? rect.right : sel_to * w;
+    box.left = std::max(rect.left, (sel_from >= len ? sel_from : len) * w - shift);
+    box.right = sel_to == -1 ? rect.right : std::min(rect.right, sel_to * w - shift);
     if (box.left < box.right) {
         dc.fill_rect(box, kSelectedBackground);
     }

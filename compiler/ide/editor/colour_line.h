@@ -63,7 +63,10 @@ public:
 
     // Draws the line into its row: runs in their colours on `background`,
     // the part right of the text filled, the selected part white on black.
-    virtual void draw(CEditSurface& dc, EditRect rect, std::int32_t column_width, COLORREF background) const;
+    // first_column: the column drawn at the row's left edge (the view
+    // scrolled sideways); the columns left of it are not shown.
+    virtual void draw(CEditSurface& dc, EditRect rect, std::int32_t column_width, COLORREF background,
+                      std::int32_t first_column = 0) const;
 
     // Puts a run into the sorted runs. With keep_existing a run already at
     // its column stays; without it that run takes the new colour.

@@ -72,8 +72,31 @@ void CReadOnlyView::caret_show() {
 }
 
 void CReadOnlyView::place_caret() {
+    show_column(sel_start().m_col);
+    place_caret_in_view();
+}
+
+void CReadOnlyView::place_caret_in_view() {
     const CTextPos p = sel_start();
-    m_host.set_caret_pos(p.m_col * m_char_width, (p.m_line - m_top_line) * m_line_height);
+    m_host.set_caret_pos((p.m_col - m_left_column) * m_char_width, (p.m_line - m_top_line) * m_line_height);
+}
+
+bool CReadOnlyView::show_column(std::int32_t column) {
+    const std::int32_t shown = visible_column_count();
+    std::int32_t left = m_left_column;
+    if (column < left) {
+        // Going left, a quarter of the view of what lies before is shown too.
+        left = std::max(column - shown / 4, 0);
+    } else if (column >= left + shown) {
+        left = column - shown + 1;
+    }
+    if (left == m_left_column) {
+        return false;
+    }
+    m_left_column = left;
+    invalidate_all();
+    m_host.set_scroll_pos(SB_HORZ, m_left_column, true);
+    return true;
 }
 
 void CReadOnlyView::center_line() {
@@ -87,7 +110,7 @@ CTextPos CReadOnlyView::point_to_pos(std::int32_t x, std::int32_t y) const {
     const EditRect client = m_host.client_rect();
     x = clamp_to(x, 0, client.right);
     CTextPos pos;
-    pos.m_col = (x + m_char_width / 2) / m_char_width;
+    pos.m_col = (x + m_char_width / 2) / m_char_width + m_left_column;
     pos.m_line = std::max(std::min(y / m_line_height + m_top_line, line_count() - 1), 0);
     return pos;
 }
@@ -109,14 +132,14 @@ void CReadOnlyView::redraw_line(std::int32_t index) {
     }
     CEditSurface& dc = m_host.get_dc();
     select_font(dc);
-    m_lines.node_at(index)->draw(dc, rect, m_char_width, m_bk_color);
+    m_lines.node_at(index)->draw(dc, rect, m_char_width, m_bk_color, m_left_column);
     restore_font(dc);
     m_host.release_dc(dc);
 }
 
 LRESULT CReadOnlyView::on_set_focus(WPARAM, LPARAM) {
     caret_create();
-    place_caret();
+    place_caret_in_view();
     return 0;
 }
 
@@ -131,14 +154,14 @@ LRESULT CReadOnlyView::on_set_font(WPARAM wparam, LPARAM lparam) {
     caret_hide();
     caret_destroy();
     caret_create();
-    place_caret();
+    place_caret_in_view();
     return 0;
 }
 
 LRESULT CReadOnlyView::on_paint(WPARAM wparam, LPARAM lparam) {
     caret_hide();
     CTextView::on_paint(wparam, lparam);
-    place_caret();
+    place_caret_in_view();
     caret_show();
     return 0;
 }
@@ -147,11 +170,19 @@ LRESULT CReadOnlyView::on_vscroll(WPARAM wparam, LPARAM lparam) {
     caret_hide();
     const std::int32_t before = m_top_line;
     CTextView::on_vscroll(wparam, lparam);
-    place_caret();
+    place_caret_in_view();
     caret_show();
     if (m_top_line != before) {
         m_host.set_scroll_pos(SB_VERT, m_top_line, true);
     }
+    return 0;
+}
+
+LRESULT CReadOnlyView::on_hscroll(WPARAM wparam, LPARAM lparam) {
+    caret_hide();
+    CTextView::on_hscroll(wparam, lparam);
+    place_caret_in_view();
+    caret_show();
     return 0;
 }
 
@@ -186,7 +217,7 @@ void CReadOnlyView::update_selection() {
         EditRect rect;
         for (std::int32_t i : shown) {
             if (line_rect(i, rect)) {
-                m_lines.node_at(i)->draw(dc, rect, m_char_width, m_bk_color);
+                m_lines.node_at(i)->draw(dc, rect, m_char_width, m_bk_color, m_left_column);
             }
         }
         restore_font(dc);
@@ -233,7 +264,7 @@ void CReadOnlyView::erase_old_selection(bool forced) {
             dc = &m_host.get_dc();
             select_font(*dc);
         }
-        line->draw(*dc, rect, m_char_width, m_bk_color);
+        line->draw(*dc, rect, m_char_width, m_bk_color, m_left_column);
     }
     if (dc != nullptr) {
         restore_font(*dc);
@@ -445,7 +476,11 @@ LRESULT CReadOnlyView::on_key_down(WPARAM wparam, LPARAM lparam) {
             if (p.m_col < std::max(kMaxColumn, line != nullptr ? line->length() : 0)) {
                 ++p.m_col;
             }
-        } else if (static_cast<std::int64_t>(p.m_col) * m_char_width < m_host.client_rect().right - m_char_width) {
+        } else if (p.m_col < (line != nullptr ? line->length() : 0) ||
+                   static_cast<std::int64_t>(p.m_col - m_left_column) * m_char_width <
+                       m_host.client_rect().right - m_char_width) {
+            // Along the line the view follows the caret; past its end the
+            // caret stops at the view's right edge.
             ++p.m_col;
         }
         apply();

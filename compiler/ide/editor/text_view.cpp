@@ -47,6 +47,11 @@ void CTextView::invalidate_from(std::int32_t line) {
     m_host.invalidate(&rect, false);
 }
 
+std::int32_t CTextView::visible_column_count() const {
+    const EditRect client = m_host.client_rect();
+    return std::max(std::max(client.right - client.left, 0) / m_char_width, 1);
+}
+
 std::int32_t CTextView::visible_line_count() const {
     const EditRect client = m_host.client_rect();
     return std::max(client.bottom - client.top, 0) / m_line_height;
@@ -139,6 +144,7 @@ LRESULT CTextView::on_set_text(WPARAM, LPARAM lparam) {
     const std::int32_t added = append_text_lines(text, false);
     m_host.set_scroll_range(SB_VERT, 0, added, true);
     m_top_line = 0;
+    m_left_column = 0;
     m_host.set_scroll_pos(SB_VERT, 0, true);
     invalidate_all();
 
@@ -250,7 +256,7 @@ void CTextView::paint_lines(CEditSurface& dc, const EditRect& client, const Edit
             if (update != nullptr && (update->top >= rect.bottom || update->bottom < rect.top)) {
                 continue;
             }
-            m_lines.node_at(i)->draw(dc, rect, m_char_width, m_bk_color);
+            m_lines.node_at(i)->draw(dc, rect, m_char_width, m_bk_color, m_left_column);
         }
         if (below < client.bottom) {
             EditRect rest = client;
@@ -267,7 +273,7 @@ void CTextView::paint_line(CEditSurface& dc, std::int32_t index) {
     if (index < m_top_line || line == nullptr || !line_rect(index, rect)) {
         return;
     }
-    line->draw(dc, rect, m_char_width, m_bk_color);
+    line->draw(dc, rect, m_char_width, m_bk_color, m_left_column);
 }
 
 LRESULT CTextView::on_paint(WPARAM, LPARAM) {
@@ -277,6 +283,38 @@ LRESULT CTextView::on_paint(WPARAM, LPARAM) {
     paint_lines(dc, client, update.right != 0 && update.bottom != 0 ? &update : nullptr);
     m_host.end_paint(dc);
     return 0;
+}
+
+LRESULT CTextView::on_hscroll(WPARAM wparam, LPARAM) {
+    const auto code = static_cast<std::uint32_t>(wparam & 0xFFFFFFFF);
+    const std::int32_t shown = visible_column_count();
+    std::int32_t left = m_left_column;
+    switch (code) {
+    case SB_LINEUP: --left; break;
+    case SB_LINEDOWN: ++left; break;
+    case SB_PAGEUP: left -= shown; break;
+    case SB_PAGEDOWN: left += shown; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: left = high32(static_cast<std::int64_t>(wparam)); break;
+    case SB_TOP: left = 0; break;
+    case SB_BOTTOM: left = std::max(longest_line() - shown + 1, 0); break;
+    default: break;
+    }
+    left = std::max(std::min(left, kMaxColumn), 0);
+    if (left != m_left_column) {
+        m_left_column = left;
+        invalidate_all();
+        m_host.set_scroll_pos(SB_HORZ, m_left_column, true);
+    }
+    return 0;
+}
+
+std::int32_t CTextView::longest_line() const {
+    std::int32_t longest = 0;
+    for (std::int32_t i = 0; i < m_lines.count(); ++i) {
+        longest = std::max(longest, m_lines.node_at(i)->length());
+    }
+    return longest;
 }
 
 LRESULT CTextView::on_vscroll(WPARAM wparam, LPARAM) {

@@ -460,13 +460,29 @@ CChildWindow* CBuildController::show_asm_window(const std::string& path) {
     return nullptr;
 }
 
+const CDeviceInfo* CBuildController::chip_of_asm_window(CChildWindow* asm_window, CAssembleReporter& reporter) {
+    const CDeviceInfo& target = *m_frame.state().current_chip;
+    std::string refusal;
+    const CDeviceInfo* chip = chip_for_asm_file(asm_window->title(), asm_window->source_text(), target, refusal);
+    if (!chip)
+        reporter.report_line(refusal);
+    else if (chip != &target)
+        reporter.report_line("The file '" + file_name_of(asm_window->title()) + "' is for the " + chip->name +
+                             ": the " + chip->name + "'s tools take it, not those of the target " + target.name);
+    return chip;
+}
+
 void CBuildController::assemble(CChildWindow* asm_window, bool build, bool after_compile) {
     if (auto* file = dynamic_cast<CFileWindow*>(asm_window); file && asm_window->modified())
         file->save_file(asm_window->title());
     m_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, after_compile);
+    // A compile's assembly file is the target's; another file goes by the
+    // family it is written for.
+    const CDeviceInfo* chip =
+        after_compile ? m_frame.state().current_chip : chip_of_asm_window(asm_window, *m_reporter);
+    if (!chip) return;
     CAssembleOptions options{assembler_timeout_ms, program_folder};
-    m_asm = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*m_frame.state().current_chip),
-                                           *m_reporter, options);
+    m_asm = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*chip), *m_reporter, options);
     if (!m_asm->assembles_outside()) {
         m_asm->assemble(build);
         return;
@@ -486,7 +502,10 @@ void CBuildController::assembler_ended(const platform::ProcessResult& result) {
 }
 
 void CBuildController::program(CChildWindow* asm_window) {
-    const CAssembleSetup setup = read_assemble_setup(*m_frame.state().current_chip);
+    CBuildReporter chip_reporter(m_frame, asm_window, false, true);
+    const CDeviceInfo* chip = chip_of_asm_window(asm_window, chip_reporter);
+    if (!chip) return;
+    const CAssembleSetup setup = read_assemble_setup(*chip);
     if (setup.sx_family && setup.internal) {
         // An SX program goes to the plug-in, as Build with Program does: the
         // file as the window shows it.

@@ -22,6 +22,8 @@ class CChildWindow;
 class CProject;
 class CAsmCommands;
 class CBuildReporter;
+class CAssembleReporter;
+struct CDeviceInfo;
 namespace platform {
 class ProcessRun;
 struct ProcessResult;
@@ -72,6 +74,10 @@ private:
     void start(CBuildJob job, CChildWindow* owner, bool assemble_after);
     void finished(const CBuildOutcome& outcome);
     CChildWindow* show_asm_window(const std::string& path);
+    // The chip that Assemble and Program of the window's file go by: the
+    // target, or the chip of the other family the file is written for (said
+    // in the Output window); null after the refusal was said there.
+    const CDeviceInfo* chip_of_asm_window(CChildWindow* asm_window, CAssembleReporter& reporter);
     // after_compile: the compile's reports stay above the assembler's.
     void assemble(CChildWindow* asm_window, bool build, bool after_compile = false);
     void assembler_ended(const platform::ProcessResult& result);

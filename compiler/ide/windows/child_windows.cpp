@@ -186,6 +186,9 @@ void CFileWindow::start_untitled() {
 
 bool CFileWindow::save_as() {
     QStringList filters = {"C Files(*.c)", "All Files(*)"};
+    // A header is saved as a header: its own type is offered first.
+    const std::string name = title();
+    if (name.size() > 2 && (name.ends_with(".h") || name.ends_with(".H"))) filters.prepend("H Files(*.h)");
     if (kind() == KIND_ASM) {
         filters = {"Asm Files(*.asm)", "Scn Files(*.scn)", "All Files(*)"};
         const CDeviceInfo* chip = m_frame.state().current_chip;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -256,6 +257,25 @@ private:
     std::map<HFONT, std::unique_ptr<CFixedGlyphs>> m_glyphs;
 };
 
+namespace {
+
+// The scroll code of what the user did on a scroll bar; nothing for the
+// actions the control does not take.
+std::optional<std::uint32_t> scroll_code(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 ColourEditView::ColourEditView(std::uint32_t style, CEditParent& parent_window, QWidget* parent)
     : QAbstractScrollArea(parent), m_system_clipboard(std::make_unique<CSystemClipboard>()),
       m_parent_window(parent_window) {
@@ -273,23 +293,38 @@ ColourEditView::ColourEditView(std::uint32_t style, CEditParent& parent_window, 
     bar->setSingleStep(1);
     QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
         QScrollBar* scroll = verticalScrollBar();
-        std::uint32_t code = 0;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: return;
+        const std::optional<std::uint32_t> code = scroll_code(action);
+        if (!code) {
+            return;
         }
         const WPARAM wparam =
-            static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(code), scroll->sliderPosition()));
+            static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(*code), scroll->sliderPosition()));
         send_message(WM_VSCROLL, wparam, 0);
         if (view() != nullptr) {
             scroll->setSliderPosition(view()->top_line());
         }
+    });
+    QScrollBar* sideways = horizontalScrollBar();
+    sideways->setRange(0, 0);
+    sideways->setSingleStep(1);
+    QObject::connect(sideways, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        QScrollBar* scroll = horizontalScrollBar();
+        const std::optional<std::uint32_t> code = scroll_code(action);
+        if (!code) {
+            return;
+        }
+        send_message(WM_HSCROLL,
+                     static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(*code), scroll->sliderPosition())), 0);
+        update_horizontal_bar();
+        scroll->setSliderPosition(scroll->value());
+    });
+    // A value set by a program (not by the user's hand on the bar) scrolls as well.
+    QObject::connect(sideways, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (m_updating_scroll_bar || view() == nullptr || value == view()->left_column()) {
+            return;
+        }
+        send_message(WM_HSCROLL, static_cast<WPARAM>(make_long64(static_cast<std::int32_t>(SB_THUMBPOSITION), value)),
+                     0);
     });
     CEditHost& host = *this;
     m_control = std::make_unique<CColorEdit>(host, style);
@@ -358,6 +393,28 @@ void ColourEditView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.drawImage(0, 0, m_image);
     draw_caret(painter);
+    update_horizontal_bar();
+}
+
+void ColourEditView::update_horizontal_bar() {
+    if (view() == nullptr) {
+        return;
+    }
+    // The bar reaches the column that shows the longest line's end, or
+    // further while the view stands there.
+    const std::int32_t shown = view()->visible_column_count();
+    const std::int32_t left = view()->left_column();
+    const int maximum = std::max(view()->longest_line() - shown + 1, left);
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() == maximum && bar->value() == left && bar->pageStep() == shown) {
+        return;
+    }
+    const bool updating = m_updating_scroll_bar;
+    m_updating_scroll_bar = true;
+    bar->setRange(0, maximum);
+    bar->setPageStep(shown);
+    bar->setValue(left);
+    m_updating_scroll_bar = updating;
 }
 
 void ColourEditView::draw_caret(QPainter& painter) const {
@@ -556,6 +613,7 @@ void ColourEditView::get_scroll_range(int bar, std::int32_t& min, std::int32_t& 
 
 void ColourEditView::set_scroll_pos(int bar, std::int32_t pos, bool) {
     if (bar != SB_VERT) {
+        update_horizontal_bar();
         return;
     }
     const QSignalBlocker quiet(verticalScrollBar());
@@ -563,11 +621,11 @@ void ColourEditView::set_scroll_pos(int bar, std::int32_t pos, bool) {
 }
 
 void ColourEditView::show_scroll_bar(int bar, bool show) {
-    const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (bar == SB_VERT) {
-        setVerticalScrollBarPolicy(policy);
+        setVerticalScrollBarPolicy(show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     } else {
-        setHorizontalScrollBarPolicy(policy);
+        // The horizontal bar comes while a line is longer than the view is wide.
+        setHorizontalScrollBarPolicy(show ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     }
 }
 

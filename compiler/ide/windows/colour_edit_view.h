@@ -118,6 +118,8 @@ private:
     CClipboard& clipboard() override;
 
     void ensure_image();
+    // The horizontal bar's range and thumb after the view or its lines changed.
+    void update_horizontal_bar();
     void draw_caret(QPainter& painter) const;
     LPARAM point_of(const QPoint& pos) const;
     WPARAM mouse_keys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;

@@ -146,7 +146,7 @@ struct CEditControl::CImpl {
 };
 
 CEditControl::CEditControl(QWidget* parent, CEditParent& notices, bool read_only) : m(std::make_unique<CImpl>()) {
-    std::uint32_t style = WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
+    std::uint32_t style = WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN;
     if (read_only) style |= ES_READONLY;
     m->view = new ColourEditView(style, notices, parent);
     m->pass_on = m->view->set_window_proc([impl = m.get()](std::uint32_t message, WPARAM wparam, LPARAM lparam) {

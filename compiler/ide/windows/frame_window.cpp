@@ -52,7 +52,12 @@
 namespace {
 
 const char* const FRAME_CAPTION = ENVIRONMENT_NAME;
-const QStringList OPEN_FILTERS = {"C Files(*.c)", "H Files(*.h)", "Asm Files(*.asm)", "Scn Files(*.scn)",
+// The first shows the C files with their headers, which a C window includes.
+const QStringList OPEN_FILTERS = {"C and Header Files(*.c *.h)",
+                                  "C Files(*.c)",
+                                  "H Files(*.h)",
+                                  "Asm Files(*.asm)",
+                                  "Scn Files(*.scn)",
                                   "All Files(*)"};
 
 CChildWindow* child_of(QMdiSubWindow* sub) { return sub ? dynamic_cast<CChildWindow*>(sub->widget()) : nullptr; }
@@ -638,6 +643,7 @@ CChildWindow* CFrameWindow::open_file(const std::string& path) {
 
 CChildWindow* CFrameWindow::show_file_window(CFileWindow* child, const std::string& path) {
     add_child(child, path);
+    keep_clear_of_output(child);
     if (child->load_file(path)) return child;
     // A file that cannot be shown gets no window, which a save could turn
     // into an empty file over it.
@@ -723,6 +729,24 @@ QRect CFrameWindow::build_area(BuildArea area) const {
     case BuildArea::Output: break;
     }
     return QRect(0, top_height, w, h - top_height);
+}
+
+void CFrameWindow::keep_clear_of_output(CChildWindow* child) {
+    QWidget* sub = child ? child->parentWidget() : nullptr;
+    QWidget* output = m_output ? m_output->parentWidget() : nullptr;
+    if (!sub || !output || sub == output || !output->isVisible() || output->isMinimized() || output->isMaximized() ||
+        sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect out = output->geometry();
+    QRect placed = sub->geometry();
+    if (!placed.intersects(out)) return;
+    // Room above the Output window for a window of some lines: there, as
+    // wide as it was; else it stays where it is.
+    constexpr int LEAST_HEIGHT = 120;
+    if (out.top() < LEAST_HEIGHT) return;
+    if (out.top() - placed.top() < LEAST_HEIGHT) placed.moveTop(0);
+    placed.setBottom(out.top() - 1);
+    sub->setGeometry(placed);
 }
 
 void CFrameWindow::place_in(CChildWindow* child, BuildArea area) {

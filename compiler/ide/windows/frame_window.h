@@ -204,6 +204,9 @@ private:
 
     // Adds the window and loads its file; without the file, no window.
     CChildWindow* show_file_window(CFileWindow* child, const std::string& path);
+    // A window opened while the Output window shows stands above it, as the
+    // build's windows do, rather than over it.
+    void keep_clear_of_output(CChildWindow* child);
     void update_recent_menu(const std::vector<std::string>& entries);
     void list_windows(QMenu* menu);
     void set_busy(bool busy);

@@ -14,7 +14,9 @@
 // as two programs, as a script would. The IDE's counters give the ratio of
 // its median build to the command line's median (run that benchmark first),
 // the build times one by one, the processor time of the IDE's windows'
-// thread and of the whole program, and the paint events the windows got.
+// thread and of the whole program, the paint events the windows got, and the
+// phases of a build by the times its files were written (click to .ASM, .ASM
+// to .HEX, .HEX to the end), beside zekw's and the adapter's own times.
 // Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +43,9 @@ constexpr int IDE_BUILDS = 6;
 struct CIdeBuild {
     double wall_ms = 0, windows_thread_ms = 0, program_ms = 0;
     int paints = 0;
+    // Its phases by the times its files were written: the click to the
+    // assembly file, that to the HEX file, that to the build's end.
+    double to_asm_ms = 0, asm_to_hex_ms = 0, hex_to_end_ms = 0;
 };
 
 // The file's text: FUNCTIONS functions of 50 lines whose arithmetic draws a
@@ -102,17 +107,20 @@ void BM_CommandLineBuild(benchmark::State& state) {
     const std::string asm_file = work.command_line_file.substr(0, work.command_line_file.size() - 2) + ".ASM";
     platform::ProcessOptions options;
     options.output_file = work.root + "/cl/run.log";
-    std::vector<double> times;
+    std::vector<double> times, compile_times, assemble_times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const platform::ProcessResult compiled =
             platform::run_process({program("zekw"), std::string("-P") + CHIP, "-o" + asm_file, work.command_line_file},
                                   options, program_folder());
+        const auto compiled_at = std::chrono::steady_clock::now();
         const platform::ProcessResult assembled =
             platform::run_command_line(work.assembler, {asm_file}, options, program_folder());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e3);
+        compile_times.push_back(std::chrono::duration<double, std::milli>(compiled_at - start).count());
+        assemble_times.push_back(seconds * 1e3 - compile_times.back());
         if (compiled.outcome != platform::ProcessResult::Outcome::Exited ||
             assembled.outcome != platform::ProcessResult::Outcome::Exited || assembled.exit_code != 0) {
             state.SkipWithError("the command line did not compile and assemble the file");
@@ -121,6 +129,9 @@ void BM_CommandLineBuild(benchmark::State& state) {
     }
     g_command_line_median_ms = benchmark_screen::median(times);
     state.counters["median_ms"] = g_command_line_median_ms;
+    // The phases the IDE's are set beside: zekw alone, the assembler adapter alone.
+    state.counters["zekw_ms"] = benchmark_screen::median(compile_times);
+    state.counters["assembler_ms"] = benchmark_screen::median(assemble_times);
 }
 BENCHMARK(BM_CommandLineBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(IDE_BUILDS);
 
@@ -135,6 +146,7 @@ std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
     options.environment.insert(options.environment.end(), {{"LD_PRELOAD", ZEK_BUILD_PROBE},
                                                            {"ZEK_BUILD_PROBE_BUILDS", std::to_string(builds)},
                                                            {"ZEK_BUILD_PROBE_TIMES", times_file},
+                                                           {"ZEK_BUILD_PROBE_SOURCE", work.ide_file},
                                                            {"XDG_CONFIG_HOME", work.settings},
                                                            {"HOME", work.root}});
     const platform::ProcessResult run =
@@ -144,7 +156,9 @@ std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
     platform::read_whole_file(times_file, text);
     std::istringstream lines(text);
     CIdeBuild build;
-    while (lines >> build.wall_ms >> build.windows_thread_ms >> build.program_ms >> build.paints) out.push_back(build);
+    while (lines >> build.wall_ms >> build.windows_thread_ms >> build.program_ms >> build.paints >> build.to_asm_ms >>
+           build.asm_to_hex_ms >> build.hex_to_end_ms)
+        out.push_back(build);
     if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exit_code != 0 ||
         static_cast<int>(out.size()) != builds)
         problem = "zekw did not build " + std::to_string(builds) + " times (" + platform::describe_process_end(run) +
@@ -163,12 +177,15 @@ void BM_IdeBuild(benchmark::State& state) {
     }
     std::size_t next = 0;
     for (auto _ : state) state.SetIterationTime(builds[next++].wall_ms / 1e3);
-    std::vector<double> wall, thread, whole, paints;
+    std::vector<double> wall, thread, whole, paints, to_asm, asm_to_hex, hex_to_end;
     for (std::size_t i = 0; i < builds.size(); ++i) {
         wall.push_back(builds[i].wall_ms);
         thread.push_back(builds[i].windows_thread_ms);
         whole.push_back(builds[i].program_ms);
         paints.push_back(builds[i].paints);
+        to_asm.push_back(builds[i].to_asm_ms);
+        asm_to_hex.push_back(builds[i].asm_to_hex_ms);
+        hex_to_end.push_back(builds[i].hex_to_end_ms);
         state.counters["build_" + std::to_string(i + 1) + "_ms"] = builds[i].wall_ms;
     }
     const double median = benchmark_screen::median(wall);
@@ -177,6 +194,9 @@ void BM_IdeBuild(benchmark::State& state) {
     state.counters["windows_thread_cpu_ms"] = benchmark_screen::median(thread);
     state.counters["program_cpu_ms"] = benchmark_screen::median(whole);
     state.counters["paints"] = benchmark_screen::median(paints);
+    state.counters["click_to_asm_ms"] = benchmark_screen::median(to_asm);
+    state.counters["asm_to_hex_ms"] = benchmark_screen::median(asm_to_hex);
+    state.counters["hex_to_end_ms"] = benchmark_screen::median(hex_to_end);
     state.SetLabel(benchmark_screen::CScreen::get().description());
 }
 BENCHMARK(BM_IdeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(IDE_BUILDS);

@@ -1502,6 +1502,101 @@ TEST_F(Build, ProgramOnAnSxChipGoesToThePlugInNeverToThePicProgrammer) {
     ::unsetenv("FAKE_SXPRG_DUMP");
 }
 
+// An assembly file is assembled and programmed by the tools of the family it
+// is written for, whatever the target: an SX file (its DEVICE line) under a
+// PIC target goes to the plug-in and never to the PIC programmer; a PIC file
+// (the include of its register file) under an SX target goes to the PIC
+// programmer, told its chip, and not to the SX assembler. A file of the other
+// family that names no chip of it is refused, naming its family and the
+// target.
+TEST_F(Build, AnAssemblyFileGoesToTheToolsOfItsOwnFamily) {
+    const char* const SX_FILE =
+        "\tDEVICE SX28L, STACKX_OPTIONX, TURBO\r\n\tID 'ZEK'\r\n\treset\tstart\r\n\torg 0\r\n"
+        "start\r\n\tmov w, #7\r\n\tjmp start\r\n";
+    struct Case {
+        const char* target;
+        const char* file;
+        std::string text;
+        std::vector<std::string> said;  // the Output window's lines, from the first
+        const char* programmer_got;     // the PIC programmer's words; null: not started
+    };
+    const std::vector<Case> cases = {
+        {"PIC16F877",
+         "sx28.SCN",
+         SX_FILE,
+         {"The file 'sx28.SCN' is for the SX28AC: the SX28AC's tools take it, not those of the target PIC16F877",
+          "Programming @/sx28.HEX through the plug-in libfake_sxprg_full.so",
+          "The plug-in libfake_sxprg_full.so has programmed the chip"},
+         nullptr},
+        // The same file under another name: its DEVICE line decides.
+        {"PIC16F84",
+         "sx28.asm",
+         SX_FILE,
+         {"The file 'sx28.asm' is for the SX28AC: the SX28AC's tools take it, not those of the target PIC16F84",
+          "Programming @/sx28.HEX through the plug-in libfake_sxprg_full.so",
+          "The plug-in libfake_sxprg_full.so has programmed the chip"},
+         nullptr},
+        {"SX28AC",
+         "pic.ASM",
+         "\tinclude \"p16f877.inc\"\r\n\tORG 0\r\n\tgoto $\r\n\tEND\r\n",
+         {"The file 'pic.ASM' is for the PIC16F877: the PIC16F877's tools take it, not those of the target SX28AC",
+          "Programming @/pic.HEX"},
+         "-dev PIC16F877 @/pic.HEX"},
+        {"SX28AC",
+         "list.asm",
+         "\tlist p=16f84, r=dec\r\n\tORG 0\r\n\tgoto $\r\n\tEND\r\n",
+         {"The file 'list.asm' is for the PIC16F84: the PIC16F84's tools take it, not those of the target SX28AC",
+          "Programming @/list.HEX"},
+         "-dev PIC16F84 @/list.HEX"},
+        // The SX48BD and SX52BD share their DEVICE line: no chip is named.
+        {"PIC16F877",
+         "bd.SCN",
+         "\tDEVICE PAGES8\r\n\treset start\r\n",
+         {"The file 'bd.SCN' is for an SX chip and the target is the PIC16F877: nothing has been assembled or "
+          "programmed. Name the chip in the file, or choose an SX chip as the target (Project > Target...)"},
+         nullptr},
+    };
+    auto with_dir = [&](std::string text) {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir().size()))
+            text.replace(at, 1, dir());
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        restart();
+        frame->set_target(find_device_by_name(c.target));
+        write_setting("SXTools", "Internal", "1");
+        write_setting("SXTools", "InternalDLL", "libfake_sxprg_full.so");
+        frame->builds().program_folder = FAKE_SXPRG_DIR;
+        // A program that stands for velmo: it writes down the words it got.
+        const std::string record = dir() + "/programmer_ran.txt";
+        const std::string velmo = make_file("velmo", "#!/bin/sh\necho \"$@\" >> '" + record + "'\n");
+        ::chmod(velmo.c_str(), 0755);
+        write_setting("Tools", "Programmer", velmo);
+        CChildWindow* window = frame->open_file(make_file(c.file, c.text));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->kind(), KIND_ASM);
+        frame->activate(window);
+        frame->update_command_states();
+        ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+        frame->action(CMD_PROGRAM)->trigger();
+        ASSERT_TRUE(
+            zek_test::turn_events_until([&] { return !frame->builds().programming(); }, std::chrono::seconds(60)));
+        settle();
+        EXPECT_TRUE(asked.empty()) << asked.front().text;
+        std::vector<std::string> said;
+        for (const std::string& line : c.said) said.push_back(with_dir(line));
+        const std::vector<std::string> lines = output_lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::min(lines.size(), said.size())), said)
+            << output_text();
+        if (c.programmer_got)
+            EXPECT_EQ(zek_test::read_file(record), with_dir(c.programmer_got) + "\n");
+        else
+            EXPECT_FALSE(platform::file_exists(record)) << "the PIC programmer was started";
+        EXPECT_EQ(state.current_chip, find_device_by_name(c.target)) << "the target changed";
+    }
+}
+
 // The whole road from the environment to the chip with velmo: a fresh
 // settings folder (the Programmer setting never written), a PIC16F877
 // program at 20 MHz built and programmed into the simulated chip, which is
@@ -1554,6 +1649,22 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
         << output_text();
     EXPECT_EQ(zek_test::read_file(chip_file), programmed) << "the chip was touched";
     ::unsetenv("VELMO_SIMULATED_CHIP");
+}
+
+// A header beside the source is found from wherever the environment was
+// started: a source opened from another folder than the current one builds,
+// and its header's own quoted include is looked for beside the header.
+TEST_F(Build, AHeaderBesideTheSourceIsFoundFromAnyFolder) {
+    std::filesystem::create_directories(dir() + "/src/lib");
+    make_file("src/defs.h", "#include \"lib/ports.h\"\nchar result;\n");
+    make_file("src/lib/ports.h", "#define SEVEN 7\n");
+    CChildWindow* window = open_c("src/main.c", "#include \"defs.h\"\nvoid main(void) { result = SEVEN; }\n");
+    ASSERT_FALSE(platform::file_exists("defs.h"));
+    frame->activate(window);
+    frame->command(CMD_BUILD);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(output_lines().back(), "No errors") << output_text();
+    EXPECT_TRUE(platform::file_exists(dir() + "/src/main.ASM"));
 }
 
 // An error in an included file is reported under that file's name, in the

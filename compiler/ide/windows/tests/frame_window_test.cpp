@@ -446,6 +446,87 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     save_screenshot(*frame, "caret_line_and_column");
 }
 
+// A file opened while the Output window shows (File > Open, a double click
+// on a report) stands above the Output window, not over it.
+TEST_F(Frame, AFileOpenedWhileTheOutputShowsStandsClearOfIt) {
+    frame->show_output_window(nullptr);
+    settle();
+    QWidget* output = frame->show_output_window(nullptr)->parentWidget();
+    ASSERT_TRUE(output->isVisible());
+    for (const char* name : {"one.c", "two.c", "three.h", "four.asm"}) {
+        CChildWindow* child = open(make_file(name, "char c;\n"));
+        ASSERT_NE(child, nullptr);
+        settle();
+        EXPECT_FALSE(child->parentWidget()->geometry().intersects(output->geometry()))
+            << name << " over the Output window";
+        EXPECT_GE(child->parentWidget()->height(), 120) << name;
+    }
+}
+
+// File > Open shows the C files with their headers at first; Save As of a
+// header offers the header type first, its name in the type's folder.
+TEST_F(Frame, OpenShowsHeadersAndSaveAsOfAHeaderOffersItsType) {
+    QStringList offered;
+    frame->choose_file = [&](bool, const QStringList& filters) {
+        offered = filters;
+        return std::string();
+    };
+    frame->command(CMD_OPEN);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.front(), "C and Header Files(*.c *.h)");
+    CChildWindow* header = open(make_file("defs.h", "#define SEVEN 7\n"));
+    ASSERT_NE(header, nullptr);
+    frame->activate(header);
+    frame->command(CMD_SAVE_AS);
+    EXPECT_EQ(offered, (QStringList{"H Files(*.h)", "C Files(*.c)", "All Files(*)"}));
+}
+
+// On a line longer than the view is wide, End puts the caret at the line's
+// end inside the view, which has scrolled sideways to it; typing on past the
+// right edge keeps the caret in view, and Home brings the view back to the
+// line's start. The horizontal bar follows, and moving it shows the line's end.
+TEST_F(Frame, TheViewFollowsTheCaretAlongALongLine) {
+    const std::string long_line = "char a; /*" + std::string(300, 'x') + "*/ char end;";
+    CChildWindow* child = open(make_file("long.c", "void main(void) {}\n" + long_line + "\n"));
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<ColourEditView*>(child->edit().widget());
+    ASSERT_NE(view, nullptr);
+    frame->activate(child);
+    settle();
+    const int width = view->viewport()->width();
+    const std::int32_t column_width = view->view()->char_width();
+    ASSERT_LT(width / column_width, static_cast<int>(long_line.size())) << "the line fits the view";
+    // Where the caret stands on screen, in columns from the view's left edge.
+    auto caret_in_view = [&] {
+        const int x = (child->edit().caret_column() - view->view()->left_column()) * column_width;
+        return x >= 0 && x + column_width <= width;
+    };
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End);
+    settle();
+    EXPECT_EQ(child->edit().caret_column(), static_cast<int>(long_line.size()));
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col " + std::to_string(long_line.size() + 1));
+    EXPECT_GT(view->view()->left_column(), 0);
+    EXPECT_TRUE(caret_in_view()) << child->edit().caret_column() << " left " << view->view()->left_column();
+    EXPECT_EQ(view->horizontalScrollBar()->value(), view->view()->left_column());
+    EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->maximum());
+    save_screenshot(*frame, "long_line_end");
+    QTest::keyClicks(view, " char more;");
+    settle();
+    EXPECT_EQ(child->edit().line(1), long_line + " char more;");
+    EXPECT_TRUE(caret_in_view());
+    QTest::keyClick(view, Qt::Key_Home);
+    settle();
+    EXPECT_EQ(child->edit().caret_column(), 0);
+    EXPECT_EQ(view->view()->left_column(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    // The bar alone reads the line to its end.
+    ASSERT_TRUE(view->horizontalScrollBar()->isVisible());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    settle();
+    EXPECT_GE(view->view()->left_column() + width / column_width, static_cast<int>(long_line.size() + 11));
+}
+
 // Every message box of the environment is titled by its one name, which the
 // frame's title carries with or without a project.
 TEST_F(Frame, MessageBoxesAndTheFrameCarryOneName) {

@@ -6,9 +6,12 @@
 // times in the one run and writes a line for each build to the file
 // ZEK_BUILD_PROBE_TIMES: the time in milliseconds, the processor time of the
 // windows' thread and that of the whole program (the compile's thread
-// included) meanwhile, and the number of paint events the widgets got; then
-// it ends the program with code 0. A start, or a
-// build, that takes more than two minutes is ended by the alarm.
+// included) meanwhile, the number of paint events the widgets got, and the
+// build's phases by the times its files were written (ZEK_BUILD_PROBE_SOURCE
+// names the C file): from the click to the assembly file, from there to the
+// HEX file, and from there to the end; then it ends the program with code 0.
+// A start, or a build, that takes more than two minutes is ended by the alarm.
+// The tools the build starts do not inherit the probe.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +35,19 @@ namespace {
 constexpr unsigned kDeadlineSeconds = 120;
 const unsigned g_deadline = alarm(kDeadlineSeconds);
 
+double now_ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// When the file was last written, on the real-time clock; 0 when it is not there.
+double written_ms(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return 0;
+    return static_cast<double>(status.st_mtim.tv_sec) * 1e3 + static_cast<double>(status.st_mtim.tv_nsec) / 1e6;
+}
+
 double cpu_ms(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
@@ -40,6 +57,7 @@ double cpu_ms(clockid_t clock) {
 struct CBuildTime {
     double wall_ms, windows_thread_ms, program_ms;
     int paints;
+    double to_asm_ms, asm_to_hex_ms, hex_to_end_ms;
 };
 
 QAction* menu_item(QMainWindow& frame, const QString& text) {
@@ -55,6 +73,10 @@ public:
         m_builds = builds ? std::atoi(builds) : 1;
         const char* times = std::getenv("ZEK_BUILD_PROBE_TIMES");
         m_times_file = times ? times : "";
+        const char* source = std::getenv("ZEK_BUILD_PROBE_SOURCE");
+        const std::string stem = source ? std::string(source).substr(0, std::string(source).rfind('.')) : "";
+        m_asm_file = stem + ".ASM";
+        m_hex_file = stem + ".HEX";
     }
 
 protected:
@@ -92,6 +114,7 @@ private:
         m_thread_start = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
         m_program_start = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
         m_paints = 0;
+        m_click_ms = now_ms(CLOCK_REALTIME);
         m_clock.start();
         m_build->trigger();
         if (!m_busy->isVisible()) end(3);  // the click started no build
@@ -99,9 +122,13 @@ private:
     void build_ended() {
         // What the build changed is drawn before the time is taken.
         QCoreApplication::processEvents();
+        const double ended = now_ms(CLOCK_REALTIME);
+        const double asm_written = written_ms(m_asm_file);
+        const double hex_written = written_ms(m_hex_file);
         m_times.push_back({static_cast<double>(m_clock.nsecsElapsed()) / 1e6,
                            cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m_thread_start,
-                           cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_program_start, m_paints});
+                           cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_program_start, m_paints, asm_written - m_click_ms,
+                           hex_written - asm_written, ended - hex_written});
         if (static_cast<int>(m_times.size()) < m_builds)
             QTimer::singleShot(0, this, [this] { build(); });
         else
@@ -110,7 +137,8 @@ private:
     void end(int code) {
         if (FILE* file = std::fopen(m_times_file.c_str(), "w")) {
             for (const CBuildTime& t : m_times)
-                std::fprintf(file, "%.3f %.3f %.3f %d\n", t.wall_ms, t.windows_thread_ms, t.program_ms, t.paints);
+                std::fprintf(file, "%.3f %.3f %.3f %d %.3f %.3f %.3f\n", t.wall_ms, t.windows_thread_ms, t.program_ms,
+                             t.paints, t.to_asm_ms, t.asm_to_hex_ms, t.hex_to_end_ms);
             std::fclose(file);
         }
         _exit(code);
@@ -124,11 +152,19 @@ private:
     QElapsedTimer m_clock;
     double m_thread_start = 0;
     double m_program_start = 0;
+    double m_click_ms = 0;
+    std::string m_asm_file;
+    std::string m_hex_file;
     int m_paints = 0;
     std::vector<CBuildTime> m_times;
 };
 
-void install_build_probe() { QCoreApplication::instance()->installEventFilter(new CBuildProbe); }
+void install_build_probe() {
+    // The tools the build starts (the assembler adapter, gpasm) run as they
+    // do for a user, without the probe and the widgets library it brings.
+    ::unsetenv("LD_PRELOAD");
+    QCoreApplication::instance()->installEventFilter(new CBuildProbe);
+}
 
 }  // namespace
 
