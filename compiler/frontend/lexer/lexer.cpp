@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/diagnostics.h"
 
@@ -435,6 +436,20 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
     {
         Lexer inner(m_slot, &cursor, m_line, m_echo);
         r = inner.run(previous_kind, chain);
+    }
+    // A number run on into a name or a number (10u, 0X1F, 09) would lose
+    // the rest of the word unseen: refused as the same text in code is, and
+    // the compile goes on with the number.
+    if (r == LEX_TOKEN && m_slot->m_kind == TK_NUMBER && is_word_char(*cursor)) {
+        // The rest of the word as it stands, no macro expanded.
+        const char* end = cursor;
+        while (is_word_char(*end)) ++end;
+        CToken rest;
+        rest.m_kind = char_class(*cursor) & CC_DIGIT ? TK_NUMBER : TK_IDENT;
+        rest.m_text.assign(std::string(cursor, end).c_str());
+        const char* text = number_run_on_refusal("Unexpected type", *m_slot, rest);
+        report_error(*m_line, message_ring().put_text(
+                                  (std::string(text) + " (in the value of the macro " + name + ")").c_str()));
     }
     --chain.depth;
     // A value of nothing but dropped words (unsigned, static) lets the text go
