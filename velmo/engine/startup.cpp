@@ -1,6 +1,7 @@
 #include "velmo/engine/startup.h"
 
 #include "platform/registry.h"
+#include "platform/switches.h"
 #include "velmo/engine/config_word.h"
 
 #include <cmath>
@@ -155,7 +156,7 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
                 ++i;  // the value is taken
                 return true;
             }
-            result.error = "velmo: the option -" + option + " needs a decimal number, not '" + value + "'";
+            result.error = "the option -" + option + " needs a decimal number, not '" + value + "'";
             return false;
         };
         double n = 0;
@@ -181,14 +182,14 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             result.config = true;
         } else if (option == "dev") {
             if (value.empty()) {
-                result.error = "velmo: the option -dev needs the name of a device";
+                result.error = "the option -dev needs the name of a device";
             } else {
                 ++i;
                 result.device = value;
             }
         } else {
             // A word meant for another program (or mistyped) must not pass as done.
-            result.error = "velmo: unknown option " + word;
+            result.error = platform::unknown_switch(word);
         }
     }
     return result;
