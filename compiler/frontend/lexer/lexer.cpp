@@ -554,11 +554,17 @@ LexResult Lexer::asm_block(bool with_tab) {
 }
 
 // "Unknown preprocessor directive '#if'", with what the language has
-// instead of the directive.
-const char* unknown_directive_refusal(const std::string& word) {
+// instead of the directive; `after` is the text behind the word.
+const char* unknown_directive_refusal(const std::string& word, const char* after) {
     const std::string text = message_ring().format_str("Unknown preprocessor directive '%s'", word.c_str());
     std::string hint;
-    if (word == "#if" || word == "#elif")
+    const char* name = after;
+    while (*name == ' ' || *name == '\t') ++name;
+    const char* name_end = name;
+    while (*name_end >= 'a' && *name_end <= 'z') ++name_end;
+    if (word == "#" && name != after && name_end != name)
+        hint = "the name of a directive follows the '#' with no blank between: write #" + std::string(name, name_end);
+    else if (word == "#if" || word == "#elif")
         hint = "#if and #elif are not part of the language; write #ifdef NAME or #ifndef NAME";
     else if (word == "#error" || word == "#warning" || word == "#line")
         hint = "'" + word + "' is not part of the language; write a comment";
@@ -591,7 +597,7 @@ LexResult Lexer::directive() {
     }
     if (w == "#else") return simple(TK_PP_ELSE);
     if (w == "#endif") return simple(TK_ENDIF);
-    report_error(token_line, unknown_directive_refusal(w));
+    report_error(token_line, unknown_directive_refusal(w, m_p));
     return LEX_STOP;
 }
 
