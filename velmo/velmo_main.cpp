@@ -46,9 +46,7 @@ int main(int argc, char** argv) {
             platform::message_box(command_line.error, "VELMO");
             return 1;
         }
-        std::string reason = command_line.error;
-        if (const std::string own = "velmo: "; reason.rfind(own, 0) == 0) reason.erase(0, own.size());
-        return platform::refuse_command_line("velmo", reason, velmo::COMMAND_LINE_USAGE);
+        return platform::refuse_command_line("velmo", command_line.error, velmo::COMMAND_LINE_USAGE);
     }
     if (!command_line.device.empty()) {
         // The chip the program was compiled for, before the port is opened.

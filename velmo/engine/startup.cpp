@@ -1,6 +1,7 @@
 #include "velmo/engine/startup.h"
 
 #include "platform/registry.h"
+#include "platform/switches.h"
 #include "velmo/engine/config_word.h"
 
 #include <optional>
@@ -156,7 +157,7 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             const std::string why = missing        ? "the number is missing"
                                     : !n.is_number ? "'" + value + "' is not a number"
                                                    : "'" + value + "' is out of range";
-            result.error = "velmo: -" + option + " takes " + what + ", a number from " + range_text(range) +
+            result.error = "-" + option + " takes " + what + ", a number from " + range_text(range) +
                            ", decimal or 0x hexadecimal: " + why;
             return std::nullopt;
         };
@@ -187,14 +188,14 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             result.config = true;
         } else if (option == "dev") {
             if (value.empty()) {
-                result.error = "velmo: the option -dev needs the name of a device";
+                result.error = "the option -dev needs the name of a device";
             } else {
                 ++i;
                 result.device = value;
             }
         } else {
             // A word meant for another program (or mistyped) must not pass as done.
-            result.error = "velmo: unknown option " + word;
+            result.error = platform::unknown_switch(word);
         }
     }
     return result;

@@ -29,7 +29,7 @@ struct CommandLine {
     std::string file;     // empty when no file is named
     bool config = false;  // -config: the configuration dialog only
     std::string device;   // -dev: the chip the program was compiled for; empty when not named
-    std::string error;    // not empty: the program must not start
+    std::string error;    // not empty: why the program must not start (without the program's name)
     // The error is of the settings that -cs reads, not of the command line's form.
     bool settings_error = false;
 };

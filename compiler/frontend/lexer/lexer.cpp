@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/diagnostics.h"
 
@@ -441,6 +442,20 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
         Lexer inner(m_slot, &cursor, m_line, m_echo);
         r = inner.run(previous_kind, chain);
     }
+    // A number run on into a name or a number (10u, 0X1F, 09) would lose
+    // the rest of the word unseen: refused as the same text in code is, and
+    // the compile goes on with the number.
+    if (r == LEX_TOKEN && m_slot->m_kind == TK_NUMBER && is_word_char(*cursor)) {
+        // The rest of the word as it stands, no macro expanded.
+        const char* end = cursor;
+        while (is_word_char(*end)) ++end;
+        CToken rest;
+        rest.m_kind = char_class(*cursor) & CC_DIGIT ? TK_NUMBER : TK_IDENT;
+        rest.m_text.assign(std::string(cursor, end).c_str());
+        const char* text = number_run_on_refusal("Unexpected type", *m_slot, rest);
+        report_error(*m_line, message_ring().put_text(
+                                  (std::string(text) + " (in the value of the macro " + name + ")").c_str()));
+    }
     --chain.depth;
     // A value of nothing but dropped words (unsigned, static) lets the text go
     // on behind the macro's name.
@@ -544,11 +559,17 @@ LexResult Lexer::asm_block(bool with_tab) {
 }
 
 // "Unknown preprocessor directive '#if'", with what the language has
-// instead of the directive.
-const char* unknown_directive_refusal(const std::string& word) {
+// instead of the directive; `after` is the text behind the word.
+const char* unknown_directive_refusal(const std::string& word, const char* after) {
     const std::string text = message_ring().format_str("Unknown preprocessor directive '%s'", word.c_str());
     std::string hint;
-    if (word == "#if" || word == "#elif")
+    const char* name = after;
+    while (*name == ' ' || *name == '\t') ++name;
+    const char* name_end = name;
+    while (*name_end >= 'a' && *name_end <= 'z') ++name_end;
+    if (word == "#" && name != after && name_end != name)
+        hint = "the name of a directive follows the '#' with no blank between: write #" + std::string(name, name_end);
+    else if (word == "#if" || word == "#elif")
         hint = "#if and #elif are not part of the language; write #ifdef NAME or #ifndef NAME";
     else if (word == "#error" || word == "#warning" || word == "#line")
         hint = "'" + word + "' is not part of the language; write a comment";
@@ -581,7 +602,7 @@ LexResult Lexer::directive() {
     }
     if (w == "#else") return simple(TK_PP_ELSE);
     if (w == "#endif") return simple(TK_ENDIF);
-    report_error(token_line, unknown_directive_refusal(w));
+    report_error(token_line, unknown_directive_refusal(w, m_p));
     return LEX_STOP;
 }
 

@@ -130,27 +130,30 @@ bool is_suffix(const std::string& name) {
 }
 
 // The message text for what follows a number on its line where an operator
-// must: a suffix (10u), the rest of a hexadecimal number written with a
-// capital X (0X1F), a second number (09: an octal 0, then 9); the text alone
-// otherwise.
+// must (see number_run_on_refusal).
 const char* after_number_refusal(const char* text, const CListNode* before, const CListNode* at) {
     const CToken* number = token_of(before);
     const CToken* next = token_of(at);
-    if (!number || !next || number->m_kind != TK_NUMBER || number->m_line != next->m_line) return text;
-    if (next->m_kind == TK_NUMBER)
-        return with(text,
-                    "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
-                    "to 7: 09 is 0 and then 9); write one number, without a leading 0");
-    const std::string name = next->m_text.c_str();
-    if (number->m_value == 0 && name.size() > 1 && name[0] == 'X')
-        return with(text, "0" + name + " is the number 0 and then the name " + name +
-                              ": a hexadecimal number begins with 0x, the x in lower case (0x" + name.substr(1) + ")");
-    if (!is_suffix(name)) return text;
-    return with(text, "a number takes no suffix ('" + name + "' after the number " + std::to_string(number->m_value) +
-                          " is a name of its own); write the number alone");
+    if (!number || !next || number->m_line != next->m_line) return text;
+    return number_run_on_refusal(text, *number, *next);
 }
 
 }  // namespace
+
+const char* number_run_on_refusal(const char* text, const CToken& number, const CToken& next) {
+    if (number.m_kind != TK_NUMBER) return text;
+    if (next.m_kind == TK_NUMBER)
+        return with(text,
+                    "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
+                    "to 7: 09 is 0 and then 9); write one number, without a leading 0");
+    const std::string name = next.m_text.c_str();
+    if (number.m_value == 0 && name.size() > 1 && name[0] == 'X')
+        return with(text, "0" + name + " is the number 0 and then the name " + name +
+                              ": a hexadecimal number begins with 0x, the x in lower case (0x" + name.substr(1) + ")");
+    if (!is_suffix(name)) return text;
+    return with(text, "a number takes no suffix ('" + name + "' after the number " + std::to_string(number.m_value) +
+                          " is a name of its own); write the number alone");
+}
 
 const CListNode* token_before(const CListNode* from, const CListNode* at) {
     const CListNode* last = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CListNode;
+class CToken;
 
 // "General error" for an operand that cannot begin at the token at `at`
 // (unary minus, a cast, '&', '*' of a pointer in the middle of an
@@ -45,6 +46,12 @@ const char* unexpected_identifier_refusal(const char* name);
 // The message text, with how to reach the chip's register `name` when it is
 // a register of the chip that is not predefined (char PORTD @ 0x08;).
 const char* register_refusal(const char* text, const char* name);
+
+// The message text for the token `next` where it follows the number
+// `number` with nothing between them: a suffix (10u), the rest of a
+// hexadecimal number written with a capital X (0X1F), a second number (09:
+// an octal 0, then 9); the text alone otherwise.
+const char* number_run_on_refusal(const char* text, const CToken& number, const CToken& next);
 
 // "Unexpected unar operation" for the prefix operator `prefix` ("~", "!",
 // "++", "--") before the token at `operand`, which it may not stand before

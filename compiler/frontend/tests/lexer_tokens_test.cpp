@@ -296,7 +296,11 @@ TEST_F(LexerTest, ErrorsEndTheText) {
          {"IDENT x"},
          {"line    3: Unknown preprocessor directive '#elif': #if and #elif are not part of the language; write "
           "#ifdef NAME or #ifndef NAME"}},
-        {"# define A", {}, {"line    1: Unknown preprocessor directive '#': " + directives}},
+        {"# define A",
+         {},
+         {"line    1: Unknown preprocessor directive '#': the name of a directive follows the '#' with no blank "
+          "between: write #define"}},
+        {"#\n", {}, {"line    1: Unknown preprocessor directive '#': " + directives}},
         {"#defineX 1\n", {"DEFINE 1="}, {}},
         {"#error ",
          {},

@@ -126,6 +126,24 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
          in_main("r = 09;"),
          {L7 + "Unexpected type: two numbers stand side by side (a number that begins with 0 is octal, with the "
                "digits 0 to 7: 09 is 0 and then 9); write one number, without a leading 0"}},
+        // The same in the value of a macro, of which only the first token
+        // would be used: reported where the macro stands.
+        {"PIC16F84",
+         "#define V 0X1F\n" + in_main("r = V;"),
+         {"line    8: Unexpected type: 0X1F is the number 0 and then the name X1F: a hexadecimal number begins with "
+          "0x, the x in lower case (0x1F) (in the value of the macro V)"}},
+        {"PIC16F84",
+         "#define V 10u\n" + in_main("r = V;"),
+         {"line    8: Unexpected type: a number takes no suffix ('u' after the number 10 is a name of its own); write "
+          "the number alone (in the value of the macro V)"}},
+        {"PIC16F84",
+         "#define V 09\n" + in_main("r = V;"),
+         {"line    8: Unexpected type: two numbers stand side by side (a number that begins with 0 is octal, with "
+          "the digits 0 to 7: 09 is 0 and then 9); write one number, without a leading 0 (in the value of the "
+          "macro V)"}},
+        {"PIC16F84",
+         "#define V 5abc\n" + in_main("r = V;"),
+         {"line    8: Unexpected type (in the value of the macro V)"}},
         {"PIC16F84", in_main("r = 7 / 0;"), {L7 + "Divide by Zero"}},
         {"PIC16F84",
          in_main("char m2[2][2];"),

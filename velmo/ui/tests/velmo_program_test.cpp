@@ -190,7 +190,7 @@ TEST_F(VelmoProgramTest, ExitCodes) {
          "The program has NOT been sent correctly."},
         // A command line velmo cannot read starts nothing: exit code 1.
         {"lpt abc", "-lpt abc prog.hex", none, plain, 1, "hexadecimal: 'abc' is not a number"},
-        {"unknown option", "-bogus prog.hex", none, plain, 1, "velmo: unknown option -bogus"},
+        {"unknown option", "-bogus prog.hex", none, plain, 1, "velmo: unknown switch \"-bogus\"\nusage: velmo"},
         {"no port", "-lpt 0 prog.hex", none, plain, 255, "Port address is in the wrong format"},
         // The program's chip: taken while none is chosen, with its memory size.
         {"the program's chip", "-dev 16F877 prog.hex", none, plain, 0, "3 out of 8192 words used"},
@@ -718,7 +718,7 @@ TEST_F(VelmoProgramTest, WithoutADisplayWindowsAreRefused) {
     const Case cases[] = {
         {"", false, "velmo: the main window needs a display"},
         // An option velmo does not know starts nothing, and is told with the command line's form.
-        {"-bogus", false, "velmo: unknown option -bogus\nusage: velmo [-lpt address]"},
+        {"-bogus", false, "velmo: unknown switch \"-bogus\"\nusage: velmo [-lpt address]"},
         {"-config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex -config", false, "velmo: the configuration dialog needs a display"},
         {"prog.hex", true, "needs a display (DISPLAY and WAYLAND_DISPLAY are not set): nothing has been sent."},
