@@ -45,9 +45,15 @@ else()
 endif()
 
 # A comparison of a text with a quoted mnemonic: the mnemonic after an
-# optional tab, ended by a blank, a tab or the quote.
-set(compare "(starts_with|begins_with|begins_with_nocase|strncmp|compare_prefix_nocase|equal_nocase|strstr|rfind|==|!=)")
+# optional tab, ended by a blank, a tab or the quote, either among the
+# arguments of a comparing call (starts_with(text, "\tbank "), a row looked
+# up by its spelling, sx_instruction("jmp")) or beside == or != ("jmp" ==
+# word). A code emitter that writes a line under a condition
+# (if (width != 16) add("\tdec ...")) compares a number, not the text.
 set(quoted "\"(\\\\t)?(${words})( |\\\\t|\")")
+set(call "(starts_with|begins_with|begins_with_nocase|strncmp|compare_prefix_nocase|equal_nocase|strstr|rfind|pic_instruction|sx_instruction) *\\(([^;()]|\\(([^;()]|\\([^;()]*\\))*\\))*\\(?")
+set(compare "(${call}|(==|!=) *)${quoted}")
+set(compared "\"(\\\\t)?(${words})(( |\\\\t)[^\"]*)?\" *(==|!=)")
 set(faults 0)
 set(excepted)
 foreach(file IN LISTS files)
@@ -56,9 +62,12 @@ foreach(file IN LISTS files)
   else()
     file(RELATIVE_PATH path ${ZEK_SOURCE_DIR} ${file})
   endif()
-  file(STRINGS ${file} lines REGEX "${compare}.*${quoted}")
+  file(STRINGS ${file} lines REGEX "${quoted}")
   foreach(line IN LISTS lines)
-    string(REGEX MATCH "${compare}[^;]*${quoted}" found "${line}")
+    string(REGEX MATCH "${compare}" found "${line}")
+    if(NOT found)
+      string(REGEX MATCH "${compared}" found "${line}")
+    endif()
     if(NOT found)
       continue()
     endif()

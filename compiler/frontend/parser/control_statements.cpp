@@ -11,6 +11,7 @@
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/conditions.h"
 #include "compiler/frontend/parser/cursor.h"
@@ -94,6 +95,14 @@ void copy_lines(CBlock* from, CBlock* to) {
     for (CListNode* n = next_node(from->lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
 }
 
+// Whether the line selects a bank or a page: the compiler's bank and page
+// lines on every chip, and the user's own in any case, as the SX table reads
+// them, in capitals as in lower case.
+bool selects_bank_or_page(const char* text) {
+    const SxInstruction* row = sx_line_instruction(text);
+    return row && (row->bank == SxBankEffect::select || row->page == SxPageEffect::select);
+}
+
 // 1 when the lines hold exactly one instruction and nothing else but
 // comments and echoed source lines: no label, no bank, page or temporary
 // control line.
@@ -103,9 +112,7 @@ bool is_single_instruction(const CAsmLineList* lines) {
         const char* text = CAsmLineList::line_text(n);
         if (!text || text[0] == 0 || text[0] == '\r' || std::strncmp(text, "\t;", 2) == 0 || text[0] == ';') continue;
         if (text[0] != '\t') return false;  // a label or a control line
-        if (std::strncmp(text, "\tbank", 5) == 0 || std::strncmp(text, "\tpage", 5) == 0 ||
-            std::strncmp(text, "\tirp", 4) == 0)
-            return false;
+        if (selects_bank_or_page(text) || std::strncmp(text, "\tirp", 4) == 0) return false;
         ++instructions;
     }
     return instructions == 1;

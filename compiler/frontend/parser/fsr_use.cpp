@@ -7,6 +7,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/devices/pic_instructions.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/symbols/function.h"
@@ -83,8 +84,11 @@ bool lines_may_select_bank(const CAsmLineList* lines) {
         const char* text = CAsmLineList::line_text(n);
         const std::vector<std::string> words = text ? words_of(text) : std::vector<std::string>{};
         if (words.empty()) continue;
+        // The compiler's bank line is spelled as the SX instruction on every
+        // chip; a call may select any bank.
         const PicInstruction* row = pic_instruction(words[0]);
-        if (equal_nocase(words[0], "bank") || (row && row->flow == PicFlow::call)) return true;
+        const SxInstruction* bank = sx_instruction(words[0]);
+        if ((bank && bank->bank == SxBankEffect::select) || (row && row->flow == PicFlow::call)) return true;
         for (const std::string& w : words)
             if (w.find('_') != std::string::npos) return true;
     }

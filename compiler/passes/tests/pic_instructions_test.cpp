@@ -222,4 +222,16 @@ TEST(PicInstructionForms, AreTheRowsOfTheTable) {
     EXPECT_EQ(patterns, rows);
 }
 
+// The compiler's bank line, and one the user writes in capitals, may select
+// a bank to the front end, as the SX table's bank row says on every chip; a
+// word that only begins like it does not.
+TEST(PicBankLines, MaySelectABankInEitherCase) {
+    for (const char* line : {"\tbank 1", "\tBANK 1", "\tBank _x", "\tbanks 1"}) {
+        SCOPED_TRACE(line);
+        CAsmLineList code;
+        fill(code, {line});
+        EXPECT_EQ(lines_may_select_bank(&code), std::string(line) != "\tbanks 1");
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/check/pic_state_check.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -37,6 +38,14 @@ constexpr std::uint16_t PIC14_PROGRAM_WORDS = 0x2000;
 constexpr int MAX_PAGE_PASSES = 8;
 // The longest variable name of a bank line.
 constexpr std::size_t MAX_BANK_WORD = 255;
+
+// Whether an indented line is the compiler's bank or page line, as the
+// effect asked says: spelled as the SX instruction on every chip, read in any
+// case by its table ("\tPAGE 2048" as "\tpage 2048").
+bool selects(const char* text, SxBankEffect bank, SxPageEffect page) {
+    const SxInstruction* row = sx_line_instruction(text);
+    return row && (bank == SxBankEffect::select ? row->bank == bank : row->page == page);
+}
 
 const char REMOVE_MARK[] = "!remove!";
 const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
@@ -181,8 +190,8 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         const char* p = skip_blanks(text);
-        if (begins_with(p, "bank") && is_blank_or_end(p[4])) {
-            const char* q = skip_blanks(p + 4);
+        if (selects(text, SxBankEffect::select, SxPageEffect::keep)) {
+            const char* q = skip_blanks(skip_word(p));
             int bank;
             if (*q >= '0' && *q <= '9') {
                 bank = read_decimal(q);
@@ -326,8 +335,8 @@ void CPostPass::check_timing() {
             const char* text = text_of(node);
             if (begins_with_name(text, end)) break;
             if (!is_blank(text[0])) continue;
-            const char* p = skip_blanks(text);
-            if (begins_with(p, "page") && is_blank(p[4])) report_warning(-1, message_ring().put_text(warning.c_str()));
+            if (selects(text, SxBankEffect::keep, SxPageEffect::select))
+                report_warning(-1, message_ring().put_text(warning.c_str()));
         }
     }
 }

@@ -251,7 +251,8 @@ void CSXPostPass::check_timing() {
             const char* text = text_of(node);
             if (word_is(text, end.c_str())) break;
             if (!is_blank_or_end(text[0])) continue;
-            if (word_is(skip_blanks(text), "page"))
+            const SxInstruction* row = sx_line_instruction(text);
+            if (row && row->page == SxPageEffect::select)
                 report_warning(-1, message_ring().format_str(
                                        "Timing in '%s' is wrong because of extra 'page' instructions", name.c_str()));
         }

@@ -172,6 +172,12 @@ const BitCase BIT_CASES[] = {
      {"\tbank _c", "\tbank _b", "\tbank\t_a"},
      {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tbsf STATUS, RP0", "\tbcf STATUS, RP1", "\tbcf STATUS, RP0",
       "\tbcf STATUS, RP1"}},
+    // The bank line in any case, as the instruction table reads it.
+    {"BankLineInCapitals",
+     "PIC16F877",
+     0,
+     {"\tBANK _c", "\tBank\t_a"},
+     {"\tbcf STATUS, RP0", "\tbsf STATUS, RP1", "\tbcf STATUS, RP0", "\tbcf STATUS, RP1"}},
     // The second bank bit goes with the number of RAM banks, not with the
     // number of code pages: one code page and three banks,
     {"ThreeBanksOnePageLevelZero",
@@ -276,13 +282,14 @@ TEST_F(PostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("delay", true);
     function("plain", false);
     function("nocode", true);
-    const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "_delay__end", "\tpage 0",
-                           "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
+    // The page line in any case, as the instruction table reads it.
+    const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "  PAGE 0", "_delay__end",
+                           "\tpage 0", "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
     EXPECT_EQ(out, (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "  page 0 ", "\tpaged",
-                          "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
+                          "  PAGE 0", "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
                           "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
-    EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning, warning}));
 }
 
 struct PageCase {

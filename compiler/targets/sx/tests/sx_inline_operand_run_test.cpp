@@ -224,6 +224,31 @@ TEST_F(SxInlineOperands, CapitalsCompileAsLowerCaseOnEverySxChip) {
     }
 }
 
+// An `if` around one inline bank line compiles alike in either spelling: the
+// line is no single instruction for a skip to pass over, in capitals as in
+// lower case.
+TEST_F(SxInlineOperands, AnIfAroundOneBankLineCompilesAsInLowerCase) {
+    const std::string globals = filled_general_ram();
+    for (const SxChip& chip : SX_CHIPS) {
+        for (const char* block : {"bank 030h", "bank $50"}) {
+            std::string hex[2];
+            std::string errs[2];
+            for (int spelling = 0; spelling < 2; ++spelling) {
+                const std::string line = spelling == 0 ? block : upper(block);
+                write_file("prog.c", globals + main_with(" a = 3; b = 4;\n if (a == b)\n  asm {\n   " + line +
+                                                         "\n  }\n b = a + 1;\n g();\n"));
+                std::remove("prog.hex");
+                EXPECT_EQ(run("-P" + std::string(chip.name) + " -O2 -oprog.scn prog.c"), 0);
+                errs[spelling] = read_file("prog.err");
+                hex[spelling] = read_file("prog.hex");
+            }
+            SCOPED_TRACE(std::string(chip.name) + ": " + block);
+            EXPECT_FALSE(hex[0].empty()) << errs[0];
+            EXPECT_EQ(hex[0], hex[1]) << errs[1];
+        }
+    }
+}
+
 // The program runs alike with its bank line in either spelling: the
 // temporary after the user's bank line is reached in its own bank.
 TEST_F(SxInlineOperands, ABankLineInCapitalsRunsAsInLowerCase) {

@@ -321,11 +321,13 @@ TEST_F(SxPostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("delay", true);
     function("plain", false);
     function("nocode", true);
-    const Lines in = {"_delay__code", "\tpage 512",   "\tnop",    "  page 0 ",   "\tpaged",       "_delay__end",
-                      "\tpage 0",     "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"};
+    // The page line in any case, as the instruction table reads it.
+    const Lines in = {"_delay__code", "\tpage 512",   "\tnop",    "  page 0 ",   "\tpaged",       "\tPAGE 0",
+                      "_delay__end",  "\tpage 0",     "_plain__code", "\tPage 0", "_plain__end", "_delay__codex",
+                      "\tpage 0"};
     EXPECT_EQ(run(in), in);
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
-    EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning, warning}));
 }
 
 }  // namespace
