@@ -210,6 +210,7 @@ public:
     // The window's place on the screen with the frame the window manager
     // draws around it, also before the window manager has drawn it.
     QRect outer_geometry(const QWidget& window) const override;
+    bool moved_by_user(QWidget& window) override;
     // Moves a window so that its frame's top left corner lies at the place.
     // A window the window manager has not framed yet goes where the frame
     // it will get leaves it (as large as the others' frames), and is moved
@@ -218,6 +219,9 @@ public:
     void settle_frame(QWidget& window) override;
     // The window is placed otherwise than by move_frame_to (a stored place).
     void forget_place(QWidget& window);
+    // The place this frame asked for, while the window's frame still lies
+    // there or is being drawn around it there.
+    std::optional<QPoint> place_still_held(const QWidget& window, QRect frame) const;
     // The frame the window manager draws around the frame's windows: that of
     // a shown window, or, while none is framed, the assumed one.
     QMargins decoration() const;

@@ -95,24 +95,38 @@ void CMainFrame::forget_place(QWidget& window) {
     window.setProperty(FRAME_AWAITED, QVariant());
 }
 
+std::optional<QPoint> CMainFrame::place_still_held(const QWidget& window, QRect frame) const {
+    // The window system tells where a placed window went some time later;
+    // until then the place asked for stands, unless the window has moved
+    // further since (the user took it elsewhere).
+    const QVariant placed = window.property(PLACED_AT);
+    if (!placed.isValid()) return std::nullopt;
+    const QMargins margins = decoration();
+    const QPoint at = placed.toPoint();
+    const QPoint off = frame.topLeft() - at;
+    if (std::abs(off.x()) <= margins.left() + margins.right() + 1 &&
+        std::abs(off.y()) <= margins.top() + margins.bottom() + 1)
+        return at;
+    return std::nullopt;
+}
+
 QRect CMainFrame::outer_geometry(const QWidget& window) const {
     const QMargins margins = decoration();
     // Not framed yet: the frame will lie around the window, as large as the
     // others' frames.
     const QRect frame = is_framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(margins);
-    // The window system tells where a placed window went some time later;
-    // until then the place asked for stands, unless the window has moved
-    // further since (the user took it elsewhere).
-    const QVariant placed = window.property(PLACED_AT);
-    if (placed.isValid()) {
-        const QPoint at = placed.toPoint();
-        const QPoint off = frame.topLeft() - at;
-        if (std::abs(off.x()) <= margins.left() + margins.right() + 1 &&
-            std::abs(off.y()) <= margins.top() + margins.bottom() + 1) {
-            return {at, window.size().grownBy(margins)};
-        }
-    }
+    if (const std::optional<QPoint> at = place_still_held(window, frame)) return {*at, window.size().grownBy(margins)};
     return frame;
+}
+
+bool CMainFrame::moved_by_user(QWidget& window) {
+    const QMargins margins = decoration();
+    const QRect frame = is_framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(margins);
+    // The window system framing or shifting a window where this frame put
+    // it is no move of the user's.
+    if (place_still_held(window, frame)) return false;
+    forget_place(window);
+    return true;
 }
 
 QRect CMainFrame::corner_place(QWidget& window, int corner, int dx, int dy) const {

@@ -178,6 +178,9 @@ bool CMainFrame::AddComponentWindow(KVComponent& component, CKelvarDoc& document
     }
     fit_window_into(*this, *window);
     keep_loaded_window_clear(*window);
+    // Where it stands now is the frame's place for it: the window manager
+    // framing it there later is no change of the document.
+    if (!place_still_held(*window, outer_geometry(*window))) move_frame_to(*window, outer_geometry(*window).topLeft());
     document.SetModifiedFlag(modified);
     return true;
 }

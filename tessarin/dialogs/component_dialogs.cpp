@@ -519,8 +519,23 @@ void CPinConnectionsDialog::update_status() {
     status_label->setText(to_qt(text));
 }
 
+namespace {
+
+// Where each pin of the component goes: port and bit (or ADC channel).
+std::vector<std::pair<std::int32_t, std::int32_t>> pin_wiring(const KVComponent& component) {
+    const ComponentCalls calls(component);
+    std::vector<std::pair<std::int32_t, std::int32_t>> wiring;
+    for (std::int32_t pin = 0; pin < calls.PinCount(); ++pin) wiring.emplace_back(calls.Port(pin), calls.Bit(pin));
+    return wiring;
+}
+
+}  // namespace
+
 void run_pin_connections(CKelvarDoc& document, KVComponent& component, QWidget* parent) {
+    const auto before = pin_wiring(component);
     CPinConnectionsDialog dialog(document, component, parent);
     dialog_hooks().run(dialog);
-    document.SetModifiedFlag();
+    // Every choice went to the component at once: the flowchart changed
+    // when a pin goes elsewhere now, not merely because the dialog ran.
+    if (pin_wiring(component) != before) document.SetModifiedFlag();
 }

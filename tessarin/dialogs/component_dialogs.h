@@ -100,5 +100,5 @@ private:
 };
 
 // The Edit Pin Connections command: the dialog for the component; the
-// document is marked modified when it closes, whatever happened in it.
+// document is marked modified when it closes with a pin wired otherwise.
 void run_pin_connections(CKelvarDoc& document, KVComponent& component, QWidget* parent);

@@ -186,7 +186,7 @@ void CComponentWnd::keyReleaseEvent(QKeyEvent* event) {
 
 void CComponentWnd::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (m_laid_out && isVisible()) m_host.Document().SetModifiedFlag();
+    if (m_laid_out && isVisible() && m_host.moved_by_user(*this)) m_host.Document().SetModifiedFlag();
 }
 
 void CComponentWnd::closeEvent(QCloseEvent* event) {

@@ -37,6 +37,10 @@ public:
     virtual void place_top_right(QWidget& window) = 0;
     // The frame's own keys come first; true when the frame used the key.
     virtual bool pre_translate_key(QKeyEvent& event) = 0;
+    // False while the window stands where the frame placed it (the window
+    // system drawing its frame or settling it there); true once the user
+    // took it elsewhere.
+    virtual bool moved_by_user(QWidget& window) = 0;
 };
 
 class CComponentWnd : public QWidget, public tessarin::IControlSite {

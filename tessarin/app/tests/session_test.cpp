@@ -434,6 +434,27 @@ TEST_F(ComponentWindows, StoredPlaceComesBackFromFormatTenOnlyAndAMissingCompone
             }
             EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what;
             EXPECT_TRUE(shown.empty()) << c.what;
+            // The window manager framing the window shifts it a little: no
+            // change of the flowchart.
+            window->move(window->pos() + QPoint(1, 1));
+            EXPECT_FALSE(app->GetDocument()->IsModified()) << c.what << ": framed by the window manager";
+            // Component Connections closed without a change is no change;
+            // a pin taken elsewhere in it is.
+            KVComponent& entry = *app->GetDocument()->get_components().front();
+            app->get_component_host()->set_selected_component(&entry);
+            for (const bool rewire : {false, true}) {
+                dialog_answers = {[&](QDialog& dialog) {
+                    if (rewire) {
+                        std::int32_t bit = 0;
+                        entry.get_component()->get_Bit(0, &bit);
+                        entry.get_component()->put_Bit(0, (bit + 1) % 8);
+                    }
+                    dialog.reject();
+                }};
+                ASSERT_TRUE(frame.Execute(tessarin::ID_COMPONENT_CONNECTIONS)) << c.what;
+                EXPECT_TRUE(dialog_answers.empty()) << c.what << ": the dialog ran";
+                EXPECT_EQ(app->GetDocument()->IsModified(), rewire) << c.what << (rewire ? ": rewired" : ": unchanged");
+            }
         } else {
             ASSERT_EQ(shown.size(), 1u) << c.what;
             EXPECT_EQ(shown[0].text, tessarin_string(IDS_COMPONENT_NOT_REGISTERED));

@@ -427,7 +427,7 @@ TEST_F(ComponentDialogTest, AFailingComponentEndsTheChoiceAndKeepsWhatWasApplied
         return d.result();
     });
     run_pin_connections(*document, *document->find_component("BAD1"), nullptr);
-    EXPECT_TRUE(document->IsModified());
+    EXPECT_FALSE(document->IsModified()) << "closed with every pin where it was";
 }
 
 }  // namespace
