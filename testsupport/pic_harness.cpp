@@ -402,11 +402,12 @@ std::string chip_gpsim_name(std::string_view chip) { return "p" + chip_gpasm_nam
 
 std::string gpsim_chip_for(std::string_view chip) {
     // The catalogue's chips that gpsim 0.31 models. (It lists the PIC16CR83
-    // and PIC16CR84 too, but cannot make either.)
+    // and PIC16CR84 too, but cannot make either; its PIC16C56 takes no page
+    // bit into a goto or call, so the SX model runs that chip.)
     static const std::set<std::string> kModelled = {
-        "12c508", "12c509", "12ce518", "12ce519", "16c54",  "16c55",  "16c56",  "16c61",  "16c62",  "16c62a",
-        "16cr62", "16c63",  "16c64",   "16c65",   "16c65a", "16c71",  "16c712", "16c716", "16c72",  "16c73",
-        "16c74",  "16c84",  "16f83",   "16f84",   "16f627", "16f628", "16f873", "16f874", "16f876", "16f877",
+        "12c508", "12c509", "12ce518", "12ce519", "16c54",  "16c55",  "16c61",  "16c62",  "16c62a", "16cr62",
+        "16c63",  "16c64",  "16c65",   "16c65a",  "16c71",  "16c712", "16c716", "16c72",  "16c73",  "16c74",
+        "16c84",  "16f83",  "16f84",   "16f627",  "16f628", "16f873", "16f874", "16f876", "16f877",
     };
     // The others, by RAM layout, and the chip that has what each needs.
     static const std::map<std::string, std::string> kStandIns = {
@@ -466,7 +467,6 @@ std::string gpsim_chip_for(std::string_view chip) {
         {"12c509a", "12c509"},
         {"12cr509a", "12c509"},
         {"16cr54", "16c54"},
-        {"16cr56a", "16c56"},
     };
     const std::string name = chip_gpasm_name(chip);
     if (kModelled.count(name)) return name;

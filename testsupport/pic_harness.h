@@ -72,7 +72,8 @@ std::string twelve_bit_instruction_fault(std::string_view asm_text);
 // and at least as much program memory, the same reset word included
 // (PIC16C620A -> "16f628", PIC16C923 -> "16f877", PIC12C671 -> "12f683",
 // PIC12C508A -> "12c508"). Empty where there is none: the 12-bit chips of
-// four banks and the PIC16C52 (the SX model runs those), the chips gpasm
+// four banks, the PIC16C52 and the PIC16C56 (whose page bit gpsim ignores:
+// the SX model runs those), the chips gpasm
 // lacks, and every SX chip.
 std::string gpsim_chip_for(std::string_view chip);
 

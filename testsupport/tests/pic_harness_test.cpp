@@ -933,10 +933,26 @@ bool gpsim_runs(const std::string& chip) {
     return ok;
 }
 
-// The 12-bit chips of four banks and the PIC16C52 run on the SX model; gpasm
-// lacks the PIC16C641 and PIC16C661.
-const std::set<std::string> kModelChips = {"PIC16C52",  "PIC16C57",  "PIC16CR57", "PIC16C58",
-                                           "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
+// Whether gpsim, running code for the chip, takes the page bits into a goto:
+// from page 0, with the bit of page 1 set (PA0 on the 12-bit core, PCLATH<3>
+// on the 14-bit core), "goto 0x10" runs the code at word 0x10 of page 1,
+// which writes 2 where that of page 0 writes 1.
+bool gpsim_follows_page_bits(const std::string& chip, bool twelve_bit) {
+    const std::string page_bit = twelve_bit ? "3, 5" : "0x0A, 3";
+    const std::string text =
+        std::string("flag\tequ ") + (twelve_bit ? "0x10" : "0x20") + "\n\tORG 0\n\tclrf flag\n\tbsf " + page_bit +
+        "\n\tgoto 0x10\n\tORG 0x10\n\tmovlw 1\n\tmovwf flag\n\tbcf " + page_bit +
+        "\n\tgoto 0x20\n\tORG 0x20\nend_of_test\n\tgoto end_of_test\n\tORG " + (twelve_bit ? "0x210" : "0x810") +
+        "\n\tmovlw 2\n\tmovwf flag\n\tbcf " + page_bit + "\n\tgoto 0x20\n\tEND\n";
+    const auto r = zek_test::run_program(chip, text, {"flag"});
+    return r.ok() && r["flag"] == 2u;
+}
+
+// The 12-bit chips of four banks, the PIC16C52 and the PIC16C56 (whose page
+// bit gpsim ignores) run on the SX model; gpasm lacks the PIC16C641 and
+// PIC16C661.
+const std::set<std::string> kModelChips = {"PIC16C52", "PIC16C56",  "PIC16CR56", "PIC16C57",  "PIC16CR57",
+                                           "PIC16C58", "PIC16CR58", "PIC16C505", "PIC16C641", "PIC16C661"};
 
 std::vector<const CDeviceInfo*> catalogue_pics() {
     std::vector<const CDeviceInfo*> pics;
@@ -957,7 +973,7 @@ std::vector<std::size_t> pic_groups() {
 
 // The probe tells a chip gpsim runs from one it does not, and as many PICs
 // as there have always been run on another chip.
-TEST(HarnessStandIns, FortyEightPicsRunOnAChipWithTheirRegistersAndRam) {
+TEST(HarnessStandIns, FortySevenPicsRunOnAChipWithTheirRegistersAndRam) {
     ZEK_REQUIRE_GPUTILS();
     ASSERT_TRUE(gpsim_runs("16f628"));
     EXPECT_FALSE(gpsim_runs("16cr84"));
@@ -966,7 +982,7 @@ TEST(HarnessStandIns, FortyEightPicsRunOnAChipWithTheirRegistersAndRam) {
         const std::string runs_on = zek_test::gpsim_chip_for(device->name);
         if (!runs_on.empty() && runs_on != zek_test::chip_gpasm_name(device->name)) ++stand_ins;
     }
-    EXPECT_EQ(stand_ins, 48);
+    EXPECT_EQ(stand_ins, 47);
 }
 
 class HarnessStandIns : public ::testing::TestWithParam<std::size_t> {};
@@ -983,6 +999,12 @@ TEST_P(HarnessStandIns, EveryPicRunsOnItselfOrOnAChipWithItsRegistersAndRam) {
         EXPECT_EQ(runs_on.empty(), kModelChips.count(device.name) == 1) << runs_on;
         if (runs_on.empty()) continue;
         EXPECT_TRUE(gpsim_runs(runs_on)) << "gpsim does not run the " << runs_on;
+        // A program of more than one page jumps between them as on the chip.
+        const bool twelve_bit = device.core != CChipCore::PIC14;
+        if (device.words > (twelve_bit ? 0x200u : 0x800u)) {
+            EXPECT_TRUE(gpsim_follows_page_bits(runs_on, twelve_bit))
+                << "gpsim's " << runs_on << " does not follow the page bits";
+        }
         if (runs_on == chip) continue;
         Header own, other;
         ASSERT_TRUE(own.read(chip));

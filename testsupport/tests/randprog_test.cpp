@@ -46,6 +46,8 @@ const ShortRunLine kShortRun[] = {
     // A difference of two numbers below zero, which folds into a 16-bit
     // number, is not written where an 8-bit value is wanted.
     {"PIC12C509", "irq", "-O0;-O2;-O2 -md", 1, 30005261},
+    // A program of both pages of the PIC16C56, whose page bit gpsim ignores.
+    {"PIC16CR56", "pages", "-O0;-O2;-O2 -md", 1, 1000125},
     {"PIC16C57", "small,deep,calls,control", "-O0;-O2;-O2 -md", 10, 4000},
     // The program's last jump, into the page the code has just run on into.
     {"PIC16C57", "deep", "-O2", 1, 20007213},
