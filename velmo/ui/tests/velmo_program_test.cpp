@@ -254,7 +254,7 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         {"-cfg 1e3 prog.hex", nullptr, nullptr, 1, "'1e3' is not a number", -1, false},
         {"prog.hex -cfg", nullptr, nullptr, 1, "hexadecimal: the number is missing", -1, false},
         // Odd forms: a number is the whole next word, in one of its two forms.
-        {"-cfg=0x10 prog.hex", nullptr, nullptr, 1, "unknown option -cfg=0x10", -1, false},
+        {"-cfg=0x10 prog.hex", nullptr, nullptr, 1, "unknown switch \"-cfg=0x10\"", -1, false},
         {"-cfg 0x prog.hex", nullptr, nullptr, 1, "hexadecimal: '0x' is not a number", -1, false},
         {"-cfg 0X3FF1 prog.hex", nullptr, nullptr, 0, sent, 0x3FF1, false},
         {"-cfg ' 12' prog.hex", nullptr, nullptr, 1, "hexadecimal: ' 12' is not a number", -1, false},

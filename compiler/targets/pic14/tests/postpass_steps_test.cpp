@@ -285,9 +285,10 @@ TEST_F(PostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     // The page line in any case, as the instruction table reads it.
     const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "  PAGE 0", "_delay__end",
                            "\tpage 0", "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
-    EXPECT_EQ(out, (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "  page 0 ", "\tpaged",
-                          "  PAGE 0", "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
-                          "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
+    EXPECT_EQ(out,
+              (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "  page 0 ", "\tpaged", "  PAGE 0",
+                     "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
+                     "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
     EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning, warning}));
 }

@@ -322,9 +322,9 @@ TEST_F(SxPostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("plain", false);
     function("nocode", true);
     // The page line in any case, as the instruction table reads it.
-    const Lines in = {"_delay__code", "\tpage 512",   "\tnop",    "  page 0 ",   "\tpaged",       "\tPAGE 0",
-                      "_delay__end",  "\tpage 0",     "_plain__code", "\tPage 0", "_plain__end", "_delay__codex",
-                      "\tpage 0"};
+    const Lines in = {"_delay__code", "\tpage 512",    "\tnop",    "  page 0 ",    "\tpaged",
+                      "\tPAGE 0",     "_delay__end",   "\tpage 0", "_plain__code", "\tPage 0",
+                      "_plain__end",  "_delay__codex", "\tpage 0"};
     EXPECT_EQ(run(in), in);
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
     EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning, warning}));
