@@ -79,6 +79,16 @@ protected:
         settle();
         return true;
     }
+    // Compile > Program on the active window, as the menu gives it, and the
+    // frame's events until the programmer ended (60 s at most).
+    void program_active() {
+        frame->update_command_states();
+        ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+        frame->action(CMD_PROGRAM)->trigger();
+        ASSERT_TRUE(
+            zek_test::turn_events_until([&] { return !frame->builds().programming(); }, std::chrono::seconds(60)));
+        settle();
+    }
     std::vector<std::string> output_lines() const {
         std::vector<std::string> out;
         for (CChildWindow* child : frame->children())
@@ -1577,12 +1587,7 @@ TEST_F(Build, AnAssemblyFileGoesToTheToolsOfItsOwnFamily) {
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->kind(), KIND_ASM);
         frame->activate(window);
-        frame->update_command_states();
-        ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
-        frame->action(CMD_PROGRAM)->trigger();
-        ASSERT_TRUE(
-            zek_test::turn_events_until([&] { return !frame->builds().programming(); }, std::chrono::seconds(60)));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(program_active());
         EXPECT_TRUE(asked.empty()) << asked.front().text;
         std::vector<std::string> said;
         for (const std::string& line : c.said) said.push_back(with_dir(line));
@@ -1618,12 +1623,7 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
     ASSERT_NE(front_assembly_window(*frame), nullptr);
     auto program = [&] {
         front_assembly_window(*frame);
-        frame->update_command_states();
-        ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
-        frame->action(CMD_PROGRAM)->trigger();
-        ASSERT_TRUE(
-            zek_test::turn_events_until([&] { return !frame->builds().programming(); }, std::chrono::seconds(60)));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(program_active());
     };
     program();
     EXPECT_TRUE(output_has("Program has been sent correctly.")) << output_text();
