@@ -1,9 +1,11 @@
+#include "components/common/drawing.h"
 #include "components/common/tests/component_test_support.h"
 #include "components/dorvel/seven_segment.h"
 #include "components/interface/memory_storage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -146,6 +148,15 @@ TEST(SevenSegmentLabel, NamesEveryPortThePinsUse) {
             display.put_Bit(pin, bit);
         }
         EXPECT_EQ(display.label_lines(), c.lines);
+        // Every line stands whole in the control.
+        std::int32_t width = 0;
+        display.GetExtent(&width, nullptr);
+        for (const std::string& line : c.lines)
+            EXPECT_LE(text_extent(label_font(), QString::fromStdString(line)).width(), width) << line;
+        std::string file = std::string("Dorvel_label_") + c.name;
+        std::replace_if(
+            file.begin(), file.end(), [](char ch) { return ch == ' ' || ch == ','; }, '_');
+        component_test::keep_picture(component_test::picture(display), file);
     }
 }
 
