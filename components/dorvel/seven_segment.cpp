@@ -3,6 +3,7 @@
 #include "components/common/strings.h"
 #include "components/common/text.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -250,20 +251,35 @@ HRESULT SevenSegmentDisplay::SimMacroCall(std::int32_t id, const Variant& vParam
 std::string SevenSegmentDisplay::show_digit_code() const {
     if (!connected()) return text(m_digits == 1 ? 123 : 130);
     const std::size_t first = first_segment();
-    const char anode_port = static_cast<char>('A' + m_pins[0].port);
-    const char segment_port = static_cast<char>('A' + m_pins[first].port);
-    std::uint8_t anode_mask = 0xFF;
-    for (std::size_t i = 0; i < first; ++i) anode_mask = cleared(anode_mask, m_pins[i].bit);
-    std::uint8_t segment_mask = 0xFF;
-    for (std::size_t i = first; i < first + 8; ++i) segment_mask = cleared(segment_mask, m_pins[i].bit);
-    const std::uint8_t point_mask = cleared(0xFF, m_pins[first + 7].bit);
-    unsigned codes[10];
-    for (int v = 0; v < 10; ++v) {
-        std::uint8_t code = 0xFF;
-        for (std::size_t j = 0; j < 7; ++j)
-            if (!((kSegmentCodes[v] >> j) & 1)) code = cleared(code, m_pins[first + j].bit);
-        codes[v] = code;
-    }
+    // A group of pins port by port: the port of its first pin first (its
+    // table and value keep their plain names), then the others, each with
+    // the mask that clears the group's bits on it. Pins on one port give the
+    // code of the one port.
+    struct Share {
+        std::int32_t port;
+        char letter;
+        std::string suffix;
+        std::uint8_t mask;
+        // Pin p of the group is on this port.
+        bool has(const Pin& p) const { return p.port == port; }
+    };
+    const auto shares_of = [&](std::size_t from, std::size_t count) {
+        std::vector<std::int32_t> ports = ports_used(from, count);
+        std::stable_partition(ports.begin(), ports.end(), [&](std::int32_t port) { return port == m_pins[from].port; });
+        std::vector<Share> shares;
+        for (const std::int32_t port : ports) {
+            const char letter = static_cast<char>('A' + port);
+            Share share{port, letter, shares.empty() ? std::string() : std::string(1, letter), 0xFF};
+            for (std::size_t i = from; i < from + count; ++i)
+                if (share.has(m_pins[i])) share.mask = cleared(share.mask, m_pins[i].bit);
+            shares.push_back(std::move(share));
+        }
+        return shares;
+    };
+    const std::vector<Share> anodes = shares_of(0, first);
+    const std::vector<Share> segments = shares_of(first, 8);
+    const Pin& point_pin = m_pins[first + 7];
+    const std::uint8_t point_mask = cleared(0xFF, point_pin.bit);
     // The parameter names as the macro declares them, in the user's language.
     const char* const digit_name = m_parameters.front().c_str();
     const char* const value = m_parameters[m_parameters.size() - 2].c_str();
@@ -271,28 +287,64 @@ std::string SevenSegmentDisplay::show_digit_code() const {
     std::string text;
     if (m_digits == 4) {
         text += format_text("if (%s >= 0 && %s <= 3)\n{\n", digit_name, digit_name);
-        text += format_text("\tchar cAnode[4]={%#.2x, %#.2x, %#.2x, %#.2x};\n", 1u << (m_pins[0].bit & 7),
-                            1u << (m_pins[1].bit & 7), 1u << (m_pins[2].bit & 7), 1u << (m_pins[3].bit & 7));
+        // Entry k: the bit of anode pin k on this port, 0 for an anode elsewhere.
+        for (const Share& share : anodes) {
+            unsigned entries[4];
+            for (std::size_t k = 0; k < 4; ++k) entries[k] = share.has(m_pins[k]) ? 1u << (m_pins[k].bit & 7) : 0u;
+            text += format_text("\tchar cAnode%s[4]={%#.2x, %#.2x, %#.2x, %#.2x};\n", share.suffix.c_str(), entries[0],
+                                entries[1], entries[2], entries[3]);
+        }
     }
-    text +=
-        format_text("\tchar cCathode[10]={%#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x};\n",
-                    codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7], codes[8], codes[9]);
+    // Digit v's pattern on each port: the segments' bits set but those of the
+    // lit segments; the bits of other pins stay as the port has them.
+    for (const Share& share : segments) {
+        unsigned codes[10];
+        for (int v = 0; v < 10; ++v) {
+            std::uint8_t code = static_cast<std::uint8_t>(~share.mask);
+            for (std::size_t j = 0; j < 7; ++j)
+                if (!((kSegmentCodes[v] >> j) & 1) && share.has(m_pins[first + j]))
+                    code = cleared(code, m_pins[first + j].bit);
+            codes[v] = code;
+        }
+        text += format_text(
+            "\tchar cCathode%s[10]={%#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x, %#.2x};\n",
+            share.suffix.c_str(), codes[0], codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7],
+            codes[8], codes[9]);
+    }
     text += "\tset_bit(STATUS, RP0);\n";
-    text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
-    text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", segment_port, segment_port, unsigned{segment_mask});
+    for (const std::vector<Share>* group : {&anodes, &segments})
+        for (const Share& share : *group)
+            text += format_text("\tTRIS%c = TRIS%c & %#.2x;\n", share.letter, share.letter, unsigned{share.mask});
     text += "\tclear_bit(STATUS, RP0);\n";
-    text += format_text("\tPORT%c = PORT%c & %#.2x;\n", anode_port, anode_port, unsigned{anode_mask});
-    text += format_text("\tchar cCatValue = cCathode[%s %% 10];\n", value);
-    text += format_text("\tif (%s) cCatValue &= %#.2x;\n", point, unsigned{point_mask});
-    text += format_text("\tPORT%c = PORT%c & %#.2x | cCatValue;\n", segment_port, segment_port, unsigned{segment_mask});
-    if (m_digits == 4) {
-        text += format_text("\tPORT%c = PORT%c & %#.2x | cAnode[%s];\n", anode_port, anode_port, unsigned{anode_mask},
-                            digit_name);
-        text += "}\n";
-    } else {
-        text += format_text("\tPORT%c = PORT%c & %#.2x | %#.2x;\n", anode_port, anode_port, unsigned{anode_mask},
-                            1u << (m_pins[0].bit & 7));
+    for (const Share& share : anodes)
+        text += format_text("\tPORT%c = PORT%c & %#.2x;\n", share.letter, share.letter, unsigned{share.mask});
+    for (const Share& share : segments)
+        text += format_text("\tchar cCatValue%s = cCathode%s[%s %% 10];\n", share.suffix.c_str(), share.suffix.c_str(),
+                            value);
+    for (const Share& share : segments)
+        if (share.has(point_pin))
+            text += format_text("\tif (%s) cCatValue%s &= %#.2x;\n", point, share.suffix.c_str(), unsigned{point_mask});
+    for (const Share& share : segments)
+        text += format_text("\tPORT%c = PORT%c & %#.2x | cCatValue%s;\n", share.letter, share.letter,
+                            unsigned{share.mask}, share.suffix.c_str());
+    // The anodes last. On a port that carries segments as well, their
+    // pattern is written again with the anodes rather than read back from
+    // the pins: an open-drain pin (RA4) floats, and may read low, while its
+    // digit is dark.
+    for (const Share& share : anodes) {
+        std::uint8_t mask = share.mask;
+        std::string pattern;
+        for (const Share& shared : segments) {
+            if (shared.port != share.port) continue;
+            mask &= shared.mask;
+            pattern = " | cCatValue" + shared.suffix;
+        }
+        const std::string anode = m_digits == 4 ? format_text("cAnode%s[%s]", share.suffix.c_str(), digit_name)
+                                                : format_text("%#.2x", 1u << (m_pins[0].bit & 7));
+        text += format_text("\tPORT%c = PORT%c & %#.2x%s | %s;\n", share.letter, share.letter, unsigned{mask},
+                            pattern.c_str(), anode.c_str());
     }
+    if (m_digits == 4) text += "}\n";
     return text;
 }
 

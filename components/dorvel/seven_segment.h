@@ -81,6 +81,12 @@ public:
     };
     const std::vector<Pin>& pins() const { return m_pins; }
     int digits() const { return m_digits; }
+    // The lines of text under the digits: the anodes' connection and the
+    // cathodes' ("Anodes: PORTA, Cathodes: PORTB" on one line for four
+    // digits; "Anode: A3" and "Cathodes: PORTB" for one). A group of pins
+    // names every port its connected pins use ("PORTA/PORTB"), and n/c only
+    // when none of them is connected.
+    std::vector<std::string> label_lines() const;
 
 private:
     std::int32_t pin_count() const { return static_cast<std::int32_t>(m_pins.size()); }
@@ -89,7 +95,11 @@ private:
     std::string show_digit_code() const;
     // The first segment pin (A); the anodes come before it.
     std::size_t first_segment() const { return static_cast<std::size_t>(m_digits); }
-    std::string label() const;
+    // The ports that the connected pins first to first + count - 1 use, in
+    // ascending order.
+    std::vector<std::int32_t> ports_used(std::size_t first, std::size_t count) const;
+    // "<title> PORTx/PORTy" of those ports, or "<title> n/c".
+    std::string connection(std::int32_t title, std::size_t first, std::size_t count) const;
     // String id of this build's table, in the user's language.
     std::string text(std::int32_t id) const;
 

@@ -22,16 +22,6 @@ struct Stroke {
 constexpr Stroke kStrokes[8] = {{16, 4, 32, 4}, {40, 4, 38, 28}, {38, 40, 36, 64}, {12, 64, 28, 64},
                                 {4, 64, 6, 40}, {6, 28, 8, 4},   {14, 34, 30, 34}, {44, 64, 44, 64}};
 
-// "<title> <not connected>" or "<title> PORTx" for pins first to first + count - 1.
-std::string connection(const std::string& title, const std::string& not_connected, const std::string& port,
-                       const std::vector<SevenSegmentDisplay::Pin>& pins, std::size_t first, std::size_t count) {
-    bool connected = true;
-    for (std::size_t i = first; i < first + count; ++i)
-        connected = connected && pins[i].port != -1 && pins[i].bit != -1;
-    if (!connected) return title + " " + not_connected;
-    return title + " " + port + static_cast<char>('A' + pins[first].port);
-}
-
 }  // namespace
 
 void SevenSegmentDisplay::GetExtent(std::int32_t* width, std::int32_t* height) const {
@@ -48,17 +38,40 @@ void SevenSegmentDisplay::GetExtent(std::int32_t* width, std::int32_t* height) c
         w = std::max(200, text.width());
         h = kDigitHeight + text.height();
     }
+    // Pins split over several ports make a longer label: it is shown whole.
+    for (const std::string& line : label_lines())
+        w = std::max(w, text_extent(font, QString::fromStdString(line)).width());
     if (width) *width = w;
     if (height) *height = h;
 }
 
-std::string SevenSegmentDisplay::label() const {
-    const std::string not_connected = text(108);
-    if (m_digits == 4)
-        return connection(text(107), not_connected, text(106), m_pins, 0, 4) + ", " +
-               connection(text(109), not_connected, text(106), m_pins, 4, 8);
-    if (m_pins[0].port == -1 || m_pins[0].bit == -1) return text(107) + " " + not_connected;
-    return format_text("%s %c%d", text(107).c_str(), static_cast<char>('A' + m_pins[0].port), m_pins[0].bit);
+std::vector<std::int32_t> SevenSegmentDisplay::ports_used(std::size_t first, std::size_t count) const {
+    std::vector<std::int32_t> ports;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const Pin& p = m_pins[i];
+        if (p.port != -1 && p.bit != -1 && std::find(ports.begin(), ports.end(), p.port) == ports.end())
+            ports.push_back(p.port);
+    }
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+std::string SevenSegmentDisplay::connection(std::int32_t title, std::size_t first, std::size_t count) const {
+    const std::vector<std::int32_t> ports = ports_used(first, count);
+    if (ports.empty()) return text(title) + " " + text(108);
+    std::string line = text(title) + " ";
+    for (std::size_t k = 0; k < ports.size(); ++k)
+        line += (k == 0 ? "" : "/") + text(106) + static_cast<char>('A' + ports[k]);
+    return line;
+}
+
+std::vector<std::string> SevenSegmentDisplay::label_lines() const {
+    if (m_digits == 4) return {connection(107, 0, 4) + ", " + connection(109, first_segment(), 8)};
+    const std::string anode =
+        m_pins[0].port == -1 || m_pins[0].bit == -1
+            ? text(107) + " " + text(108)
+            : format_text("%s %c%d", text(107).c_str(), static_cast<char>('A' + m_pins[0].port), m_pins[0].bit);
+    return {anode, connection(109, first_segment(), 8)};
 }
 
 void SevenSegmentDisplay::Draw(QPainter& painter) {
@@ -87,12 +100,10 @@ void SevenSegmentDisplay::Draw(QPainter& painter) {
     painter.setFont(label_font());
     painter.setPen(Qt::black);
     const QFontMetrics metrics(painter.font());
-    if (m_digits == 4) {
-        painter.drawText(0, kDigitHeight + metrics.ascent(), QString::fromStdString(label()));
-    } else {
-        painter.drawText(0, kDigitHeight + metrics.ascent(), QString::fromStdString(label()));
-        const std::string cathodes = connection(text(109), text(108), text(106), m_pins, 1, 8);
-        painter.drawText(0, kDigitHeight + metrics.height() + metrics.ascent(), QString::fromStdString(cathodes));
+    int y = kDigitHeight + metrics.ascent();
+    for (const std::string& line : label_lines()) {
+        painter.drawText(0, y, QString::fromStdString(line));
+        y += metrics.height();
     }
     painter.restore();
 }

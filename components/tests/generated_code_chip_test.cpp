@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -119,6 +122,93 @@ TEST(GeneratedCodeOnTheChip, PinsMatchTheSimulation) {
         ASSERT_TRUE(chip.ok()) << chip.error << "\n" << chip.compiler_messages << "\n" << source.str();
         EXPECT_EQ(chip["_pa"] & want.mask[0], want.value[0]) << source.str();
         EXPECT_EQ(chip["_pb"] & want.mask[1], want.value[1]) << source.str();
+    }
+}
+
+// A display whose pins are spread over ports A and B, as the connections
+// dialog or a stored flowchart may leave them: every digit, with and without
+// its point, lights on the chip the segments the simulation lights. The
+// wirings are the one of a 16F84 whose port B is short of a pin (E on RA4)
+// and, for each chip, one drawn at random from the pins all three chips
+// drive (the seed is printed).
+TEST(GeneratedCodeOnTheChip, ShowDigitWithPinsOnTwoPortsLightsWhatTheSimulationLights) {
+    ZEK_REQUIRE_GPUTILS();
+    struct Chip {
+        const char* name;
+        // The register the flowchart's start-up writes to make port A
+        // digital, and that write.
+        const char* declaration;
+        const char* start;
+    };
+    const Chip chips[] = {{"PIC16F84", "", ""},
+                          {"PIC16F628", "char CMCON @ 0x1F;\n", "\tCMCON = 0x07;\n"},
+                          {"PIC16F877", "char ADCON1 @ 0x9F;\n", "\tADCON1 = 0x07;\n"}};
+    using Wiring = std::vector<std::pair<std::int32_t, std::int32_t>>;  // port and bit of each pin
+    // Anode(s) on port A from bit 3 down, segment E on RA4, the rest on port B.
+    const auto issue_wiring = [](int digits) {
+        Wiring wiring;
+        for (int k = 0; k < digits; ++k) wiring.emplace_back(0, 3 - k);
+        for (int j = 0; j < 8; ++j) wiring.emplace_back(j == 4 ? 0 : 1, j);
+        return wiring;
+    };
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::printf("ShowDigit's random wirings: seed %u\n", seed);
+    const auto random_wiring = [&](int digits) {
+        Wiring slots;
+        for (int bit = 0; bit <= 4; ++bit) slots.emplace_back(0, bit);
+        for (int bit = 0; bit <= 7; ++bit) slots.emplace_back(1, bit);
+        std::shuffle(slots.begin(), slots.end(), random);
+        slots.resize(static_cast<std::size_t>(digits + 8));
+        return slots;
+    };
+    for (const Chip& chip : chips) {
+        for (const int digits : {1, 4}) {
+            for (const Wiring& wiring : {issue_wiring(digits), random_wiring(digits)}) {
+                std::ostringstream trace;
+                trace << chip.name << ", " << digits << " digit(s), pins at";
+                for (const auto& [port, bit] : wiring) trace << " " << char('A' + port) << bit;
+                SCOPED_TRACE(trace.str() + " (seed " + std::to_string(seed) + ")");
+                LoadedLibrary library;
+                ASSERT_TRUE(library.open(digits == 1 ? "Dorvel1.so" : "Dorvel4.so")) << library.problem();
+                auto c = library.create(kComponentKinds[digits == 1 ? 1 : 0].class_id);
+                ASSERT_TRUE(c);
+                for (std::size_t pin = 0; pin < wiring.size(); ++pin) {
+                    c->put_Port(static_cast<std::int32_t>(pin), wiring[pin].first);
+                    c->put_Bit(static_cast<std::int32_t>(pin), wiring[pin].second);
+                }
+                c->StartSimulation();
+                std::ostringstream source;
+                source << chip.declaration;
+                std::vector<zek_test::Var> variables;
+                for (int v = 0; v < 10; ++v) {
+                    source << "char pa" << v << ";\nchar pb" << v << ";\n";
+                    variables.push_back("_pa" + std::to_string(v));
+                    variables.push_back("_pb" + std::to_string(v));
+                }
+                source << macro_functions(*c, {0}) << "void main(void)\n{\n" << chip.start;
+                std::vector<PortPicture> want;
+                for (int v = 0; v < 10; ++v) {
+                    // Each digit of the four in turn, the point on every other value.
+                    std::vector<std::uint8_t> arguments{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v % 2)};
+                    if (digits == 4) arguments.insert(arguments.begin(), static_cast<std::uint8_t>(v % 4));
+                    source << "\tShowDigit(";
+                    for (std::size_t a = 0; a < arguments.size(); ++a) source << (a ? ", " : "") << int(arguments[a]);
+                    source << ");\n\tpa" << v << " = PORTA;\n\tpb" << v << " = PORTB;\n";
+                    const MacroRun run = run_macro(*c, 0, arguments);
+                    ASSERT_EQ(run.result, S_OK);
+                    want.push_back(expected_ports(*c, run.affected));
+                }
+                source << "\tasm: end_of_test\n\tasm goto end_of_test\n}\n";
+                const zek_test::RunResult run = zek_test::compile_and_run(chip.name, source.str(), {}, variables);
+                ASSERT_TRUE(run.ok()) << run.error << "\n" << run.compiler_messages << "\n" << source.str();
+                for (int v = 0; v < 10; ++v) {
+                    const std::string n = std::to_string(v);
+                    EXPECT_EQ(run["_pa" + n] & want[v].mask[0], want[v].value[0]) << "value " << v;
+                    EXPECT_EQ(run["_pb" + n] & want[v].mask[1], want[v].value[1]) << "value " << v;
+                }
+            }
+        }
     }
 }
 

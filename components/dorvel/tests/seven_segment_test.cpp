@@ -1,8 +1,12 @@
+#include "components/common/drawing.h"
 #include "components/common/tests/component_test_support.h"
 #include "components/dorvel/seven_segment.h"
 #include "components/interface/memory_storage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -70,6 +74,90 @@ TEST(SevenSegmentCode, OneDigit) {
     Variant parameters;
     display.get_MacroParameters(0, &parameters);
     EXPECT_EQ(parameters.as_strings(), (std::vector<std::string>{"Value", "DecimalPoint"}));
+}
+
+// One digit wired as a 16F84 leaves it when port B is short of a pin: the
+// anode on A3, segment E and the point on port A, the other segments on port
+// B. Each port gets its own pattern and its own writes; the anode's port,
+// which carries segments too, gets their pattern again with the anode.
+TEST(SevenSegmentCode, SegmentsSplitOverTwoPortsDriveEveryPort) {
+    SevenSegmentDisplay display(1);
+    connect_as_desired(display);
+    display.put_Port(5, 0);  // E on A4
+    display.put_Port(8, 0);  // DP on A2
+    display.put_Bit(8, 2);
+    EXPECT_EQ(macro_code(display, 0),
+              "\tchar cCathode[10]={0x40, 0x69, 0x24, 0x20, 0x09, 0x02, 0x02, 0x68, 00, 0x08};\n"
+              "\tchar cCathodeA[10]={0x04, 0x14, 0x04, 0x14, 0x14, 0x14, 0x04, 0x14, 0x04, 0x14};\n"
+              "\tset_bit(STATUS, RP0);\n"
+              "\tTRISA = TRISA & 0xf7;\n"
+              "\tTRISB = TRISB & 0x90;\n"
+              "\tTRISA = TRISA & 0xeb;\n"
+              "\tclear_bit(STATUS, RP0);\n"
+              "\tPORTA = PORTA & 0xf7;\n"
+              "\tchar cCatValue = cCathode[Value % 10];\n"
+              "\tchar cCatValueA = cCathodeA[Value % 10];\n"
+              "\tif (DecimalPoint) cCatValueA &= 0xfb;\n"
+              "\tPORTB = PORTB & 0x90 | cCatValue;\n"
+              "\tPORTA = PORTA & 0xeb | cCatValueA;\n"
+              "\tPORTA = PORTA & 0xe3 | cCatValueA | 0x08;\n");
+
+    // Four digits with anodes on ports A and C and segments on B and D.
+    SevenSegmentDisplay four(4);
+    connect_as_desired(four);
+    four.put_Port(1, 2);   // Anode 2 on C2
+    four.put_Port(10, 3);  // G on D6
+    const std::string code = macro_code(four, 0);
+    for (const char* line : {"\tchar cAnode[4]={0x08, 00, 0x02, 0x01};\n", "\tchar cAnodeC[4]={00, 0x04, 00, 00};\n",
+                             "\tchar cCathodeD[10]={0x40, 0x40, 00, 00, 00, 00, 00, 0x40, 00, 00};\n",
+                             "\tTRISC = TRISC & 0xfb;\n", "\tTRISD = TRISD & 0xbf;\n",
+                             "\tPORTD = PORTD & 0xbf | cCatValueD;\n", "\tPORTC = PORTC & 0xfb | cAnodeC[Digit];\n"})
+        EXPECT_NE(code.find(line), std::string::npos) << line << code;
+}
+
+// The line under the digits names each port the connected pins use, and n/c
+// only when none of them is connected.
+TEST(SevenSegmentLabel, NamesEveryPortThePinsUse) {
+    struct Case {
+        const char* name;
+        int digits;
+        std::vector<std::array<std::int32_t, 3>> rewired;  // pin, port, bit
+        std::vector<std::string> lines;
+    };
+    const auto all_segments = [](int first, std::int32_t port) {
+        std::vector<std::array<std::int32_t, 3>> pins;
+        for (int j = 0; j < 8; ++j) pins.push_back({first + j, port, port == -1 ? -1 : j});
+        return pins;
+    };
+    const Case cases[] = {
+        {"one port", 1, {}, {"Anode: A3", "Cathodes: PORTB"}},
+        {"E on RA4", 1, {{5, 0, 4}}, {"Anode: A3", "Cathodes: PORTA/PORTB"}},
+        {"point not connected", 1, {{8, -1, -1}}, {"Anode: A3", "Cathodes: PORTB"}},
+        {"no segment connected", 1, all_segments(1, -1), {"Anode: A3", "Cathodes: n/c"}},
+        {"anode and segment A not connected", 1, {{0, -1, -1}, {1, -1, -1}}, {"Anode: n/c", "Cathodes: PORTB"}},
+        {"four, one port each", 4, {}, {"Anodes: PORTA, Cathodes: PORTB"}},
+        {"four, split", 4, {{1, 2, 2}, {10, 3, 6}, {11, -1, -1}}, {"Anodes: PORTA/PORTC, Cathodes: PORTB/PORTD"}},
+        {"four, segments off", 4, all_segments(4, -1), {"Anodes: PORTA, Cathodes: n/c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SevenSegmentDisplay display(c.digits);
+        connect_as_desired(display);
+        for (const auto& [pin, port, bit] : c.rewired) {
+            display.put_Port(pin, port);
+            display.put_Bit(pin, bit);
+        }
+        EXPECT_EQ(display.label_lines(), c.lines);
+        // Every line stands whole in the control.
+        std::int32_t width = 0;
+        display.GetExtent(&width, nullptr);
+        for (const std::string& line : c.lines)
+            EXPECT_LE(text_extent(label_font(), QString::fromStdString(line)).width(), width) << line;
+        std::string file = std::string("Dorvel_label_") + c.name;
+        std::replace_if(
+            file.begin(), file.end(), [](char ch) { return ch == ' ' || ch == ','; }, '_');
+        component_test::keep_picture(component_test::picture(display), file);
+    }
 }
 
 TEST(SevenSegmentSimulation, CyclesAndPinsOfShowDigit) {

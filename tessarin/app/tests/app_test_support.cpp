@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace app_test {
@@ -202,6 +203,13 @@ std::function<void(QDialog&)> ChooseListText(int list, const std::string& text) 
 
 QRect framed(tessarin::CMainFrame& frame, const QWidget& window) {
     return window.geometry().marginsAdded(frame.decoration());
+}
+
+std::string installed_help_page() {
+    std::ifstream file(std::string(ZEK_BIN_DIR) + "/Tessarin Help.htm");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 }  // namespace app_test

@@ -95,4 +95,8 @@ std::function<void(QDialog&)> ChooseListText(int list, const std::string& text);
 // windows to be (the offscreen screen frames no window).
 QRect framed(tessarin::CMainFrame& frame, const QWidget& window);
 
+// The text of the help page installed beside the program; empty when it is
+// not there.
+std::string installed_help_page();
+
 }  // namespace app_test

@@ -71,4 +71,45 @@ TEST_F(Help, HelpTopicsOpensThePageOrSaysWhyNot) {
     }
 }
 
+// The help page describes each macro the LCD offers a flowchart, as the
+// attached component names it and its parameters, and says that PrintNumber
+// shows one digit, the units, which the user must otherwise find out by
+// trying.
+class ComponentHelp : public app_test::FlowchartFixture {};
+
+TEST_F(ComponentHelp, DescribesEveryMacroOfTheLcdAndThatPrintNumberShowsTheUnitsDigit) {
+    const std::string page = app_test::installed_help_page();
+    const std::size_t section = page.find("<h3>LCD Display</h3>");
+    ASSERT_NE(section, std::string::npos);
+    const std::string lcd = page.substr(section, page.find("</dl>", section) - section);
+
+    AddComponent("LCDDisplay");
+    ASSERT_FALSE(doc().get_components().empty());
+    tessarin::ITessarinComponent& c = *doc().get_components().back()->get_component();
+    tessarin::Variant names;
+    ASSERT_EQ(c.get_MacroNames(&names), tessarin::S_OK);
+    std::string print_number;
+    for (std::size_t id = 0; id < names.as_strings().size(); ++id) {
+        const auto macro = static_cast<std::int32_t>(id);
+        std::int32_t hidden = 0;
+        c.get_MacroIsPrivate(macro, &hidden);
+        if (hidden != 0) continue;
+        tessarin::Variant parameters;
+        c.get_MacroParameters(macro, &parameters);
+        std::string title = names.as_strings()[id];
+        if (!parameters.as_strings().empty()) {
+            title += "(";
+            for (std::size_t k = 0; k < parameters.as_strings().size(); ++k)
+                title += (k == 0 ? "" : ", ") + parameters.as_strings()[k];
+            title += ")";
+        }
+        const std::size_t entry = lcd.find("<dt>" + title + "</dt>");
+        EXPECT_NE(entry, std::string::npos) << title;
+        if (names.as_strings()[id] == "PrintNumber" && entry != std::string::npos)
+            print_number = lcd.substr(entry, lcd.find("</dd>", entry) - entry);
+    }
+    EXPECT_NE(print_number.find("Shows the units digit of Number only: PrintNumber(123) shows 3."), std::string::npos)
+        << print_number;
+}
+
 }  // namespace

@@ -465,11 +465,8 @@ TEST_F(MacroWindows, StoredPlacesOverTheMenuOrOffTheScreenAreFittedBack) {
 // The help page beside the program holds a topic for every dialog's "?"
 // and for every command of the menus.
 TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
-    std::ifstream file(std::string(ZEK_BIN_DIR) + "/Tessarin Help.htm");
-    ASSERT_TRUE(file) << "installed beside the program";
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
+    const std::string page = app_test::installed_help_page();
+    ASSERT_FALSE(page.empty()) << "installed beside the program";
     const int dialogs[] = {100, 130, 131, 132, 133, 134, 135, 137, 139, 154, 155, 156,
                            159, 160, 161, 162, 163, 164, 165, 173, 184, 185, 186};
     for (int dialog : dialogs) {

@@ -41,6 +41,15 @@ void all_on_port_b(tessarin::ITessarinComponent& c) {
     }
 }
 
+// One digit with segment E on RA4 beside its anode and the point on RA2,
+// the other segments on port B.
+void segments_on_two_ports(tessarin::ITessarinComponent& c) {
+    component_test::connect_as_desired(c);
+    c.put_Port(5, 0);
+    c.put_Port(8, 0);
+    c.put_Bit(8, 2);
+}
+
 void three_switches(tessarin::ITessarinComponent& c) {
     c.Control()->put_property("SwitchCount", 3);
     component_test::connect_as_desired(c);
@@ -53,6 +62,7 @@ TEST_F(FlowchartOnTheChip, PinsAndResultsMatchTheSimulation) {
     const ChipCase cases[] = {
         {"LEDOn(3)", "LEDs", all_on_port_b, {{"LEDOn", {3}, "0"}}, {}, {}},
         {"ShowDigit(0, 8, 1)", "Dorvel4", nullptr, {{"ShowDigit", {0, 8, 1}, "0"}}, {}, {}},
+        {"ShowDigit(2, 1) on two ports", "Dorvel1", segments_on_two_ports, {{"ShowDigit", {2, 1}, "0"}}, {}, {}},
         {"PrintASCII('i')", "LCDDisplay", nullptr, {{"Start", {}, "0"}, {"PrintASCII", {'i'}, "0"}}, {}, {}},
         {"ReadState",
          "Switches",
