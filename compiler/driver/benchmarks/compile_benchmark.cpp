@@ -613,6 +613,38 @@ BENCHMARK(BM_GuardLongSxProgramRefused)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// BM_GuardOversizeProgramRefused/<statements>/<chip>: a program far larger
+// than the chip holds, of functions of ten assignments each, all called
+// from main (chip 0 the PIC16F877, 1 the SX28AC): a guard timing the
+// refusal, "The program needs ... words of program memory". Each function's
+// code is held once, in the file, once it is written there: zekw_peak_KiB
+// shows the memory the refusal took.
+std::string oversize_program(int statements) {
+    std::string s = "unsigned char a;\n";
+    const int functions = statements / 10;
+    for (int f = 0; f < functions; ++f) {
+        s += "void f" + std::to_string(f) + "(void)\n{\n";
+        for (int i = 0; i < 10; ++i) s += "    a = " + std::to_string((f + i) % 256) + ";\n";
+        s += "}\n";
+    }
+    s += "void main(void)\n{\n";
+    for (int f = 0; f < functions; ++f) s += "    f" + std::to_string(f) + "();\n";
+    return s + "}\n";
+}
+
+void BM_GuardOversizeProgramRefused(benchmark::State& state) {
+    const char* chip = state.range(1) == 0 ? "PIC16F877" : "SX28AC";
+    refusal_guard(state, oversize_program(static_cast<int>(state.range(0))), {}, chip);
+    state.SetLabel(chip);
+}
+BENCHMARK(BM_GuardOversizeProgramRefused)
+    ->ArgNames({"statements", "chip"})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // BM_StartUp/<program>: what a compile from a make file or an editor costs,
 // where start-up weighs as much as the work: zekw on an empty program (0)
 // and on a generated program of about 1,000 lines (1), each run followed by

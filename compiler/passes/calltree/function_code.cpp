@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/frontend/symbols/block.h"
@@ -86,6 +87,10 @@ void CFunctionCodeList::raise_temporaries(int context, int value) {
 CAsmLineList* function_code_lines(const CFunction* function) {
     if (!function || !function->body()) return nullptr;
     return function->body()->lines();
+}
+
+void release_function_code(const CFunction* function) {
+    if (function_code_lines(function)) function->body()->replace_lines(new CAsmLineList);
 }
 
 int is_dropped_by_smart_calls(const CFunction* function, const CCompileOptions* options) {

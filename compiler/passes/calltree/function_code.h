@@ -101,6 +101,10 @@ private:
 
 // The function's body code list, or null when it has no body or no list.
 CAsmLineList* function_code_lines(const CFunction* function);
+// Frees the lines of a function's code once they are in the file, so that a
+// large program is not held twice; an empty list stays, which still tells
+// that the function has code (its locals and parameters get RAM).
+void release_function_code(const CFunction* function);
 // 1 when smart calls leave the function out: it is never called and the
 // option is on.
 int is_dropped_by_smart_calls(const CFunction* function, const CCompileOptions* options);

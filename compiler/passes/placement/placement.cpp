@@ -306,20 +306,33 @@ int variable_size(const CVariable* variable) {
     return size < 1 ? 1 : size;
 }
 
-int is_name_used(const char* name, const CAsmLineList* list) {
-    if (!name || !*name) return 0;
+namespace {
+
+// Whether the instruction line names the name, as is_name_used tells it.
+bool line_names(const char* line, const char* name, std::size_t length) {
+    if (!line || line[0] == '\0' || !is_blank_or_control(line[0]) || line[1] == ';') return false;
+    const char* at = std::strstr(line + 1, name);
+    if (!at) return false;
+    if (is_ident_char(at[-1])) return false;
+    if (is_ident_char(at[length])) return false;
+    return !std::memchr(line, ';', static_cast<std::size_t>(at - line));
+}
+
+// Whether a line from first up to and with last names the name.
+bool is_name_used_between(const char* name, const CListNode* first, const CListNode* last) {
+    if (!name || !*name) return false;
     const std::size_t length = std::strlen(name);
-    for (CListNode* n = next_node(list); n; n = next_node(n)) {
-        const char* line = CAsmLineList::line_text(n);
-        if (!line || line[0] == '\0' || !is_blank_or_control(line[0]) || line[1] == ';') continue;
-        const char* at = std::strstr(line + 1, name);
-        if (!at) continue;
-        if (is_ident_char(at[-1])) continue;
-        if (is_ident_char(at[length])) continue;
-        if (std::memchr(line, ';', static_cast<std::size_t>(at - line))) continue;
-        return 1;
+    for (const CListNode* n = first; n; n = next_node(n)) {
+        if (line_names(CAsmLineList::line_text(n), name, length)) return true;
+        if (n == last) break;
     }
-    return 0;
+    return false;
+}
+
+}  // namespace
+
+int is_name_used(const char* name, const CAsmLineList* list) {
+    return is_name_used_between(name, next_node(list), nullptr) ? 1 : 0;
 }
 
 namespace {
@@ -631,7 +644,51 @@ struct CCycleCountedVariable {
     CVariable* variable;
 };
 
-std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, const CCompileOptions& options) {
+// The lines of a function's code in the file: from its "__code" label to its
+// "__end" label.
+struct CWrittenCode {
+    const CListNode* first = nullptr;
+    const CListNode* last = nullptr;
+};
+
+// The written code of each of the functions, found in one walk of the file
+// (a function's own lines are freed once they are written). A function whose
+// code has no end label, as one without lines, has none.
+std::unordered_map<const CFunction*, CWrittenCode> written_code(const CAsmLineList& file,
+                                                                const std::vector<const CFunction*>& functions) {
+    std::unordered_map<std::string, const CFunction*> by_code_label;
+    for (const CFunction* f : functions) by_code_label.emplace(std::string(f->decorated_name()) + "__code", f);
+    std::unordered_map<const CFunction*, CWrittenCode> found;
+    const CFunction* open = nullptr;
+    const CListNode* open_at = nullptr;
+    std::string end_label;
+    for (const CListNode* n = next_node(&file); n; n = next_node(n)) {
+        const char* line = CAsmLineList::line_text(n);
+        if (!line || is_blank_or_control(line[0])) continue;
+        if (open && begins_with_word(line, end_label)) {
+            found.emplace(open, CWrittenCode{open_at, n});
+            open = nullptr;
+            continue;
+        }
+        std::size_t length = 0;
+        while (!is_blank_or_control(line[length])) ++length;
+        const auto it = by_code_label.find(std::string(line, length));
+        if (it == by_code_label.end()) continue;
+        open = it->second;
+        open_at = n;
+        end_label = std::string(open->decorated_name()) + "__end";
+    }
+    return found;
+}
+
+std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, const CCompileOptions& options,
+                                                           const CAsmLineList& file) {
+    std::vector<const CFunction*> routines;
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (f && f->is_cycle_counted() && is_placed_function(f, options)) routines.push_back(f);
+    }
+    const std::unordered_map<const CFunction*, CWrittenCode> code = written_code(file, routines);
     std::vector<CCycleCountedVariable> found;
     auto take = [&](const CFunction* f, CBlock* block, CVariable* v) {
         if (!v || v->address() != ADDRESS_NOT_SET || v->is_placeholder() || v->is_extern() || v->is_array()) return;
@@ -647,7 +704,10 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
             take(f, f->body(), CNamedList::variable_at(l));
         for (CListNode* g = next_node(compiler.table()); g; g = next_node(g)) {
             CVariable* v = CNamedList::variable_at(g);
-            if (v && is_name_used(placement_name(v).c_str(), f->body()->lines())) take(f, &compiler, v);
+            const auto written = code.find(f);
+            if (v && written != code.end() &&
+                is_name_used_between(placement_name(v).c_str(), written->second.first, written->second.last))
+                take(f, &compiler, v);
         }
     }
     return found;
@@ -660,12 +720,13 @@ std::vector<CCycleCountedVariable> cycle_counted_variables(CCompiler& compiler, 
 // passes its argument. One that finds no shared cell is placed later like
 // any other variable, and the routine's timing is warned about: the bank
 // selections that reach it are not counted.
-void place_cycle_counted_in_shared(CCompiler& compiler, CAsmLineList& out, const CCompileOptions& options) {
+void place_cycle_counted_in_shared(CCompiler& compiler, const CAsmLineList& file, CAsmLineList& out,
+                                   const CCompileOptions& options) {
     const CDeviceInfo* device = &current_chip();
     if (device->family != FAMILY_PIC || device->pages < 2 || has_twelve_bit_core(device)) return;
     CRamMap& map = *device_state().ram_map;
     if (map.bank_count() < 2) return;
-    for (const CCycleCountedVariable& entry : cycle_counted_variables(compiler, options)) {
+    for (const CCycleCountedVariable& entry : cycle_counted_variables(compiler, options, file)) {
         CVariable* v = entry.variable;
         const int size = variable_size(v);
         const std::uint16_t address = map.find_free_run(size, LEVEL_PERMANENT);
@@ -731,7 +792,7 @@ int place_ram(CAsmLineList& file, CFunctionCodeList& records, const CCompileOpti
     CListNode* at = marker;
     const std::vector<std::uint16_t> held =
         hold_shared_cells(*device_state().ram_map, context_save_cells_needed(*compiler));
-    place_cycle_counted_in_shared(*compiler, fixed, options);
+    place_cycle_counted_in_shared(*compiler, file, fixed, options);
     const int temporaries_placed = place_temporaries(file, records, &at);
     for (std::uint16_t cell : held) device_state().ram_map->free_cells(cell, 1);
     if (!temporaries_placed) return 0;

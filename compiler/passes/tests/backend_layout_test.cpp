@@ -254,6 +254,33 @@ TEST_F(BackEndLayout, SmartCallsDecideWhetherUncalledFunctionsAreWritten) {
     }
 }
 
+// A function's code is held once: when the file has it, the function's own
+// lines are gone (an uncalled one's too), so that a large program does not
+// take twice its memory; its locals and parameters still get their RAM.
+TEST_F(BackEndLayout, AFunctionsOwnLinesAreFreedOnceTheFileHasThem) {
+    for (const char* chip : {"PIC16F84", "PIC16F877"}) {
+        for (int smart : {1, 0}) {
+            SCOPED_TRACE(std::string(chip) + (smart ? " smart calls" : " -nosc"));
+            use_chip(chip);
+            m_options.m_smart_calls = smart;
+            zek_test::write_file("test.err", "");
+            const std::string text = build(PROGRAM_WITH_INTERRUPT);
+            for (const char* label : {"_main__code\r\n", "_interrupt__code\r\n", "_f__code\r\n", "_helper__code\r\n"})
+                EXPECT_NE(text.find(label), std::string::npos) << label << text;
+            EXPECT_NE(text.find("param00_f "), std::string::npos) << text;
+            EXPECT_NE(text.find("_l_f "), std::string::npos) << text;
+            for (const char* name : {"main", "interrupt", "f", "helper", "unused"}) {
+                const CFunction* f = function(name);
+                ASSERT_NE(f, nullptr) << name;
+                ASSERT_NE(f->body(), nullptr) << name;
+                const CAsmLineList* lines = f->body()->lines();
+                EXPECT_TRUE(lines == nullptr || next_node(lines) == nullptr) << name;
+            }
+            report_state().had_errors = 0;
+        }
+    }
+}
+
 TEST_F(BackEndLayout, AFunctionWithTemporariesInBothContextsIsReported) {
     const char* shared =
         "void f(void)\n{\n asm movwf _code_tmp_T++++\n asm movf _code_tmp_T----, W\n}\n"

@@ -232,7 +232,12 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
         if (interrupt_reaches_helper_routine(records)) save_work_cells_in_interrupt(compiler, *code);
 
     write_vectors(*target, file, options, main_function, interrupt_function);
+    release_function_code(interrupt_function);
     write_code(*target, file, compiler, options, main_function != nullptr);
+    // The code of every function is in the file now (or left out by smart
+    // calls): the functions' own lines go.
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n))
+        release_function_code(CFunctionList::function_at(n));
 
     // The whole program is here: an extern variable still without a
     // definition has none anywhere.

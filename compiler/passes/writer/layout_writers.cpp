@@ -337,6 +337,7 @@ void write_cycle_counted_routines(CAsmLineList& list, CCompiler& compiler, const
         list.add_line(f->decorated_name() + std::string("__code") + CRLF);
         for (CListNode* l = next_node(f->body()->lines()); l; l = next_node(l))
             list.add_line(CAsmLineList::line_text(l));
+        release_function_code(f);
     }
 }
 
@@ -381,6 +382,7 @@ void write_functions(CAsmLineList& list, CCompiler& compiler, const CCompileOpti
             }
             list.add_line(line);
         }
+        release_function_code(f);
     }
 }
 
@@ -424,4 +426,5 @@ void write_main_code(CAsmLineList& list, CCompiler& compiler) {
         else
             list.add_line(line);
     }
+    release_function_code(main_function);
 }
