@@ -201,11 +201,15 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
             return i < tokens.size() && tokens[i].code != END_OF_LINE ? &tokens[i] : nullptr;
         };
         const std::string& word = first.text;
+        // The first word's row, asked of the table in lower case as the
+        // tokenizer gives it; none for a label, a directive or a comment.
+        const SxInstruction* row = sx_instruction(word);
+        auto is = [row](SxOp op) { return row && row->op == op; };
 
         if (word == "device") {
             const Token* second = token(1);
             if (!(second && second->text == "pins52")) out.push_back(line);
-        } else if (word == "jmp" && after_reti) {
+        } else if (row && row->flow == SxFlow::jump && after_reti) {
             const Token* second = token(1);
             if (second && second->text == "$") {
                 const Token* sign = token(2);
@@ -225,7 +229,7 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
             } else {
                 out.push_back(line);
             }
-        } else if (word == "call") {
+        } else if (row && row->flow == SxFlow::call) {
             const Token* second = token(1);
             if (!second) {
                 out.push_back(line);
@@ -235,7 +239,7 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
             } else {
                 out.push_back(with_at(line, *second));
             }
-        } else if (word == "retw" && after_main) {
+        } else if (is(SxOp::retw) && after_main) {
             const Token* second = token(1);
             const std::string value = second ? second->text : "";
             if (is_skip(before)) {
@@ -254,15 +258,15 @@ std::vector<std::string> rewrite(const std::vector<std::string>& input) {
                 out.push_back("    mov w,#" + value + "\n");
                 out.push_back("    retp\n");
             }
-        } else if (word == "ret") {
+        } else if (is(SxOp::ret)) {
             out.push_back("    retp\n");
-        } else if (word == "reti") {
+        } else if (is(SxOp::reti)) {
             after_reti = true;
             out.push_back(line);
             out.push_back("    org $+2    ;Inserted for Fenwick52 debugging\n");
-        } else if (word == "page") {
+        } else if (row && row->page == SxPageEffect::select) {
             // dropped: "@" jumps set the page themselves
-        } else if (word == "bank") {
+        } else if (row && row->bank == SxBankEffect::select) {
             const Token* second = token(1);
             if (!second) {
                 out.push_back(line);

@@ -13,6 +13,7 @@ using F = SxFlow;
 using P = SxPageEffect;
 using B = SxBankEffect;
 using K = SxOperandKind;
+using O = SxOp;
 
 // The operand fields, by what they name and where they go.
 constexpr SxOperandField REGISTER{K::File, 5, 0};
@@ -40,86 +41,95 @@ constexpr SxForm form(const char* operands, std::uint16_t base, SxOperandField a
 // before "mov w,*".
 // clang-format off
 constexpr std::array<SxInstruction, 40> ROWS{{
-    // mnemonic  operands                                      native skips  flow     page       bank        register writes interrupt
-    {"mov",    "fr,w | w,fr | w,#lit | w,/fr | w,--fr | w,++fr | w,<<fr | w,>>fr | w,<>fr | w,m | m,w | m,#lit | !r,w | !option,w | w,fr-w",
-                                                               true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    // mnemonic  op          operands                                      native skips  flow     page       bank        register writes interrupt
+    {"mov",    O::mov,     "fr,w | w,fr | w,#lit | w,/fr | w,--fr | w,++fr | w,<<fr | w,>>fr | w,<>fr | w,m | m,w | m,#lit | !r,w | !option,w | w,fr-w",
+                                                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w,#*", 0xC00, LITERAL8_OR_FILE), form("w,/*", 0x240, REGISTER), form("w,--*", 0x0C0, REGISTER), form("w,++*", 0x280, REGISTER), form("w,<<*", 0x340, REGISTER), form("w,>>*", 0x300, REGISTER), form("w,<>*", 0x380, REGISTER), form("w,m", 0x042), form("m,#*", 0x050, LITERAL4), form("m,w", 0x043), form("!r*,w", 0x000, PORT), form("w,*-w", 0x080, REGISTER), form("!option,w", 0x002), form("*,w", 0x020, REGISTER), form("w,*", 0x200, REGISTER)}},
-    {"movsz",  "w,--fr | w,++fr",                              true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
+    {"movsz",  O::movsz,   "w,--fr | w,++fr",                              true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
      {form("w,--*", 0x2C0, REGISTER), form("w,++*", 0x3C0, REGISTER)}},
-    {"add",    "fr,w | w,fr",                                  true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"add",    O::add,     "fr,w | w,fr",                                  true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*,w", 0x1E0, REGISTER), form("w,*", 0x1C0, REGISTER)}},
-    {"sub",    "fr,w",                                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"sub",    O::sub,     "fr,w",                                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*,w", 0x0A0, REGISTER)}},
-    {"and",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"and",    O::and_,    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w,#*", 0xE00, LITERAL8), form("*,w", 0x160, REGISTER), form("w,*", 0x140, REGISTER)}},
-    {"or",     "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"or",     O::or_,     "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w,#*", 0xD00, LITERAL8), form("w,*", 0x100, REGISTER), form("*,w", 0x120, REGISTER)}},
-    {"xor",    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"xor",    O::xor_,    "fr,w | w,fr | w,#lit",                         true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w,#*", 0xF00, LITERAL8), form("w,*", 0x180, REGISTER), form("*,w", 0x1A0, REGISTER)}},
-    {"clr",    "fr | w | !wdt",                                true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"clr",    O::clr,     "fr | w | !wdt",                                true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w", 0x040), form("!wdt", 0x004), form("*", 0x060, REGISTER)}},
-    {"inc",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"inc",    O::inc,     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x2A0, REGISTER)}},
-    {"dec",    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"dec",    O::dec,     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x0E0, REGISTER)}},
-    {"incsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false,
+    {"incsz",  O::incsz,   "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x3E0, REGISTER)}},
-    {"decsz",  "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false,
+    {"decsz",  O::decsz,   "fr",                                           true,  true,  F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x2E0, REGISTER)}},
-    {"rl",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"rl",     O::rl,      "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x360, REGISTER)}},
-    {"rr",     "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"rr",     O::rr,      "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x320, REGISTER)}},
-    {"swap",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"swap",   O::swap,    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*", 0x3A0, REGISTER)}},
-    {"not",    "fr | w",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"not",    O::not_,    "fr | w",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("w", 0xFFF), form("*", 0x260, REGISTER)}},
-    {"setb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"setb",   O::setb,    "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*.*", 0x500, REGISTER, BIT)}},
-    {"clrb",   "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
+    {"clrb",   O::clrb,    "fr.bit",                                       true,  false, F::next,  P::keep,   B::keep,    true,  true, false,
      {form("*.*", 0x400, REGISTER, BIT)}},
-    {"test",   "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  false, false,
+    {"test",   O::test,    "fr",                                           true,  false, F::next,  P::keep,   B::keep,    true,  false, false,
      {form("*", 0x220, REGISTER)}},
-    {"sb",     "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
+    {"sb",     O::sb,      "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
      {form("*.*", 0x700, REGISTER, BIT)}},
-    {"snb",    "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
+    {"snb",    O::snb,     "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
      {form("*.*", 0x600, REGISTER, BIT)}},
-    {"jmp",    "addr9 | pc+w | w",                             true,  false, F::jump,  P::keep,   B::keep,    false, false, false,
+    {"jmp",    O::jmp,     "addr9 | pc+w | w",                             true,  false, F::jump,  P::keep,   B::keep,    false, false, false,
      {form("*", 0xA00, JUMP)}},
-    {"call",   "addr8",                                        true,  false, F::call,  P::keep,   B::unknown, false, false, false,
+    {"call",   O::call,    "addr8",                                        true,  false, F::call,  P::keep,   B::unknown, false, false, false,
      {form("*", 0x900, CALL)}},
-    {"ret",    "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, false,
+    {"ret",    O::ret,     "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, false,
      {form("", 0x00C)}},
-    {"retp",   "",                                             true,  false, F::leave, P::caller, B::keep,    false, false, false,
+    {"retp",   O::retp,    "",                                             true,  false, F::leave, P::caller, B::keep,    false, false, false,
      {form("", 0x00D)}},
-    {"reti",   "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true,
+    {"reti",   O::reti,    "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true,
      {form("", 0x00E)}},
-    {"retiw",  "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true,
+    {"retiw",  O::retiw,   "",                                             true,  false, F::leave, P::keep,   B::keep,    false, false, true,
      {form("", 0x00F)}},
-    {"retw",   "lit",                                          true,  false, F::leave, P::keep,   B::keep,    false, false, false,
+    {"retw",   O::retw,    "lit",                                          true,  false, F::leave, P::keep,   B::keep,    false, false, false,
      {form("*", 0x800, LITERAL8)}},
-    {"page",   "addr",                                         true,  false, F::next,  P::select, B::keep,    false, false, false,
+    {"page",   O::page,    "addr",                                         true,  false, F::next,  P::select, B::keep,    false, false, false,
      {form("*", 0x010, PAGE)}},
-    {"bank",   "fr",                                           true,  false, F::next,  P::keep,   B::select,  false, false, false,
+    {"bank",   O::bank,    "fr",                                           true,  false, F::next,  P::keep,   B::select,  false, false, false,
      {form("*", 0x018, BANK)}},
-    {"nop",    "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
+    {"nop",    O::nop,     "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
      {form("", 0x000)}},
-    {"sleep",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
+    {"sleep",  O::sleep,   "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
      {form("", 0x003)}},
-    {"iread",  "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
+    {"iread",  O::iread,   "",                                             true,  false, F::next,  P::keep,   B::keep,    false, false, false,
      {form("", 0x041)}},
     // The assembler's other single words, which the compiler never writes:
     // the carry and zero tests are "sb"/"snb" on 3.0 and 3.2, "skip" always
     // skips.
-    {"sc",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
-    {"snc",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
-    {"sz",     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
-    {"snz",    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
-    {"skip",   "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
-    {"clrwdt", "",                                             false, false, F::next,  P::keep,   B::keep,    false, false, false},
-    {"mode",   "lit",                                          false, false, F::next,  P::keep,   B::keep,    false, false, false},
+    {"sc",     O::sc,      "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"snc",    O::snc,     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"sz",     O::sz,      "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"snz",    O::snz,     "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"skip",   O::skip,    "",                                             false, true,  F::next,  P::keep,   B::keep,    false, false, false},
+    {"clrwdt", O::clrwdt,  "",                                             false, false, F::next,  P::keep,   B::keep,    false, false, false},
+    {"mode",   O::mode,    "lit",                                          false, false, F::next,  P::keep,   B::keep,    false, false, false},
 }};
 // clang-format on
+
+// Each row carries its own name, in the order of the names: a row added is
+// named in SxOp at its place.
+constexpr bool rows_in_order_of_their_names() {
+    for (std::size_t i = 0; i < ROWS.size(); ++i)
+        if (static_cast<std::size_t>(ROWS[i].op) != i) return false;
+    return static_cast<std::size_t>(SxOp::mode) + 1 == ROWS.size();
+}
+static_assert(rows_in_order_of_their_names(), "the rows and the names of SxOp differ");
 
 bool ends_word(char c) { return static_cast<unsigned char>(c) <= ' ' || c == ';'; }
 
@@ -366,6 +376,44 @@ bool match_sx_line(const char* text, SxParsedLine& out) {
     }
     out = SxParsedLine{};
     return false;
+}
+
+bool SxLine::has_form(std::string_view operands) const { return form && operands == form->operands; }
+
+bool SxLine::selects() const {
+    return instruction && (instruction->bank == SxBankEffect::select || instruction->page == SxPageEffect::select);
+}
+
+SxLine sx_read_line(const char* text) {
+    SxLine line;
+    if (!text) return line;
+    const bool indented = static_cast<unsigned char>(text[0]) <= ' ';
+    while (*text && static_cast<unsigned char>(*text) <= ' ') ++text;
+    if (!*text) return line;
+    if (*text == ';') {
+        line.kind = SxLineKind::comment;
+        return line;
+    }
+    std::size_t n = 0;
+    while (text[n] && !ends_word(text[n])) ++n;
+    line.word.assign(text, n);
+    if (!indented) {
+        line.kind = SxLineKind::label;
+        return line;
+    }
+    line.instruction = sx_instruction(line.word);
+    if (!line.instruction) {
+        line.kind = SxLineKind::directive;
+        return line;
+    }
+    line.kind = SxLineKind::instruction;
+    SxParsedLine parsed;
+    if (match_sx_line(text, parsed)) {
+        line.form = parsed.form;
+        line.first = std::move(parsed.first);
+        line.second = std::move(parsed.second);
+    }
+    return line;
 }
 
 std::string sx_written_line_fault(const char* line, long memory_words) {

@@ -75,8 +75,21 @@ struct SxForm {
 
 inline constexpr int SX_MAX_FORMS = 15;
 
+// Each row's own name, for the passes that tell one instruction from another
+// of the same flow and effects (a bit set from one cleared, the mask "and"
+// from an "or"): they ask for a row by it, never by its spelling. `and_`,
+// `or_`, `xor_` and `not_` because the bare words are C++ operators.
+// clang-format off
+enum class SxOp : std::uint8_t {
+    mov, movsz, add, sub, and_, or_, xor_, clr, inc, dec, incsz, decsz, rl, rr,
+    swap, not_, setb, clrb, test, sb, snb, jmp, call, ret, retp, reti, retiw, retw,
+    page, bank, nop, sleep, iread, sc, snc, sz, snz, skip, clrwdt, mode,
+};
+// clang-format on
+
 struct SxInstruction {
     const char* mnemonic;  // lower case
+    SxOp op;
     const char* operands;  // the forms it takes, as written ("fr,w | w,fr | w,#lit")
     bool native;           // the compiler writes it; the internal assembler encodes it
     bool skips;            // may skip the next instruction
@@ -176,6 +189,38 @@ struct SxParsedLine {
 // mnemonic's forms, letters in either case, blanks free around the
 // operands, up to the end or ';'. False when none does.
 bool match_sx_line(const char* text, SxParsedLine& out);
+
+// What an assembly line is, as every pass reads it.
+enum class SxLineKind : std::uint8_t {
+    empty,        // blanks and control characters only
+    comment,      // a ';' comment, in the first column or indented
+    label,        // a word in the first column: a label, with what follows it
+                  // ("loop", "arr001_ dw 1", "LIM equ 5")
+    directive,    // an indented word that no row has: org, reset, device, id,
+                  // watch, or a word the native check refuses
+    instruction,  // an indented mnemonic of a row, in any case; the compiler's
+                  // bank and page lines are the instructions of their rows,
+                  // one word each, which select a bank or a page
+};
+
+// One line as the table reads it: the passes ask it for the row, the form
+// and the operands, never the text for a spelling.
+struct SxLine {
+    SxLineKind kind = SxLineKind::empty;
+    std::string word;                            // the first word as written
+    const SxInstruction* instruction = nullptr;  // of an instruction line
+    const SxForm* form = nullptr;                // the form its operands take; nullptr for none
+    std::string first;                           // the form's operands, blanks removed
+    std::string second;
+
+    bool is(SxOp op) const { return instruction && instruction->op == op; }
+    // The line's form is the row's form with these operands ("w,#*").
+    bool has_form(std::string_view operands) const;
+    // A bank or page line: its row selects a bank or a page.
+    bool selects() const;
+};
+
+SxLine sx_read_line(const char* text);
 
 // The words of a code page.
 inline constexpr long SX_PAGE_WORDS = 512;

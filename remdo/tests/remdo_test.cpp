@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +56,9 @@ TEST(RemdoRewrite, LineByLine) {
          {"    reti\n", "    jmp const_param__code\n", "\tJMP Loop ; back\n", "\tcall\tSub\n"},
          {"    reti\n", "    org $+2    ;Inserted for Fenwick52 debugging\n", "    jmp const_param__code\n",
           "\tJMP @Loop ; back\n", "\tcall\t@Sub\n"}},
+        {"retiw is no reti: no org line, and jumps after it stay",
+         {"    retiw\n", "    jmp loop\n", "    retp\n"},
+         {"    retiw\n", "    jmp loop\n", "    retp\n"}},
         {"retw changes below _main__code only",
          {"    retw 5\n", "_main__code\n", "    retw 5\n"},
          {"    retw 5\n", "    mov w,#5\n", "    retp\n"}},
@@ -285,6 +290,43 @@ TEST_F(RemdoRun, TempAsmHasOneLineEndThroughout) {
     ASSERT_TRUE(platform::read_whole_file(folder + "/TEMP.ASM", written));
     EXPECT_EQ(written.find('\r'), std::string::npos) << written;
     EXPECT_NE(written.find("main\n    retp\n    reti\n    org $+2"), std::string::npos) << written;
+}
+
+// A file written in capitals reads as the same file in lower case: every
+// line remdo rewrites, drops or inserts is the same, and the lines it keeps
+// keep their letters.
+TEST_F(RemdoRun, AFileInCapitalsReadsAsInLowerCase) {
+    const std::string text =
+        "    device pins52\n    bank 030h\n    page loop\n    call sub\n    ret\n    reti\n    jmp $+2\n"
+        "    snb 3.2\n    jmp loop\n    jmp loop\n    retiw\n_main__code\n    sz\n    retw 5\n    retw 6\n"
+        "    retp\n    mov w, #1\nloop\n";
+    std::string capitals = text;
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string written[2];
+    for (int n = 0; n < 2; ++n) {
+        const std::string input = folder + "/prog.asm";
+        ASSERT_TRUE(platform::write_whole_file(input, n == 0 ? text : capitals));
+        std::ostringstream out, err;
+        ASSERT_EQ(remdo::remdo_main({tool, input}, out, err), 0) << err.str();
+        ASSERT_TRUE(platform::read_whole_file(folder + "/TEMP.ASM", written[n]));
+    }
+    const std::string header = remdo::rewrite({})[0] + remdo::rewrite({})[1] + remdo::rewrite({})[2];
+    EXPECT_EQ(written[0], header +
+                              "    bank 010h\n    setb fsr.4\n    call @sub\n    retp\n    reti\n"
+                              "    org $+2    ;Inserted for Fenwick52 debugging\n    jmp $+3\n    page loop\n"
+                              "    snb 3.2\n    jmp loop\n    jmp @loop\n    retiw\n    page remdo_retw_1\n"
+                              "    sz\n    jmp remdo_retw_1\n    jmp @remdo_retw_1_past\nremdo_retw_1\n"
+                              "    mov w,#5\n    retp\nremdo_retw_1_past\n    mov w,#6\n    retp\n    retp\n"
+                              "    mov w, #1\nloop\n");
+    // Alike but for the letters' case: remdo's own comment keeps its
+    // capitals in both.
+    ASSERT_EQ(written[1].substr(0, header.size()), header);
+    auto folded = [&header](std::string file) {
+        file.erase(0, header.size());
+        for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return file;
+    };
+    EXPECT_EQ(folded(written[1]), folded(written[0]));
 }
 
 TEST_F(RemdoRun, AnOutputThatCannotBeWrittenRunsNoTool) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,10 @@ TEST_F(SxInstructions, EveryReaderTakesEveryFormOfTheTable) {
                 EXPECT_EQ(parsed.form, &row.forms[i]) << "the assembler's reader";
                 EXPECT_TRUE(is_native_sx_instruction(line.c_str())) << "the native check";
                 EXPECT_NE(sx_find_pattern(line.c_str()), 0) << "the page fixer";
+                const SxLine read = sx_read_line(line.c_str());
+                EXPECT_EQ(read.kind, SxLineKind::instruction) << "the line reader";
+                EXPECT_TRUE(read.is(row.op)) << "the line reader";
+                EXPECT_EQ(read.form, &row.forms[i]) << "the line reader";
                 EXPECT_EQ(sx_written_line_fault(line.c_str(), 2048), "") << "the check of written lines";
                 CLabelTable labels;
                 labels.add_label("start", 0);
@@ -236,6 +241,79 @@ TEST_F(SxInstructions, EveryReaderTakesEveryFormOfTheTable) {
                 EXPECT_EQ(word & ~0xFFFu, 0u) << "the assembler's encoding";
             }
         }
+    }
+}
+
+// The one view of a line that every pass asks: what kind of line it is and,
+// for an instruction, its row, its form and its operands, in any case. The
+// bank and page lines are their rows' instructions, which select.
+TEST(SxLineReader, TellsEveryKindOfLineInAnyCase) {
+    using K = SxLineKind;
+    struct Case {
+        const char* text;
+        K kind;
+        const char* word;
+        std::optional<SxOp> op;
+        const char* form;  // nullptr: none
+        const char* first;
+        const char* second;
+        bool selects;
+    };
+    const Case cases[] = {
+        {"", K::empty, "", {}, nullptr, "", "", false},
+        {" \t\r\n", K::empty, "", {}, nullptr, "", "", false},
+        {"; a note", K::comment, "", {}, nullptr, "", "", false},
+        {"\t;_remove_if_next_bank_", K::comment, "", {}, nullptr, "", "", false},
+        {"label_0001\r\n", K::label, "label_0001", {}, nullptr, "", "", false},
+        {"loop\tjmp loop", K::label, "loop", {}, nullptr, "", "", false},
+        {"arr001_ dw 1,2", K::label, "arr001_", {}, nullptr, "", "", false},
+        {"LIM\tequ\t5", K::label, "LIM", {}, nullptr, "", "", false},
+        {"mov w, #5", K::label, "mov", {}, nullptr, "", "", false},
+        {"\torg 0", K::directive, "org", {}, nullptr, "", "", false},
+        {"\tRESET\tstart", K::directive, "RESET", {}, nullptr, "", "", false},
+        {"\tdevice pins52", K::directive, "device", {}, nullptr, "", "", false},
+        {"\twatch _x,8,udec", K::directive, "watch", {}, nullptr, "", "", false},
+        {"\tdjnz _x, loop", K::directive, "djnz", {}, nullptr, "", "", false},
+        {"\tmov w, #5", K::instruction, "mov", SxOp::mov, "w,#*", "5", "", false},
+        {"  MOV  W , #5 ; five", K::instruction, "MOV", SxOp::mov, "w,#*", "5", "", false},
+        {"\tMov W,_x\r\n", K::instruction, "Mov", SxOp::mov, "w,*", "_x", "", false},
+        {"\tmov w, _x-w", K::instruction, "mov", SxOp::mov, "w,*-w", "_x", "", false},
+        {"\tAND W,#255", K::instruction, "AND", SxOp::and_, "w,#*", "255", "", false},
+        {"\tSUB __md__tmp5, W", K::instruction, "SUB", SxOp::sub, "*,w", "__md__tmp5", "", false},
+        {"\tSETB STATUS.5", K::instruction, "SETB", SxOp::setb, "*.*", "STATUS", "5", false},
+        {"\tsnb 3.2", K::instruction, "snb", SxOp::snb, "*.*", "3", "2", false},
+        {"\tJMP $+2", K::instruction, "JMP", SxOp::jmp, "*", "$+2", "", false},
+        {"\tjmp\tlabel_0002 ; on", K::instruction, "jmp", SxOp::jmp, "*", "label_0002", "", false},
+        {"\tRETI", K::instruction, "RETI", SxOp::reti, "", "", "", false},
+        {"\tretiw", K::instruction, "retiw", SxOp::retiw, "", "", "", false},
+        {"\tbank 030h", K::instruction, "bank", SxOp::bank, "*", "030h", "", true},
+        {"\tBANK 030H", K::instruction, "BANK", SxOp::bank, "*", "030H", "", true},
+        {"\tPage 512", K::instruction, "Page", SxOp::page, "*", "512", "", true},
+        // A mnemonic with operands of none of its forms, or of a row with
+        // no forms: the row, and no form.
+        {"\tjmp", K::instruction, "jmp", SxOp::jmp, nullptr, "", "", false},
+        {"\tMOV _x", K::instruction, "MOV", SxOp::mov, nullptr, "", "", false},
+        {"\tSKIP", K::instruction, "SKIP", SxOp::skip, nullptr, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SxLine line = sx_read_line(c.text);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.word, c.word);
+        EXPECT_EQ(line.instruction ? std::optional<SxOp>(line.instruction->op) : std::nullopt, c.op);
+        EXPECT_EQ(line.form ? std::string(line.form->operands) : "(none)", c.form ? c.form : "(none)");
+        EXPECT_EQ(line.first, c.first);
+        EXPECT_EQ(line.second, c.second);
+        EXPECT_EQ(line.selects(), c.selects);
+    }
+}
+
+// Each row is asked for by its own name, which is the row of its spelling.
+TEST(SxLineReader, EveryRowIsTheRowOfItsMnemonic) {
+    for (const SxInstruction& row : sx_instructions()) {
+        SCOPED_TRACE(row.mnemonic);
+        EXPECT_EQ(sx_instruction(row.mnemonic), &row);
+        EXPECT_TRUE(sx_read_line(("\t" + upper(row.mnemonic)).c_str()).is(row.op));
     }
 }
 

@@ -97,7 +97,7 @@ void describe(CSelectInstruction& insn, const SxInstruction& row, const std::str
     if (!row.writes_register) return;
     if (std::string_view(row.operands) == "fr.bit") {
         // One bit: a page bit of STATUS takes the value written.
-        const bool set = std::string_view(row.mnemonic) == "setb";
+        const bool set = row.op == SxOp::setb;
         const int bit = read_decimal(second.c_str()) - FIRST_PAGE_BIT;
         if (sx_names_status(first) && bit >= 0 && bit < page_bits) {
             insn.set_mask = static_cast<std::uint8_t>(1u << (SELECT_PAGE0 + bit));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -59,6 +60,60 @@ bool is_data_label(const char* text) {
 // reads it whole, so it is never split.
 bool is_equ_line(const char* text) { return word_is(skip_blanks(skip_word(text)), "equ"); }
 
+// The label that the reset jump and the start of the code share.
+const char START_LABEL[] = "start__code";
+// The work byte of the divide routine.
+const char DIVIDE_WORK_BYTE[] = "__md__tmp5";
+
+// A jump whose operand is the label.
+bool jumps_to(const SxLine& line, std::string_view label) {
+    return line.instruction && line.instruction->flow == SxFlow::jump && line.form && line.first == label;
+}
+
+// The layout in which the compare and branch code writes a zero test: one
+// blank between the mnemonic and the operands, a blank after the comma and
+// none before it ("mov w, _x", "and w, #255", "snb 3.2"). The logical
+// operators write their own mask and test otherwise ("and w,#255",
+// "snb  3.2"), and those are left as they are.
+bool in_zero_test_layout(const char* text) {
+    const char* p = skip_word(skip_spaces(text));
+    if (p[0] != ' ' || !is_above_blank(p[1])) return false;
+    for (++p; *p && *p != ';' && *p != '\r' && *p != '\n'; ++p)
+        if (*p == ',' && (p[-1] == ' ' || p[1] != ' ')) return false;
+    return true;
+}
+
+// "and w, #255": W as it is, with Z set by it.
+bool is_zero_test_mask(const SxLine& line) {
+    if (!line.is(SxOp::and_) || !line.has_form("w,#*")) return false;
+    const SxOperand mask = sx_read_operand(line.first);
+    return mask.form == SxOperandForm::number && mask.number == 255;
+}
+
+// A skip on the zero bit, STATUS.2, either way.
+bool tests_zero(const SxLine& line) {
+    if (!line.is(SxOp::sb) && !line.is(SxOp::snb)) return false;
+    return sx_names_status(line.first) && sx_number(line.second) == 2;
+}
+
+// "jmp $+2": on past the next word.
+bool skips_one_word(const SxLine& line) {
+    if (!line.is(SxOp::jmp) || !line.form) return false;
+    const SxOperand to = sx_read_operand(line.first);
+    return to.form == SxOperandForm::here && to.value_from(0) == 2;
+}
+
+// A jump to the label right behind an add or sub of W to the divide's work
+// byte.
+bool is_divide_step_around(const char* jump_text, const char* step_text, const char* label_text) {
+    const SxLine jump = sx_read_line(jump_text);
+    const SxLine step = sx_read_line(step_text);
+    const SxLine label = sx_read_line(label_text);
+    if (!(step.is(SxOp::add) || step.is(SxOp::sub)) || !step.has_form("*,w") || step.first != DIVIDE_WORK_BYTE)
+        return false;
+    return label.kind == SxLineKind::label && jumps_to(jump, label.word);
+}
+
 class CSXPostPass {
 public:
     CSXPostPass(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
@@ -96,9 +151,10 @@ void CSXPostPass::split_labels() {
 void CSXPostPass::drop_jump_to_start() {
     CListNode* before = nullptr;
     for (CListNode* node = next_node(&m_file); node; before = node, node = next_node(node)) {
-        if (!begins_with(skip_spaces(text_of(node)), "jmp start__code")) continue;
+        const SxLine jump = sx_read_line(text_of(node));
+        if (!jumps_to(jump, START_LABEL)) continue;
         CListNode* label = next_node(node);
-        if (label && begins_with(text_of(label), "start__code")) {
+        if (label && begins_with(text_of(label), START_LABEL)) {
             m_file.remove_after(node);
             m_file.remove_after(before);
         }
@@ -108,21 +164,19 @@ void CSXPostPass::drop_jump_to_start() {
 
 void CSXPostPass::drop_zero_test_mask() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
-        const char* p = skip_spaces(text_of(node));
-        if (!begins_with(p, "mov w, ")) continue;
-        const char* operand = skip_blanks(p + 7);
-        const std::string name(operand, static_cast<std::size_t>(skip_word(operand) - operand));
+        // A register moved to W sets Z by itself.
+        const SxLine load = sx_read_line(text_of(node));
+        if (!load.is(SxOp::mov) || !load.has_form("w,*") || !in_zero_test_layout(text_of(node))) continue;
+        const std::string& name = load.first;
         if (name.size() < 2 || !current_compile().find_variable(name.c_str() + 1, true).found) continue;
         CListNode* mask = next_node(node);
         CListNode* test = next_node(mask);
-        if (!mask || !test || !begins_with(skip_spaces(text_of(mask)), "and w, #255")) continue;
-        const char* t = skip_spaces(text_of(test));
-        if (!begins_with(t, "snb 3.2") && !begins_with(t, "sb 3.2")) continue;
+        if (!mask || !test || !in_zero_test_layout(text_of(mask)) || !in_zero_test_layout(text_of(test))) continue;
+        if (!is_zero_test_mask(sx_read_line(text_of(mask))) || !tests_zero(sx_read_line(text_of(test)))) continue;
         m_file.remove_after(node);
         count_instructions_saved(1);
     }
 }
-
 
 void CSXPostPass::fold_skip_jumps() {
     if (m_options.m_opt_level == 0) return;
@@ -135,11 +189,8 @@ void CSXPostPass::fold_skip_jumps() {
         CListNode* c = next_node(b);
         if (!b || !c) return;
         CListNode* d = next_node(c);
-        const char* jump = text_of(b);
-        const char* middle = text_of(c);
-        if (d && begins_with(text_of(a), "\tjmp $+2") && begins_with(jump, "\tjmp ") &&
-            (begins_with(middle, "\tsub __md__tmp5, w") || begins_with(middle, "\tadd __md__tmp5, w")) &&
-            begins_with(text_of(d), jump + 5)) {
+        if (d && skips_one_word(sx_read_line(text_of(a))) &&
+            is_divide_step_around(text_of(b), text_of(c), text_of(d))) {
             m_file.remove_after(c);       // D
             m_file.remove_after(a);       // B
             m_file.remove_after(before);  // A
