@@ -41,7 +41,8 @@ constexpr int MAX_PAGE_PASSES = 8;
 constexpr std::size_t MAX_BANK_WORD = 255;
 
 const char REMOVE_MARK[] = "!remove!";
-const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
+// The comment of a nop that only holds a place: the mark goes, the nop stays.
+const char NOP_MARK[] = ";_remove_if_next_bank_";
 
 // The instructions that set and clear each bit, by chip group. A null text:
 // the chip has no such bit and no line is written.
@@ -158,10 +159,13 @@ void CPostPass::remove_redundant_sublw() {
 }
 
 void CPostPass::drop_nop_markers() {
-    const std::size_t marker = sizeof NOP_MARKER - 1;
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (begins_with(text, NOP_MARKER)) m_file.set_line(node, "\tnop" + std::string(text + marker));
+        const PicParsedLine line = read_pic_line(text);
+        if (!line.is(PicOp::nop)) continue;
+        const char* after = line.word.data() + line.word.size();
+        if (*after != ' ' || !begins_with(after + 1, NOP_MARK)) continue;
+        m_file.set_line(node, std::string(text, after) + std::string(after + sizeof NOP_MARK));
     }
 }
 
