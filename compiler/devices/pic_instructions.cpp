@@ -145,10 +145,12 @@ PicParsedLine split_line(const char* p, bool indented) {
     return out;
 }
 
-// The compiler's own line of the word: its word and an operand. Without
-// one, "page" is the assembler's listing directive.
+// The compiler's own line of the word. A page line has its operand: without
+// one, "page" is the assembler's listing directive. A bank line without one
+// is the post pass's to refuse.
 bool is_own_line(const PicParsedLine& line, std::string_view word) {
-    return line.kind == PicLineKind::directive && !line.operands.empty() && equal_nocase(line.word, word);
+    return line.kind == PicLineKind::directive && equal_nocase(line.word, word) &&
+           (word == BANK_WORD || !line.operands.empty());
 }
 
 PicParsedLine read_line(const char* p, bool indented) {

@@ -130,7 +130,8 @@ enum class PicLineKind : std::uint8_t {
     label,        // a word in the first column; `operands` holds what follows it
     instruction,  // an indented mnemonic of the table, in any case
     page,         // the compiler's own page line: "page" and the page's first word
-    bank,         // the compiler's own bank line: "bank" and a bank number or a variable
+    bank,         // the compiler's own bank line: "bank" and a bank number or a variable (or
+                  // nothing, which the post pass refuses)
     directive,    // any other indented word (org, equ, irp, a macro, ...)
 };
 

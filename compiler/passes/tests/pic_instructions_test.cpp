@@ -268,6 +268,7 @@ TEST(PicLineReader, TellsEachKindOfLineInEitherCase) {
         {"  PAGE 0 ", K::page, nullptr, "PAGE", "0", ""},
         {"\tbank _g+1", K::bank, nullptr, "bank", "_g+1", ""},
         {"\tBank 2", K::bank, nullptr, "Bank", "2", ""},
+        {"\tbank", K::bank, nullptr, "bank", "", ""},
         // The listing directive of the assembler, without an operand, and
         // words that only begin like the compiler's lines.
         {"\tpage", K::directive, nullptr, "page", "", ""},
