@@ -2,10 +2,11 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a pass reads an assembly line's instruction by its spelling: a
 # comparison (starts_with, begins_with, strncmp, equal_nocase, ==, ...) of a
 # line's text with a mnemonic of the instruction tables, "\tbank " or
-# "jmp" say. The passes ask the tables instead (sx_line_instruction,
-# pic_line_instruction, match_sx_line and the operand reader), so that a
-# line in capitals, or an instruction added to a table, reads the same to
-# every pass. The code emitters write instruction text and compare none; the
+# "jmp" say, also through a name that keeps a line's spelling (jump =
+# "\tgoto ", then starts_with(line, jump.c_str())). The passes ask the
+# tables instead (sx_line_instruction, read_pic_line, match_sx_line and the
+# operand reader), so that a line in capitals, or an instruction added to a
+# table, reads the same to every pass. The code emitters write instruction text and compare none; the
 # tables themselves are where the spellings live. Each comparison still to
 # go is listed in instruction_text_exceptions.txt as the file and the quoted
 # text. Run with -DZEK_SOURCE_DIR=<top of the tree>; with
@@ -54,6 +55,11 @@ set(quoted "\"(\\\\t)?(${words})( |\\\\t|\")")
 set(call "(starts_with|begins_with|begins_with_nocase|strncmp|compare_prefix_nocase|equal_nocase|strstr|rfind|pic_instruction|sx_instruction) *\\(([^;()]|\\(([^;()]|\\([^;()]*\\))*\\))*\\(?")
 set(compare "(${call}|(==|!=) *)${quoted}")
 set(compared "\"(\\\\t)?(${words})(( |\\\\t)[^\"]*)?\" *(==|!=)")
+# A line's spelling kept in a name first ("const std::string jump =
+# ... \"\\tgoto \""), then compared through the name: a tab, the mnemonic, a
+# blank or the quote, given to a name that a comparing call or == then reads.
+set(line_quoted "\"\\\\t(${words})( |\\\\t|\")")
+set(kept "([A-Za-z_][A-Za-z_0-9]*) *(\\[\\])? *(=[^=]|\\{)[^;]*${line_quoted}")
 set(faults 0)
 set(excepted)
 foreach(file IN LISTS files)
@@ -63,6 +69,28 @@ foreach(file IN LISTS files)
     file(RELATIVE_PATH path ${ZEK_SOURCE_DIR} ${file})
   endif()
   file(STRINGS ${file} lines REGEX "${quoted}")
+  # The names that keep a line's spelling, and the comparisons that read them.
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "${kept}" found "${line}")
+    if(NOT found OR CMAKE_MATCH_1 STREQUAL "return")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    string(REGEX MATCH "${line_quoted}" text "${found}")
+    string(REGEX REPLACE ".$" "" text "${text}")
+    file(STRINGS ${file} uses REGEX "(${call}[^;]*[^A-Za-z_0-9.]|(==|!=) *)${name}[^A-Za-z_0-9]|[^A-Za-z_0-9.]${name} *(==|!=)")
+    if(NOT uses)
+      continue()
+    endif()
+    if("${path} ${text}" IN_LIST exceptions)
+      list(APPEND excepted "${path} ${text}")
+      continue()
+    endif()
+    list(GET uses 0 use)
+    message(SEND_ERROR "${path} compares a line with the instruction ${text}\" itself, kept in '${name}': ask "
+                       "the instruction table (compiler/devices/sx_instructions.h, pic_instructions.h)\n  ${use}")
+    math(EXPR faults "${faults} + 1")
+  endforeach()
   foreach(line IN LISTS lines)
     string(REGEX MATCH "${compare}" found "${line}")
     if(NOT found)

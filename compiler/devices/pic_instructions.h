@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,48 @@ enum class PicFlow : std::uint8_t {
     leave,  // returns (return, retfie, retlw)
 };
 
+// Each row by name, in the order of the table: a pass that needs one
+// instruction asks whether a line's row is it, never what the line spells.
+enum class PicOp : std::uint8_t {
+    addwf,
+    andwf,
+    clrf,
+    clrw,
+    comf,
+    decf,
+    decfsz,
+    incf,
+    incfsz,
+    iorwf,
+    movf,
+    movwf,
+    nop,
+    rlf,
+    rrf,
+    subwf,
+    swapf,
+    xorwf,
+    bcf,
+    bsf,
+    btfsc,
+    btfss,
+    andlw,
+    call,
+    clrwdt,
+    goto_,
+    iorlw,
+    movlw,
+    option,
+    retlw,
+    sleep,
+    tris,
+    xorlw,
+    addlw,
+    sublw,
+    return_,
+    retfie,
+};
+
 // What the instruction does to W.
 enum class PicW : std::uint8_t {
     keep,
@@ -33,6 +76,7 @@ enum class PicW : std::uint8_t {
 
 struct PicInstruction {
     const char* mnemonic;  // lower case
+    PicOp op;
     const char* operands;  // "f,d" (register, destination), "f,b" (register, bit), "f", "k" (literal), ""
     bool twelve_bit;       // the 12-bit core has it
     bool fourteen_bit;     // the 14-bit core has it
@@ -78,3 +122,50 @@ bool pic_line_flows(const char* line, PicFlow flow);
 // Whether the line's instruction (as pic_line_instruction reads it) returns
 // from the interrupt; a comment or an operand that names it does not.
 bool pic_line_returns_from_interrupt(const char* line);
+
+// What an assembly line holds, as every PIC pass reads it.
+enum class PicLineKind : std::uint8_t {
+    blank,        // nothing but blanks and the line end
+    comment,      // ';' first, past the blanks
+    label,        // a word in the first column; `operands` holds what follows it
+    instruction,  // an indented mnemonic of the table, in any case
+    page,         // the compiler's own page line: "page" and the page's first word
+    bank,         // the compiler's own bank line: "bank" and a bank number or a variable (or
+                  // nothing, which the post pass refuses)
+    directive,    // any other indented word (org, equ, irp, a macro, ...)
+};
+
+// One line read: its kind, the row of an instruction and the operands as
+// written. The texts point into the line and end before a ';' comment or the
+// line end; blanks around each are cut.
+struct PicParsedLine {
+    PicLineKind kind = PicLineKind::blank;
+    const PicInstruction* row = nullptr;  // of an instruction
+    std::string_view word;                // the mnemonic, label or directive as written
+    std::string_view operands;            // everything after the word
+    std::string_view first;               // before the first comma: the register, literal or label
+    std::string_view second;              // after it: the destination or the bit
+
+    // The line is the instruction.
+    bool is(PicOp op) const { return row && row->op == op; }
+    // The line is the instruction, in any case, with this first operand as
+    // written ("\tADDWF PCL, F" is addwf with PCL; a register's name is
+    // case-sensitive, as the assembler reads it).
+    bool is(PicOp op, std::string_view first_operand) const;
+    // The destination of an "f,d" instruction is W ("w", "W" or 0).
+    bool to_w() const;
+};
+
+// The line in any case: "\tGOTO label_0001" reads as "\tgoto label_0001",
+// "\tPAGE 2048" as the compiler's page line.
+PicParsedLine read_pic_line(const char* line);
+// The text past a line's indentation ("goto label_0001"), read as the
+// indented line it stands in.
+PicParsedLine read_pic_indented(const char* text);
+
+// Whether the line is the compiler's own page line.
+bool is_pic_page_line(const char* line);
+// The first word of the page that the compiler's page line selects: its
+// operand's leading decimal digits (0 without any; a number past every
+// chip's memory reads as such, never wrapped); nothing for another line.
+std::optional<std::int32_t> pic_page_line_address(const char* line);

@@ -1,9 +1,11 @@
 #include "compiler/codegen/pagefix/asm_analyser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/sx_instructions.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
@@ -56,7 +58,9 @@ int CAsmAnalyser::page_line_words() const {
 }
 
 bool CAsmAnalyser::is_page_word(const char* word) const {
-    return begins_with_nocase(word, "page ") || begins_with_nocase(word, "page\t");
+    // The instruction that selects a page, followed by its operand.
+    const SxInstruction* row = sx_instruction_of_line(word);
+    return row && row->page == SxPageEffect::select && is_blank(word[std::strlen(row->mnemonic)]);
 }
 
 std::int32_t CAsmAnalyser::instruction_words(const char* word) const {

@@ -128,8 +128,9 @@ public:
     // PIC12C5XX group, 1 otherwise.
     virtual int page_line_words() const;
     // The word at the text (an instruction line past its blanks) begins a
-    // page line: "page" in any case and a blank, as the SX assembler reads
-    // it. The PIC fixers take only the compiler's lower-case page line.
+    // page line: the SX instruction that selects a page, in any case, and a
+    // blank, as the SX table reads it. The PIC fixers take the compiler's own
+    // page line as the PIC table's line reader reads it.
     virtual bool is_page_word(const char* word) const;
     // The words the instruction line's word at the text occupies: a page
     // line's, 1 for an instruction, 0 for anything else. Every count of the

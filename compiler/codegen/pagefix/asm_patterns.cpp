@@ -75,9 +75,11 @@ int is_pattern_mnemonic_word(const char* text) {
         key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length);
     }
     if (!length || !g_mnemonics.contains(key)) return 0;
-    // An instruction in any case, as the assembler reads it; the compiler's
-    // own page lines only as it writes them.
-    return !upper || pic_word_instruction(text) ? 1 : 0;
+    // An instruction or the compiler's own page line, in any case, as the
+    // instruction table's line reader reads them.
+    if (!upper) return 1;
+    const PicLineKind kind = read_pic_indented(text).kind;
+    return kind == PicLineKind::instruction || kind == PicLineKind::page ? 1 : 0;
 }
 
 namespace {

@@ -18,8 +18,8 @@ inline constexpr int ASM_PATTERN_COUNT = 52;
 extern const CAsmPattern g_asm_patterns[ASM_PATTERN_COUNT];
 
 // 1 when the word at the text, which ends at a blank, a control character,
-// ';' or the end, is the mnemonic of one of the patterns: an instruction in
-// any case, "page" in lower case only.
+// ';' or the end, is the mnemonic of one of the patterns: an instruction or
+// the compiler's page line, in any case (read_pic_indented).
 int is_pattern_mnemonic_word(const char* text);
 
 struct PicInstruction;

@@ -9,6 +9,8 @@
 #include "compiler/codegen/pagefix/asm_analyser.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/devices/pic_instructions.h"
+#include "compiler/support/str.h"
 
 using namespace asm_text;
 
@@ -17,7 +19,6 @@ namespace {
 const char DISPATCHER[] = "const_param__code";
 // The label of the long dispatcher's entries.
 const char DISPATCHER_ENTRIES[] = "const_param__table";
-const char SHORT_HEAD[] = "\taddwf PCL, F";
 const char CONST_POINTER[] = "__const_ptr__param00";
 // Words of one dispatcher entry: the argument the caller passes is the
 // entry's number times this.
@@ -45,8 +46,17 @@ std::vector<std::string> long_jump_lines(const std::string& base) {
 }
 constexpr std::int32_t LONG_HEAD_WORDS = 8;
 
-std::string long_head_first_line(const std::string& table) {
-    return "\taddlw LOW(" + table + "+" + std::to_string(LONG_HEAD_WORDS) + ")";
+// The first line of the table's long head, as long_jump_lines writes it.
+bool is_long_head(const char* text, const std::string& table) {
+    const PicParsedLine line = read_pic_line(text);
+    return line.is(PicOp::addlw) && line.operands == "LOW(" + table + "+" + std::to_string(LONG_HEAD_WORDS) + ")";
+}
+
+// The short head of a table, and the computed jump of the short dispatcher:
+// W added to the program counter.
+bool is_short_head(const char* text) {
+    const PicParsedLine line = read_pic_line(text);
+    return line.is(PicOp::addwf, "PCL") && equal_nocase(line.second, "F");
 }
 
 // The words of an instruction line (0 for labels, comments and the rest).
@@ -54,8 +64,7 @@ std::int32_t line_words(const CAsmAnalyser& analyser, const char* text) {
     if (!analyser.is_instruction_line(text)) return 0;
     const char* word = skip_blanks(text);
     if (begins_with_nocase(word, "org") && is_blank(word[3])) return 0;
-    if (begins_with_nocase(word, "page") && is_blank(word[4])) return analyser.page_line_words();
-    return 1;
+    return analyser.instruction_words(word);
 }
 
 void replace_by_lines(CAsmLineList& list, CListNode* node, const std::vector<std::string>& lines) {
@@ -87,15 +96,14 @@ std::vector<CTable> find_tables(const CAsmAnalyser& analyser, const CAsmLineList
         table.name = name;
         table.head = analyser.next_instruction(node);
         const char* head = text_of(table.head);
-        table.long_head = begins_with(head, long_head_first_line(name).c_str());
-        if (!table.long_head && !(begins_with(head, SHORT_HEAD) && is_blank_or_end(head[sizeof SHORT_HEAD - 1])))
-            continue;
+        table.long_head = is_long_head(head, name);
+        if (!table.long_head && !is_short_head(head)) continue;
         if (labels) {
             const CLabel* label = labels->find_label(name.c_str());
             table.address = label ? label->address() : 0;
             CListNode* entry = table.head;
             for (std::int32_t i = 1; i < table.entry_offset(); ++i) entry = analyser.next_instruction(entry);
-            for (entry = analyser.next_instruction(entry); entry && begins_with(text_of(entry), "\tretlw");
+            for (entry = analyser.next_instruction(entry); entry && read_pic_line(text_of(entry)).is(PicOp::retlw);
                  entry = analyser.next_instruction(entry))
                 ++table.entries;
         }
@@ -147,16 +155,20 @@ CDispatcher find_dispatcher(const CAsmAnalyser& analyser, const CAsmLineList& li
 
 // The table that a dispatcher line jumps to or reads from ("" for none).
 std::string dispatched_table(const char* text) {
+    const PicParsedLine line = read_pic_line(text);
+    constexpr std::string_view HIGH = "HIGH(";
     std::string operand;
-    if (begins_with(text, "\tgoto "))
-        operand = label_name_of(skip_blanks(text + 6));
-    else if (begins_with(text, "\tmovlw HIGH("))
-        for (const char* p = text + 12; *p && *p != '+' && *p != ')' && is_above_blank(*p); ++p) operand += *p;
+    if (line.is(PicOp::goto_) && !line.operands.empty())
+        operand = label_name_of(line.operands.data());
+    else if (line.is(PicOp::movlw) && line.first.starts_with(HIGH))
+        for (const char* p = line.first.data() + HIGH.size(); *p && *p != '+' && *p != ')' && is_above_blank(*p); ++p)
+            operand += *p;
     return is_table_name(operand) ? operand : std::string();
 }
 
 bool is_bank_bit_line(const char* text) {
-    return (begins_with(text, "\tbcf STATUS, RP") || begins_with(text, "\tbsf STATUS, RP"));
+    const PicParsedLine line = read_pic_line(text);
+    return (line.is(PicOp::bcf, "STATUS") || line.is(PicOp::bsf, "STATUS")) && line.second.starts_with("RP");
 }
 
 // Whether the short dispatcher holds: it clears PCLATH, every entry is 8
@@ -167,7 +179,7 @@ bool short_dispatcher_holds(const CAsmAnalyser& analyser, const CDispatcher& d, 
                             const std::vector<CTable>& tables) {
     std::size_t i = 0;
     while (i < d.body.size() && !analyser.is_instruction_line(text_of(d.body[i]))) ++i;
-    if (i == d.body.size() || !begins_with(text_of(d.body[i]), "\tclrf PCLATH")) return false;
+    if (i == d.body.size() || !read_pic_line(text_of(d.body[i])).is(PicOp::clrf, "PCLATH")) return false;
     const CLabel* label = labels.find_label(DISPATCHER);
     if (!label) return false;
     std::int32_t address = label->address();
@@ -176,9 +188,9 @@ bool short_dispatcher_holds(const CAsmAnalyser& analyser, const CDispatcher& d, 
     for (; i < d.body.size(); ++i) {
         const char* text = text_of(d.body[i]);
         const std::int32_t words = line_words(analyser, text);
-        if (jump < 0 && begins_with(text, SHORT_HEAD)) {
+        if (jump < 0 && is_short_head(text)) {
             jump = address;
-        } else if (jump >= 0 && begins_with(text, "\tgoto ")) {
+        } else if (jump >= 0 && read_pic_line(text).is(PicOp::goto_)) {
             const std::string table = dispatched_table(text);
             if (address - (jump + 1) != gotos * DISPATCH_ENTRY_WORDS + DISPATCH_ENTRY_WORDS - 1) return false;
             for (const CTable& t : tables)
@@ -231,8 +243,9 @@ int settle_dispatcher(const CAsmAnalyser& analyser, CAsmLineList& list, const CL
         const std::string table = dispatched_table(text);
         if (!table.empty() && std::find(table_names.begin(), table_names.end(), table) == table_names.end())
             table_names.push_back(table);
-        if (begins_with(text, "\tmovf ") ||
-            begins_with(text, ("\taddlw LOW(" + std::string(DISPATCHER_ENTRIES)).c_str())) {
+        const PicParsedLine line = read_pic_line(text);
+        if (line.is(PicOp::movf) ||
+            (line.is(PicOp::addlw) && line.first.starts_with("LOW(" + std::string(DISPATCHER_ENTRIES)))) {
             before_entries = false;
         } else if (before_entries && is_bank_bit_line(text) &&
                    std::find(bank_lines.begin(), bank_lines.end(), text) == bank_lines.end()) {

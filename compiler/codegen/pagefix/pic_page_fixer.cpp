@@ -25,16 +25,14 @@ constexpr std::uint16_t PAGE_COUNT = 4;
 
 bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") && is_blank_or_end(text[4]); }
 
-// Where a line as the compiler writes its jumps and calls goes: a tab, the
-// mnemonic (in any case) and a blank, with `operand` then the text after that
-// blank; PicFlow::next for any other line.
+// Where the line's instruction goes, with `operand` then its operand text
+// (up to the line's end); PicFlow::next for a line that holds no
+// instruction with an operand.
 PicFlow line_flow(const char* text, const char** operand = nullptr) {
-    const PicInstruction* row = pic_line_instruction(text);
-    if (!row) return PicFlow::next;
-    const char* after = text + 1 + std::strlen(row->mnemonic);
-    if (*after != ' ') return PicFlow::next;
-    if (operand) *operand = after + 1;
-    return row->flow;
+    const PicParsedLine read = read_pic_line(text);
+    if (read.kind != PicLineKind::instruction || read.operands.empty()) return PicFlow::next;
+    if (operand) *operand = read.operands.data();
+    return read.row->flow;
 }
 
 }  // namespace
@@ -82,12 +80,12 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
     return line;
 }
 
-int CPICPageFixer::is_page_line(const CListNode* node) { return node && begins_with(text_of(node), "\tpage ") ? 1 : 0; }
+int CPICPageFixer::is_page_line(const CListNode* node) { return node && is_pic_page_line(text_of(node)) ? 1 : 0; }
 
-bool CPICPageFixer::is_page_word(const char* word) const { return begins_with(word, "page "); }
+bool CPICPageFixer::is_page_word(const char* word) const { return read_pic_indented(word).kind == PicLineKind::page; }
 
 std::int32_t CPICPageFixer::page_line_operand(const CListNode* node) {
-    return read_decimal(skip_spaces(text_of(node) + 6));
+    return node ? pic_page_line_address(text_of(node)).value_or(0) : 0;
 }
 
 CInsertPoint CPICPageFixer::page_insert_point(CListNode* p1, CListNode* p2, CListNode* p3, int reuse) const {
@@ -371,7 +369,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             target = address + relative_jump_distance(operand_text + 1);
         } else if (flow == PicFlow::jump) {
             target = labelled_target(jump_operand(operand_text), labels);
-        } else if (begins_with(text, "\tpage ")) {
+        } else if (is_page_line(line)) {
             address += page_words - 1;
         }
 

@@ -63,9 +63,9 @@ public:
     // and the routine can count them.
     void set_cycle_counted_routines(std::vector<std::string> labels) { m_cycle_counted = std::move(labels); }
 
-    // The node's text begins with "\tpage " (case-sensitive): the compiler's
-    // page line, which the final pass turns into page bits. "PAGE" in
-    // capitals is the assembler's listing directive, of no word.
+    // The node's line is the compiler's page line, in any case, as the
+    // instruction table's line reader says (read_pic_line): the final pass
+    // turns it into page bits.
     static int is_page_line(const CListNode* node);
     // The same test of an instruction line's word past its blanks.
     bool is_page_word(const char* word) const override;

@@ -28,15 +28,33 @@ TEST(PicPageFixer, RecognisesSkipsAndInstructions) {
         int skip;
         int instruction;
     };
-    // Instructions in any case; the compiler's page lines only as it writes
-    // them.
+    // Instructions and the compiler's page lines in any case; "PAGE" without
+    // an operand is the assembler's listing directive.
     const std::vector<Case> cases = {
-        {"\tbtfss STATUS, Z", 1, 1}, {"\tbtfsc _x, 3", 1, 1}, {"\tdecfsz _n, 1", 1, 1},    {"\tincfsz _n, F", 1, 1},
-        {"\tBTFSC STATUS, C", 1, 1}, {"\tbtfsc\t_x,1", 1, 1}, {"\tbtfsc", 1, 1},           {"\tbtfscx _x, 1", 0, 0},
-        {" btfsc _x, 1", 0, 1},      {"\tdecf _n, F", 0, 1},  {"\tgoto label_0001", 0, 1}, {"\tpage 2048", 0, 1},
-        {"\tmovlw D'3'", 0, 1},      {"\tnop;note", 0, 1},    {"\tbank 1", 0, 0},          {"\tirp _x", 0, 0},
-        {"\tORG 0x800", 0, 0},       {"label_0001", 0, 0},    {"\t; comment", 0, 0},       {"", 0, 0},
-        {"\tGoto x", 0, 1},          {"\tPAGE 1", 0, 0},
+        {"\tbtfss STATUS, Z", 1, 1},
+        {"\tbtfsc _x, 3", 1, 1},
+        {"\tdecfsz _n, 1", 1, 1},
+        {"\tincfsz _n, F", 1, 1},
+        {"\tBTFSC STATUS, C", 1, 1},
+        {"\tbtfsc\t_x,1", 1, 1},
+        {"\tbtfsc", 1, 1},
+        {"\tbtfscx _x, 1", 0, 0},
+        {" btfsc _x, 1", 0, 1},
+        {"\tdecf _n, F", 0, 1},
+        {"\tgoto label_0001", 0, 1},
+        {"\tpage 2048", 0, 1},
+        {"\tmovlw D'3'", 0, 1},
+        {"\tnop;note", 0, 1},
+        {"\tbank 1", 0, 0},
+        {"\tirp _x", 0, 0},
+        {"\tORG 0x800", 0, 0},
+        {"label_0001", 0, 0},
+        {"\t; comment", 0, 0},
+        {"", 0, 0},
+        {"\tGoto x", 0, 1},
+        {"\tPAGE 1", 0, 1},
+        {"\tPAGE", 0, 0},
+        {"\tpage\t2048", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -220,8 +220,9 @@ TEST(LabelAddresses, APageLineIsOneWordOnThePic12c5xxChips) {
 
 // A page line counts its words in every count of the addresses exactly when
 // the fixer takes it for a page line, which the final pass turns into page
-// bits: the compiler's "page" in lower case. "PAGE" in capitals is the
-// assembler's listing directive and occupies no word.
+// bits: the compiler's "page" with its operand, in any case. "PAGE" without
+// an operand is the assembler's listing directive and occupies no word (the
+// assembler refuses the directive with an operand).
 TEST(LabelAddresses, EveryCountTakesThePageLinesTheFixerTakes) {
     struct Case {
         const char* line;
@@ -229,8 +230,8 @@ TEST(LabelAddresses, EveryCountTakesThePageLinesTheFixerTakes) {
     };
     const Case cases[] = {{"\tpage 512", true},
                           {"\tpage 0   ", true},
-                          {"\tPAGE 512", false},
-                          {"\tPage 512", false},
+                          {"\tPAGE 512", true},
+                          {"\tPage\t512", true},
                           {"\tPAGE ; a new listing page", false},
                           {"\tPAGE", false}};
     for (const char* name : {"PIC16F877", "PIC12C509"}) {

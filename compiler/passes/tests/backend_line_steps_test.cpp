@@ -60,6 +60,14 @@ TEST(BackEndJumpThreading, JumpsGoStraightToTheEndOfAChain) {
         {"labels of different lengths",
          {"\tgoto label_9999\r\n", "label_9999\r\n", "\tgoto label_10000\r\n"},
          {"\tgoto label_10000\r\n", "label_9999\r\n", "\tgoto label_10000\r\n"}},
+        // The jump as the instruction table reads it: in any case, after
+        // any blanks.
+        {"jumps in capitals and after blanks",
+         {"\tGOTO label_0001\r\n", "  Goto\tlabel_0001\r\n", "label_0001\r\n", "\tgoto label_0002\r\n"},
+         {"\tGOTO label_0002\r\n", "  Goto\tlabel_0002\r\n", "label_0001\r\n", "\tgoto label_0002\r\n"}},
+        {"a label that a jump in capitals follows",
+         {"\tgoto label_0001\r\n", "label_0001\r\n", "\tGOTO label_0002\r\n"},
+         {"\tgoto label_0002\r\n", "label_0001\r\n", "\tGOTO label_0002\r\n"}},
         {"other labels and calls are not touched",
          {"\tcall label_0001\r\n", "\tgoto _f\r\n", "_f\r\n", "\tgoto label_0002\r\n", "label_0001\r\n",
           "\tgoto label_0002\r\n"},
@@ -73,11 +81,13 @@ TEST(BackEndJumpThreading, JumpsGoStraightToTheEndOfAChain) {
         thread_jumps(list, FAMILY_PIC);
         EXPECT_EQ(list.texts(), c.out);
     }
-    // The SX jump.
+    // The SX jump, in either case; a PIC jump is no SX jump.
     CAsmLineList sx;
-    fill(sx, {"\tjmp label_0001\r\n", "label_0001\r\n", "\tjmp label_0002\r\n"});
+    fill(sx, {"\tjmp label_0001\r\n", "\tJMP label_0001\r\n", "\tgoto label_0001\r\n", "label_0001\r\n",
+              "\tJmp label_0002\r\n"});
     thread_jumps(sx, FAMILY_SX);
-    EXPECT_EQ(sx.texts(), (Lines{"\tjmp label_0002\r\n", "label_0001\r\n", "\tjmp label_0002\r\n"}));
+    EXPECT_EQ(sx.texts(), (Lines{"\tjmp label_0002\r\n", "\tJMP label_0002\r\n", "\tgoto label_0001\r\n",
+                                 "label_0001\r\n", "\tJmp label_0002\r\n"}));
 }
 
 class BackEndSteps : public BackEndFixture {};

@@ -234,4 +234,94 @@ TEST(PicBankLines, MaySelectABankInEitherCase) {
     }
 }
 
+// The line reader that every PIC pass asks: each kind of line, the
+// instruction's row and operands, in either case, with the blanks and the
+// comment around them cut.
+TEST(PicLineReader, TellsEachKindOfLineInEitherCase) {
+    using K = PicLineKind;
+    struct Case {
+        const char* line;
+        K kind;
+        const char* row;  // the mnemonic of an instruction's row
+        const char* word;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"", K::blank, nullptr, "", "", ""},
+        {" \t\r\n", K::blank, nullptr, "", "", ""},
+        {"; a comment", K::comment, nullptr, "", "", ""},
+        {"\t; goto label_0001", K::comment, nullptr, "", "", ""},
+        {"label_0001\r\n", K::label, nullptr, "label_0001", "", ""},
+        {"arr1\taddwf PCL, F", K::label, nullptr, "arr1", "addwf PCL", "F"},
+        {"\tgoto label_0001\r\n", K::instruction, "goto", "goto", "label_0001", ""},
+        {"\tGOTO label_0001\r\n", K::instruction, "goto", "GOTO", "label_0001", ""},
+        {"  Goto\t$+2 ; on", K::instruction, "goto", "Goto", "$+2", ""},
+        {"\tmovf _x, W", K::instruction, "movf", "movf", "_x", "W"},
+        {"\tMOVF _x,w\r\n", K::instruction, "movf", "MOVF", "_x", "w"},
+        {"\tbtfsc STATUS, Z ; zero", K::instruction, "btfsc", "btfsc", "STATUS", "Z"},
+        {"\tBSF STATUS , RP0", K::instruction, "bsf", "BSF", "STATUS", "RP0"},
+        {"\taddlw LOW(arr1+8)", K::instruction, "addlw", "addlw", "LOW(arr1+8)", ""},
+        {"\tRETFIE", K::instruction, "retfie", "RETFIE", "", ""},
+        {"\tpage 2048", K::page, nullptr, "page", "2048", ""},
+        {"\tpage\t2048\r\n", K::page, nullptr, "page", "2048", ""},
+        {"  PAGE 0 ", K::page, nullptr, "PAGE", "0", ""},
+        {"\tbank _g+1", K::bank, nullptr, "bank", "_g+1", ""},
+        {"\tBank 2", K::bank, nullptr, "Bank", "2", ""},
+        {"\tbank", K::bank, nullptr, "bank", "", ""},
+        // The listing directive of the assembler, without an operand, and
+        // words that only begin like the compiler's lines.
+        {"\tpage", K::directive, nullptr, "page", "", ""},
+        {"\tpaged 1", K::directive, nullptr, "paged", "1", ""},
+        {"\tbanksel _g", K::directive, nullptr, "banksel", "_g", ""},
+        {"\tORG 0", K::directive, nullptr, "ORG", "0", ""},
+        {"\tirp _a", K::directive, nullptr, "irp", "_a", ""},
+        {"\tjmp label_0001", K::directive, nullptr, "jmp", "label_0001", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const PicParsedLine line = read_pic_line(c.line);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.row ? line.row->mnemonic : nullptr, c.row ? pic_instruction(c.row)->mnemonic : nullptr);
+        EXPECT_EQ(line.word, c.word);
+        EXPECT_EQ(line.first, c.first);
+        EXPECT_EQ(line.second, c.second);
+        EXPECT_EQ(is_pic_page_line(c.line), c.kind == K::page);
+    }
+    // Each row's name is its place in the table, so that the name a pass asks
+    // for is the row of that mnemonic.
+    for (std::size_t i = 0; i < pic_instructions().size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(pic_instructions()[i].op), i) << pic_instructions()[i].mnemonic;
+    // Every row, in either case, reads as itself and no other.
+    for (const PicInstruction& row : pic_instructions())
+        for (const std::string& mnemonic : {std::string(row.mnemonic), upper(row.mnemonic)}) {
+            const PicParsedLine line = read_pic_line(("\t" + mnemonic + " 5").c_str());
+            ASSERT_EQ(line.row, &row) << mnemonic;
+            EXPECT_TRUE(line.is(row.op));
+            for (const PicInstruction& other : pic_instructions()) {
+                if (&other == &row) continue;
+                EXPECT_FALSE(line.is(other.op)) << mnemonic << " " << other.mnemonic;
+            }
+        }
+    // The operand is compared as written; the destination W in either case.
+    EXPECT_TRUE(read_pic_line("\tADDWF PCL, F").is(PicOp::addwf, "PCL"));
+    EXPECT_FALSE(read_pic_line("\taddwf pcl, F").is(PicOp::addwf, "PCL"));
+    EXPECT_TRUE(read_pic_line("\tmovf _x, w").to_w());
+    EXPECT_TRUE(read_pic_line("\tmovf _x, 0").to_w());
+    EXPECT_FALSE(read_pic_line("\tmovf _x, F").to_w());
+}
+
+// The page a page line selects, in either case; a number past every chip's
+// memory stays past it.
+TEST(PicLineReader, ReadsThePageOfAPageLine) {
+    EXPECT_EQ(pic_page_line_address("\tpage 2048"), 2048);
+    EXPECT_EQ(pic_page_line_address("\tPAGE\t6144 ; far"), 6144);
+    EXPECT_EQ(pic_page_line_address("\tpage 0   \r\n"), 0);
+    EXPECT_EQ(pic_page_line_address("\tpage x"), 0);
+    EXPECT_GT(*pic_page_line_address("\tpage 67584"), 8192);
+    EXPECT_GT(*pic_page_line_address("\tpage 99999999999999999999"), 8192);
+    EXPECT_EQ(pic_page_line_address("\tgoto 2048"), std::nullopt);
+    EXPECT_EQ(pic_page_line_address("page 2048"), std::nullopt);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/passes/writer/generate_asm.h"
@@ -54,13 +55,35 @@ std::string compiler_label_at(const char* p) {
     return std::string(p, end);
 }
 
+constexpr std::size_t NO_JUMP = std::string::npos;
+
+// Where the operand of the line's jump begins, as the family's instruction
+// table reads the line (the mnemonic in any case); NO_JUMP for a line that
+// holds no jump.
+std::size_t jump_operand_at(const char* line, std::uint32_t family) {
+    if (!line) return NO_JUMP;
+    if (family == FAMILY_PIC) {
+        const PicParsedLine read = read_pic_line(line);
+        if (!read.row || read.row->flow != PicFlow::jump || read.operands.empty()) return NO_JUMP;
+        return static_cast<std::size_t>(read.operands.data() - line);
+    }
+    const SxInstruction* row = sx_line_instruction(line);
+    if (!row || row->flow != SxFlow::jump) return NO_JUMP;
+    const char* p = line;
+    while (*p != '\0' && is_blank_or_control(*p)) ++p;
+    while (!is_blank_or_control(*p)) ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+    return static_cast<std::size_t>(p - line);
+}
+
 // The jump at the line goes to a compiler label used as it stands (no
 // "+1" or "-1" after it): that label, else empty.
-std::string plain_jump_target(const char* line, const std::string& jump) {
-    if (!starts_with(line, jump.c_str())) return {};
-    std::string target = compiler_label_at(line + jump.size());
+std::string plain_jump_target(const char* line, std::uint32_t family) {
+    const std::size_t at = jump_operand_at(line, family);
+    if (at == NO_JUMP) return {};
+    std::string target = compiler_label_at(line + at);
     if (target.empty()) return {};
-    const char after = line[jump.size() + target.size()];
+    const char after = line[at + target.size()];
     if (after == '+' || after == '-') return {};
     return target;
 }
@@ -299,7 +322,6 @@ void thread_jumps(CAsmLineList& file, std::uint32_t family) {
     // for each: which lines jump to each label, and which label lines could
     // take a round. A label line and the line after it never change kind (a
     // rewrite keeps a plain jump plain), so the candidates are found once.
-    const std::string jump = family == FAMILY_PIC ? "\tgoto " : "\tjmp ";
     struct CCandidate {
         std::string label;     // of the label line
         CListNode* jump_node;  // the plain jump that follows it
@@ -310,10 +332,10 @@ void thread_jumps(CAsmLineList& file, std::uint32_t family) {
     std::unordered_map<const CListNode*, std::size_t> candidate_of_jump;
     for (CListNode* node = next_node(&file); node; node = next_node(node)) {
         const char* line = CAsmLineList::line_text(node);
-        if (std::string target = plain_jump_target(line, jump); !target.empty()) jumps_to[target].push_back(node);
+        if (std::string target = plain_jump_target(line, family); !target.empty()) jumps_to[target].push_back(node);
         std::string label = label_alone(line);
         CListNode* next = next_node(node);
-        if (label.empty() || plain_jump_target(CAsmLineList::line_text(next), jump).empty()) continue;
+        if (label.empty() || plain_jump_target(CAsmLineList::line_text(next), family).empty()) continue;
         candidates_of[label].push_back(candidates.size());
         candidate_of_jump[next] = candidates.size();
         candidates.push_back({std::move(label), next});
@@ -322,7 +344,7 @@ void thread_jumps(CAsmLineList& file, std::uint32_t family) {
     std::set<std::size_t> ready;  // the candidates that a round would take now
     auto update = [&](std::size_t i) {
         const CCandidate& c = candidates[i];
-        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), jump);
+        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), family);
         const auto from = jumps_to.find(c.label);
         if (to != c.label && from != jumps_to.end() && !from->second.empty())
             ready.insert(i);
@@ -338,13 +360,13 @@ void thread_jumps(CAsmLineList& file, std::uint32_t family) {
     while (!ready.empty()) {
         const CCandidate& c = candidates[*ready.begin()];
         const std::string from = c.label;
-        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), jump);
+        const std::string to = plain_jump_target(CAsmLineList::line_text(c.jump_node), family);
         std::vector<CListNode*> moved;
         moved.swap(jumps_to[from]);
         std::vector<CListNode*>& into = jumps_to[to];
         for (CListNode* n : moved) {
             std::string changed = CAsmLineList::line_text(n);
-            changed.replace(jump.size(), from.size(), to);
+            changed.replace(jump_operand_at(changed.c_str(), family), from.size(), to);
             file.set_line(n, changed);
             into.push_back(n);
         }

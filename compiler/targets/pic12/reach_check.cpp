@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <strings.h>
 #include <string>
 
@@ -35,19 +34,11 @@ const char* skip_blanks(const char* p) {
     return p;
 }
 
-std::string first_word(const char* p) {
-    std::string word;
-    for (; *p && *p != ';' && static_cast<unsigned char>(*p) > ' '; ++p) word.push_back(*p);
-    return word;
-}
-
 // An entry of a constant table: a return with its value in W.
 bool is_table_entry(const PicInstruction& row) { return row.flow == PicFlow::leave && row.w == PicW::load; }
 
 // The jump into a constant table: W added to the program counter.
-bool is_computed_jump(const PicInstruction& row, const char* operand) {
-    return &row == pic_instruction("addwf") && first_word(operand) == "PCL,";
-}
+bool is_computed_jump(const PicParsedLine& line) { return line.is(PicOp::addwf, "PCL") && !line.to_w(); }
 
 bool is_org_line(const char* text) {
     return (text[0] == '\t' || text[0] == ' ') && (strncasecmp(skip_blanks(text), "org", 3) == 0) &&
@@ -95,20 +86,20 @@ void check_call_reach(const CAsmFileLines& file) {
         if (!counter.is_instruction(word)) continue;
         const std::int32_t here = address++;
         // No row for a page line, which ends a table as any other line.
-        const PicInstruction* row = pic_word_instruction(word);
+        const PicParsedLine line = read_pic_indented(word);
+        const PicInstruction* row = line.row;
         if (row && is_table_entry(*row) && table_start >= 0) {
             table_end = here;
             continue;
         }
         if (!end_table()) return;
         if (!row) continue;
-        const char* operand = skip_blanks(word + std::strlen(row->mnemonic));
-        if (is_computed_jump(*row, operand)) {
+        if (is_computed_jump(line)) {
             table_start = table_end = here + 1;
             continue;
         }
         if (row->flow == PicFlow::call) {
-            const std::string callee = first_word(operand);
+            const std::string callee(line.first);
             const CLabel* label = labels.find_label(callee.c_str());
             if (label && !reachable(label->address())) {
                 report_assembler_error(message_ring().put_text(

@@ -5,13 +5,14 @@
 #include "compiler/targets/pic14/post_pass.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
-#include "compiler/devices/sx_instructions.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/check/pic_state_check.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
@@ -39,16 +40,9 @@ constexpr int MAX_PAGE_PASSES = 8;
 // The longest variable name of a bank line.
 constexpr std::size_t MAX_BANK_WORD = 255;
 
-// Whether an indented line is the compiler's bank or page line, as the
-// effect asked says: spelled as the SX instruction on every chip, read in any
-// case by its table ("\tPAGE 2048" as "\tpage 2048").
-bool selects(const char* text, SxBankEffect bank, SxPageEffect page) {
-    const SxInstruction* row = sx_line_instruction(text);
-    return row && (bank == SxBankEffect::select ? row->bank == bank : row->page == page);
-}
-
 const char REMOVE_MARK[] = "!remove!";
-const char NOP_MARKER[] = "\tnop ;_remove_if_next_bank_";
+// The comment of a nop that only holds a place: the mark goes, the nop stays.
+const char NOP_MARK[] = ";_remove_if_next_bank_";
 
 // The instructions that set and clear each bit, by chip group. A null text:
 // the chip has no such bit and no line is written.
@@ -78,6 +72,13 @@ const CBitLines PIC12C5XX_BITS = {
 };
 
 std::string with_line_end(const char* text) { return std::string(text) + "\r\n"; }
+
+// A skip on the zero flag as the compiler writes it: "btfsc STATUS, Z",
+// "btfss 3, 2".
+bool tests_zero_flag(const PicParsedLine& line) {
+    if (!line.is(PicOp::btfsc) && !line.is(PicOp::btfss)) return false;
+    return line.operands.starts_with("STATUS, Z") || line.operands.starts_with("3, 2");
+}
 
 bool is_sx_chip(const CDeviceInfo* device) { return device->core == CChipCore::SX; }
 
@@ -137,25 +138,19 @@ void CPostPass::split_labels() {
 
 void CPostPass::remove_redundant_sublw() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
-        const char* p = skip_spaces(text_of(node));
-        if (!begins_with(p, "movf ")) continue;
-        p = skip_blanks(p + 5);
-        const char* end = p;
-        while (is_above_blank(*end) && *end != ',') ++end;
-        if (!begins_with(end, ", W") && !begins_with(end, ", w")) continue;
+        const PicParsedLine load = read_pic_line(text_of(node));
+        // The destination written as the compiler writes it: ", W".
+        const std::string_view destination = load.operands.substr(load.first.size());
+        if (!load.is(PicOp::movf) || !(destination.starts_with(", W") || destination.starts_with(", w"))) continue;
         CListNode* sublw = next_node(node);
         CListNode* test = next_node(sublw);
         if (!sublw || !test) continue;
         // Only "sublw 0" itself: "sublw 0x10" compares with another value.
-        const char* s = skip_spaces(text_of(sublw));
-        if (!begins_with(s, "sublw 0") || !(is_blank_or_end(s[7]) || s[7] == ';')) continue;
-        const char* t = skip_spaces(text_of(test));
-        if (!begins_with(t, "btfsc STATUS, Z") && !begins_with(t, "btfss STATUS, Z") && !begins_with(t, "btfsc 3, 2") &&
-            !begins_with(t, "btfss 3, 2"))
-            continue;
+        if (!read_pic_line(text_of(sublw)).is(PicOp::sublw, "0")) continue;
+        if (!tests_zero_flag(read_pic_line(text_of(test)))) continue;
         // The variable is looked up in every scope of the program: last, for
         // the few loads that the lines above leave.
-        const std::string operand(p, static_cast<std::size_t>(end - p));
+        const std::string operand(load.first);
         if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
         m_file.remove_after(node);  // sublw, which follows the movf
         count_instructions_saved(1);
@@ -164,10 +159,13 @@ void CPostPass::remove_redundant_sublw() {
 }
 
 void CPostPass::drop_nop_markers() {
-    const std::size_t marker = sizeof NOP_MARKER - 1;
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (begins_with(text, NOP_MARKER)) m_file.set_line(node, "\tnop" + std::string(text + marker));
+        const PicParsedLine line = read_pic_line(text);
+        if (!line.is(PicOp::nop)) continue;
+        const char* after = line.word.data() + line.word.size();
+        if (*after != ' ' || !begins_with(after + 1, NOP_MARK)) continue;
+        m_file.set_line(node, std::string(text, after) + std::string(after + sizeof NOP_MARK));
     }
 }
 
@@ -190,8 +188,9 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         const char* p = skip_blanks(text);
-        if (selects(text, SxBankEffect::select, SxPageEffect::keep)) {
-            const char* q = skip_blanks(skip_word(p));
+        const PicParsedLine line = read_pic_line(text);
+        if (line.kind == PicLineKind::bank) {
+            const char* q = line.operands.data();
             int bank;
             if (*q >= '0' && *q <= '9') {
                 bank = read_decimal(q);
@@ -229,16 +228,10 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         // The routine may select any bank.
-        if (const PicInstruction* row = pic_word_instruction(p); row && row->flow == PicFlow::call) tracked = -1;
+        if (line.row && line.row->flow == PicFlow::call) tracked = -1;
         // The 12-bit chips keep their bank bits in FSR.
         if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
-        if (begins_with_nocase(p, "movwf") && is_blank(p[5])) {
-            const char* operand = skip_spaces(p + 5);
-            if (begins_with_nocase(operand, "INDF") && is_blank_or_end(operand[4])) tracked = -1;
-        } else if (begins_with_nocase(p, "movf") && is_blank(p[4])) {
-            const char* operand = skip_spaces(p + 4);
-            if (begins_with_nocase(operand, "INDF") && (is_blank_or_end(operand[4]) || operand[4] == ',')) tracked = -1;
-        }
+        if ((line.is(PicOp::movwf) || line.is(PicOp::movf)) && equal_nocase(line.first, "INDF")) tracked = -1;
     }
     return true;
 }
@@ -335,7 +328,7 @@ void CPostPass::check_timing() {
             const char* text = text_of(node);
             if (begins_with_name(text, end)) break;
             if (!is_blank(text[0])) continue;
-            if (selects(text, SxBankEffect::keep, SxPageEffect::select))
+            if (read_pic_line(text).kind == PicLineKind::page)
                 report_warning(-1, message_ring().put_text(warning.c_str()));
         }
     }
@@ -345,8 +338,9 @@ bool CPostPass::page_lines_to_bits() {
     const std::int32_t size = m_analyser.page_size();
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (!begins_with(text, "\tpage ")) continue;
-        const std::int32_t page = static_cast<std::int16_t>(read_decimal(skip_spaces(text + 6)));
+        const std::optional<std::int32_t> address = pic_page_line_address(text);
+        if (!address) continue;
+        const std::int32_t page = *address;
         int bits;
         if (page == 0)
             bits = 0;

@@ -282,13 +282,14 @@ TEST_F(PostPass, PageLinesInTimingCriticalFunctionsAreWarnedAbout) {
     function("delay", true);
     function("plain", false);
     function("nocode", true);
-    // The page line in any case, as the instruction table reads it.
+    // The page line in any case, as the instruction table's line reader
+    // reads it: each is warned about and becomes page bits.
     const Lines out = run({"_delay__code", "\tpage 2048", "\tnop", "  page 0 ", "\tpaged", "  PAGE 0", "_delay__end",
                            "\tpage 0", "_plain__code", "\tpage 0", "_plain__end", "_delay__codex", "\tpage 0"});
-    EXPECT_EQ(out,
-              (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "  page 0 ", "\tpaged", "  PAGE 0",
-                     "_delay__end", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3",
-                     "\tbcf PCLATH, 4", "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
+    EXPECT_EQ(out, (Lines{"_delay__code", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tnop", "\tbcf PCLATH, 3",
+                          "\tbcf PCLATH, 4", "\tpaged", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_delay__end",
+                          "\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "_plain__code", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4",
+                          "_plain__end", "_delay__codex", "\tbcf PCLATH, 3", "\tbcf PCLATH, 4"}));
     const std::string warning = "Warning: Timing in '_delay' is wrong because of extra 'page' instructions";
     EXPECT_EQ(reports(), (std::vector<std::string>{warning, warning, warning}));
 }
@@ -317,10 +318,14 @@ TEST_P(PageBits, AreSetForEachPageLine) {
 const PageCase PAGE_CASES[] = {
     {"PIC16F877",
      false,
-     {"\tpage 0   ", "\tpage 2048", "\tpage 4096", "\tpage 6144", "\tpage\t2048"},
+     // The page line as the line reader reads it: after a tab, in capitals.
+     {"\tpage 0   ", "\tpage 2048", "\tpage 4096", "\tpage 6144", "\tpage\t2048", "\tPAGE 6144", "\tpage"},
      {"\tbcf PCLATH, 3", "\tbcf PCLATH, 4", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tbcf PCLATH, 3", "\tbsf PCLATH, 4",
-      "\tbsf PCLATH, 3", "\tbsf PCLATH, 4", "\tpage\t2048"},
+      "\tbsf PCLATH, 3", "\tbsf PCLATH, 4", "\tbsf PCLATH, 3", "\tbcf PCLATH, 4", "\tbsf PCLATH, 3", "\tbsf PCLATH, 4",
+      "\tpage"},
      {}},
+    // A page past program memory is no page, not the page it wraps to.
+    {"PIC16F877", false, {"\tpage 67584"}, {"\tpage 67584"}, {"assembler error: Wrong code page"}},
     {"PIC16F877",
      false,
      {"\tpage 2048", "\tpage 1000", "\tpage 0"},
