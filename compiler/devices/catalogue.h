@@ -76,6 +76,9 @@ struct CDeviceInfo {
     // the PIC16C5X chips (the PIC16C505 excepted), where the code written
     // there goes on at 0; 0 on every other chip.
     std::uint32_t reset;
+    // The fastest clock (Hz) its data sheet allows, of its fastest variant:
+    // a program compiled for a faster one gets no configuration word.
+    std::uint32_t max_clock;
 };
 
 // The catalogue, in the order in which the chips are listed to the user.

@@ -117,6 +117,75 @@ std::string kind_of(const std::string& path) {
     return "files of this kind";
 }
 
+// $XDG_RUNTIME_DIR, else /tmp/hlrun-<uid> (or under $TMPDIR), made 0700 and
+// refused when another user owns it or others may enter it.
+std::string private_folder(std::string& problem) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hlrun-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = "cannot make the folder \"" + folder + "\": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        problem = "the folder \"" + folder + "\" is not this user's own";
+        return {};
+    }
+    return folder;
+}
+
+// The text with its ASCII letters in lower case.
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The page the opener is given for a local page with an #anchor. The opener
+// hands its program the bare file, without the anchor, so that the page would
+// show from its top: instead it gets a page of this user's own that begins
+// at the element the anchor names, its links and pictures still taken from
+// beside the page. The address as it is when the anchor names no element, the
+// page is no HTML page, or the copy cannot be written.
+std::string page_opened_at_anchor(const std::string& address, const std::string& file) {
+    const std::size_t hash = address.find('#');
+    if (file.empty() || hash == std::string::npos || address.rfind("file:", 0) != 0) return address;
+    const std::string anchor = address.substr(hash + 1);
+    if (anchor.empty() || anchor.size() > 64) return address;
+    for (const char c : anchor)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return address;
+    std::string text;
+    if (!read_whole_file(file, text)) return address;
+    const std::string lower = lowered(text);
+    const std::size_t head_end = lower.find("</head>");
+    std::size_t body = lower.find("<body", head_end == std::string::npos ? 0 : head_end);
+    if (head_end == std::string::npos || body == std::string::npos) return address;
+    body = lower.find('>', body);
+    if (body == std::string::npos) return address;
+    std::size_t element = std::string::npos;
+    for (const char* attribute : {" id=\"", " name=\""}) {
+        const std::size_t at = lower.find(attribute + lowered(anchor) + "\"", body);
+        if (at != std::string::npos && text.compare(at + std::strlen(attribute), anchor.size(), anchor) == 0) {
+            element = text.rfind('<', at);
+            break;
+        }
+    }
+    if (element == std::string::npos || element <= body) return address;
+    std::string base = address.substr(0, hash);
+    for (std::size_t i = 0; (i = base.find_first_of("&\"", i)) != std::string::npos; ++i)
+        base.replace(i, 1, base[i] == '&' ? "&amp;" : "&quot;");
+    const std::string page = text.substr(0, head_end) + "<base href=\"" + base + "\">\n" +
+                             text.substr(head_end, body + 1 - head_end) + "\n" + text.substr(element);
+    std::string problem;
+    const std::string folder = private_folder(problem);
+    if (folder.empty()) return address;
+    std::string name = file.substr(file.find_last_of('/') + 1);
+    name = name.substr(0, name.rfind('.')) + " at " + anchor + ".htm";
+    const std::string copy = folder + "/" + name;
+    return write_private_file(copy, page) ? copy : address;
+}
+
 }  // namespace
 
 std::string opener_failure(const ProcessResult& end, const std::string& path) {
@@ -147,12 +216,13 @@ bool open_with_desktop(const std::string& path, std::string& problem, OpenerWatc
         problem = "the file is missing";
         return false;
     }
+    const std::string given = page_opened_at_anchor(path, file);
     const std::string opener = find_program("xdg-open", std::string());
     if (opener.empty()) {
         problem = "no desktop opener (xdg-open) is installed to open it: the package xdg-utils provides one";
         return false;
     }
-    const ProcessResult started = start_detached_watched({opener, path}, std::string(), OPENER_WATCH_MS,
+    const ProcessResult started = start_detached_watched({opener, given}, std::string(), OPENER_WATCH_MS,
                                                          [path, watch = std::move(watch)](const ProcessResult& end) {
                                                              if (watch) watch(opener_failure(end, path));
                                                          });
@@ -163,28 +233,6 @@ bool open_with_desktop(const std::string& path, std::string& problem, OpenerWatc
     return true;
 }
 
-namespace {
-
-// $XDG_RUNTIME_DIR, else /tmp/hlrun-<uid> (or under $TMPDIR), made 0700 and
-// refused when another user owns it or others may enter it.
-std::string private_folder(std::string& problem) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hlrun-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem = "cannot make the folder \"" + folder + "\": " + std::strerror(errno);
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0) {
-        problem = "the folder \"" + folder + "\" is not this user's own";
-        return {};
-    }
-    return folder;
-}
-
-}  // namespace
 
 std::string write_private_file(const std::string& prefix, const std::string& suffix, const std::string& contents,
                                std::string& problem, bool* named) {

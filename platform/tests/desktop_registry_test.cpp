@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -191,6 +196,128 @@ TEST(Desktop, PrivateFilesAndDetachedStarts) {
     EXPECT_FALSE(platform::start_detached({folder + "/missing"}, problem));
     EXPECT_NE(problem.find("missing"), std::string::npos);
     ::unsetenv("XDG_RUNTIME_DIR");
+    platform::remove_folder_tree(folder);
+}
+
+// Environment variables set for one test and given back their old values.
+class EnvironmentFor {
+public:
+    EnvironmentFor(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            m_old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    ~EnvironmentFor() {
+        for (const auto& [name, old] : m_old)
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_old;
+};
+
+// A help topic is a page's anchor. The desktop's opener (xdg-open) hands the
+// program it chose for web pages the bare file, so a topic must reach that
+// program as a page that shows the topic first. Here the real opener runs
+// with a stand-in viewer chosen for text/html, taking files as the installed
+// one does (Exec=... %F); it records what it was given.
+TEST(Desktop, APageOpenedAtAnAnchorReachesTheViewerAtItsTopic) {
+    const std::string opener = platform::find_program("xdg-open", std::string());
+    if (opener.empty()) GTEST_SKIP() << "no desktop opener (xdg-open) on this machine";
+    const std::string folder = platform::make_temporary_folder("anchor_test");
+    const std::string record = folder + "/given";
+    ASSERT_TRUE(platform::make_folders(folder + "/data/applications"));
+    ASSERT_TRUE(platform::make_folders(folder + "/config"));
+    ASSERT_TRUE(platform::make_folders(folder + "/run"));
+    ::chmod((folder + "/run").c_str(), 0700);
+    ASSERT_TRUE(platform::write_whole_file(folder + "/viewer", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record +
+                                                                   ".part'\nmv '" + record + ".part' '" + record +
+                                                                   "'\n"));
+    ::chmod((folder + "/viewer").c_str(), 0755);
+    ASSERT_TRUE(platform::write_whole_file(folder + "/data/applications/standin.desktop",
+                                           "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + folder +
+                                               "/viewer %F\nMimeType=text/html;\n"));
+    ASSERT_TRUE(platform::write_whole_file(folder + "/config/mimeapps.list",
+                                           "[Default Applications]\ntext/html=standin.desktop\n"));
+    const EnvironmentFor environment = {{"DISPLAY", ":999"},
+                                        {"WAYLAND_DISPLAY", nullptr},
+                                        {"XDG_CURRENT_DESKTOP", nullptr},
+                                        {"DESKTOP_SESSION", nullptr},
+                                        {"KDE_FULL_SESSION", nullptr},
+                                        {"GNOME_DESKTOP_SESSION_ID", nullptr},
+                                        {"MATE_DESKTOP_SESSION_ID", nullptr},
+                                        {"BROWSER", nullptr},
+                                        {"XDG_DATA_HOME", (folder + "/data").c_str()},
+                                        {"XDG_CONFIG_HOME", (folder + "/config").c_str()},
+                                        {"XDG_RUNTIME_DIR", (folder + "/run").c_str()}};
+
+    const std::string page_folder = folder + "/help & more";
+    ASSERT_TRUE(platform::make_folders(page_folder));
+    const std::string page = page_folder + "/Help.htm";
+    const std::string top = "<h1 id=\"0\">Help</h1>\n<p><a href=\"#t2\">Second</a></p>\n";
+    const std::string first = "<dt id=\"t1\">First</dt><dd>One.</dd>\n";
+    const std::string second = "<dt id=\"t2\">Second</dt><dd>Two.</dd>\n</dl>\n</body>\n</html>\n";
+    ASSERT_TRUE(platform::write_whole_file(page,
+                                           "<!DOCTYPE html>\n<html>\n<head>\n<title>Help</title>\n</head>\n"
+                                           "<body>\n" +
+                                               top + "<dl>\n" + first + second));
+    const std::string url = "file://" + folder + "/help%20&%20more/Help.htm";
+
+    // What the viewer shows first, given the address: the page from the topic
+    // on, or the whole page when the topic is none of its elements.
+    const struct {
+        const char* anchor;
+        std::string shown_first;
+    } cases[] = {{"t2", second},
+                 {"t1", first + second},
+                 {"missing", top + "<dl>\n" + first + second},
+                 {"", top + "<dl>\n" + first + second}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        ::unlink(record.c_str());
+        const std::string address = url + (*c.anchor ? "#" : "") + c.anchor;
+        std::string problem;
+        // The watch may come after this case; it keeps what it writes into alive.
+        struct End {
+            std::mutex mutex;
+            std::optional<std::string> cause;
+        };
+        const auto end = std::make_shared<End>();
+        ASSERT_TRUE(platform::open_with_desktop(address, problem, [end](const std::string& cause) {
+            std::lock_guard lock(end->mutex);
+            end->cause = cause;
+        })) << problem;
+        for (int i = 0; i < 3000 && !platform::file_exists(record); ++i) ::usleep(10000);
+        std::string given;
+        ASSERT_TRUE(platform::read_whole_file(record, given));
+        ASSERT_FALSE(given.empty());
+        given.pop_back();
+        std::string shown;
+        ASSERT_TRUE(platform::read_whole_file(given, shown)) << given;
+        const std::size_t body = shown.find("<body>\n");
+        ASSERT_NE(body, std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(body + 7), c.shown_first) << given;
+        // Its links and pictures are still those beside the page.
+        if (given != page) {
+            EXPECT_NE(shown.find("<base href=\"file://" + folder + "/help%20&amp;%20more/Help.htm\">"),
+                      std::string::npos)
+                << shown;
+        }
+        const auto ended = [&end] {
+            std::lock_guard lock(end->mutex);
+            return end->cause;
+        };
+        for (int i = 0; i < 3000 && !ended(); ++i) ::usleep(10000);
+        EXPECT_EQ(ended(), std::optional<std::string>(""));
+    }
     platform::remove_folder_tree(folder);
 }
 

@@ -192,8 +192,8 @@ TEST_F(CatalogueTest, EveryRowInTableOrder) {
 
 // Every chip of the catalogue has each of its facts listed for it, none fallen
 // to a default: a RAM layout, its program memory (within what its code pages
-// reach), its register set and reset word as its core asks, and, for a PIC,
-// the names of its include file. A chip added to the
+// reach), its register set and reset word as its core asks, its fastest
+// clock, and, for a PIC, the names of its include file. A chip added to the
 // catalogue without one of them fails here.
 TEST(Catalogue, EveryChipHasEveryFact) {
     for (const CDeviceInfo& device : g_device_table) {
@@ -226,6 +226,10 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         EXPECT_GT(words, 0u);
         EXPECT_LE(words, device.pages * page_words);
         EXPECT_EQ(chip_include_names_listed(&device), device.family == FAMILY_PIC ? 1 : 0);
+        // The fastest clock of its data sheet: no chip of these families
+        // is slower than 4 MHz or faster than 100 MHz.
+        EXPECT_GE(device.max_clock, 4000000u);
+        EXPECT_LE(device.max_clock, 100000000u);
     }
     // Ids outside the catalogue are listed nowhere and get the PIC16C84 layout.
     for (std::uint32_t id : {0u, 93u, 1000u}) {

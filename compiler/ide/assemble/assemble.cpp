@@ -457,6 +457,15 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::str
             // The programmer programs the chip the file was made for.
             if (!chip.empty()) words->insert(words->end(), {"-dev", chip});
         }
+        // A file never assembled has no image to send: no programmer is
+        // started on a name that is not there.
+        if (!platform::file_exists(m_files.hex)) {
+            stop_box(formatted("The programmer can not open '%s': the file does not exist. Assemble the program "
+                               "first.",
+                               m_files.hex),
+                     "Error");
+            return nullptr;
+        }
         words->push_back(m_files.hex);
         platform::ProcessOptions options;
         options.output_file = output_file;

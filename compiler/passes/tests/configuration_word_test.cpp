@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/passes/tests/e2e_support.h"
@@ -85,6 +86,51 @@ TEST(ConfigurationWord, TheHexFileCarriesTheWordTheChipAndClockNeed) {
         const std::optional<unsigned> word = hex_word_at(e2e::slurp(compiled.assembly.hex_path), c.config_byte_address);
         ASSERT_TRUE(word.has_value()) << e2e::slurp(compiled.asm_path);
         EXPECT_EQ(*word, c.word) << std::hex << *word;
+    }
+}
+
+// A clock the chip cannot take gets no configuration word, whichever
+// oscillator would be named for it: every chip of the catalogue is compiled
+// by zekw at the fastest clock of its data sheet, where a PIC gets its word,
+// and one hertz above it, where it gets none (the programmer's own is used).
+// An SX chip's DEVICE line names no oscillator and is the same at both.
+TEST(ConfigurationWord, AClockPastTheChipsDataSheetGetsNoWord) {
+    // The data sheets' fastest clocks of a few chips, in MHz.
+    const std::pair<const char*, std::uint32_t> sheets[] = {
+        {"PIC16F84", 10}, {"PIC16F84A", 20}, {"PIC16F877", 20}, {"PIC16F628", 20}, {"PIC12C508", 4},
+        {"PIC16C52", 4},  {"PIC16C54", 40},  {"PIC16C923", 8},  {"SX28AC", 75},    {"SX52BD", 100},
+    };
+    for (const auto& [name, mhz] : sheets) {
+        const CDeviceInfo* chip = find_device_by_name(name);
+        ASSERT_NE(chip, nullptr) << name;
+        EXPECT_EQ(chip->max_clock, mhz * 1000000) << name;
+    }
+    const auto compiled_at = [](const CDeviceInfo& chip, std::uint32_t clock) {
+        const std::string source =
+            "#pragma CLOCK_FREQ " + std::to_string(clock) + "\nchar n;\nvoid main(void)\n{\n n = 1;\n}\n";
+        const e2e::Compile compiled = e2e::compile_only(chip.name, source, {}, {}, false);
+        EXPECT_EQ(compiled.exit_code, 0) << compiled.err;
+        return compiled.asm_path.empty() ? std::string() : e2e::slurp(compiled.asm_path);
+    };
+    for (const CDeviceInfo& chip : g_device_table) {
+        SCOPED_TRACE(chip.name);
+        ASSERT_GT(chip.max_clock, 0u);
+        const std::string at_limit = compiled_at(chip, chip.max_clock);
+        const std::string past = compiled_at(chip, chip.max_clock + 1);
+        ASSERT_FALSE(at_limit.empty());
+        ASSERT_FALSE(past.empty());
+        EXPECT_EQ(past.find("__CONFIG"), std::string::npos) << past;
+        if (chip.family == FAMILY_PIC) {
+            // p16c5x.inc, their include file, names no configuration bits
+            // for these two: they get no word at any clock.
+            const bool named = std::string(chip.name) != "PIC16C52" && std::string(chip.name) != "PIC16C505";
+            EXPECT_EQ(at_limit.find("\t__CONFIG ") != std::string::npos, named) << at_limit;
+        } else {
+            const std::size_t device = at_limit.find("\tDEVICE ");
+            ASSERT_NE(device, std::string::npos) << at_limit;
+            const std::string line = at_limit.substr(device, at_limit.find('\n', device) - device);
+            EXPECT_NE(past.find(line), std::string::npos) << past;
+        }
     }
 }
 

@@ -42,7 +42,7 @@ bool has_word_line(const CAsmLineList& file, const char* lower_word) {
 
 std::string configuration_line(const CDeviceInfo& chip, const char* include_file, std::uint32_t clock,
                                bool clears_watchdog) {
-    if (chip.family != FAMILY_PIC || !is_chip_include_file(&chip, include_file)) return {};
+    if (chip.family != FAMILY_PIC || clock > chip.max_clock || !is_chip_include_file(&chip, include_file)) return {};
     auto defined = [&chip](const char* name) { return chip_include_defines(&chip, name) != 0; };
     const char* oscillator = nullptr;
     for (const char* internal : {"_INTRC_OSC_NOCLKOUT", "_IntRC_OSC"})

@@ -14,7 +14,8 @@ class CAsmLineList;
 struct CDeviceInfo;
 
 // The "__CONFIG" line (with its "\r\n") for the chip at the clock, or empty
-// when none can be named: an SX chip, an include file other than the chip's
+// when none can be named: an SX chip, a clock faster than the chip's data
+// sheet allows (its row's max_clock), an include file other than the chip's
 // own (whose names are not known), or a chip whose include file lacks the
 // oscillator or watchdog name the clock and program need.
 //

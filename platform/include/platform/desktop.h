@@ -30,7 +30,10 @@ using OpenerWatch = std::function<void(const std::string& problem)>;
 
 // Opens a file or URL with the desktop's opener (xdg-open), the path or URL
 // as one argument, in a session of its own that outlives this program. A
-// local file (a path or a file:// URL) that is missing is refused first. False
+// local file (a path or a file:// URL) that is missing is refused first. The
+// opener gives its program a local page without its #anchor: a page whose
+// anchor names one of its elements is handed over as a copy that begins at
+// that element, in this user's private folder (see write_private_file). False
 // with problem set when it did not start (no opener, a missing file). Else
 // true, and the watch, when given, is called on a thread of its own once the
 // opener ended or OPENER_WATCH_MS passed.

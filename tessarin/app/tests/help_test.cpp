@@ -10,10 +10,15 @@
 #include "platform/file.h"
 #include "widgets/tests/fake_opener.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QUrl>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +115,70 @@ TEST_F(ComponentHelp, DescribesEveryMacroOfTheLcdAndThatPrintNumberShowsTheUnits
     }
     EXPECT_NE(print_number.find("Shows the units digit of Number only: PrintNumber(123) shows 3."), std::string::npos)
         << print_number;
+}
+
+// A dialog's "?" opens the help page at the dialog's topic: the opener
+// drops a page's #anchor before it starts the viewer, so it is handed a page
+// that begins at the topic (the desktop's viewer shows it from its top).
+TEST_F(Help, ADialogsHelpButtonOpensThePageAtItsTopic) {
+    auto app = make_app();
+    const std::string folder = dir() + "/bin/";
+    ASSERT_TRUE(platform::make_folders(folder));
+    const std::string chart = dir() + "/flash.tsf";
+    std::filesystem::copy_file(std::string(ZEK_SOURCE_DIR) + "/examples/flash.tsf", chart);
+    ASSERT_TRUE(app->init_instance({chart}));
+    ASSERT_NE(app->GetDocument(), nullptr);
+    // The page this test writes stands in for the program's.
+    tessarin::set_help_folder(folder);
+    const auto press_help = [&] {
+        dialog_answers.push_back([](QDialog& dialog) {
+            auto* help = dialog.findChild<QAbstractButton*>(QString::number(tessarin::IDC_HELP_BUTTON));
+            ASSERT_NE(help, nullptr);
+            help->click();
+            dialog.reject();
+        });
+        ASSERT_TRUE(app->get_main_frame()->Execute(tessarin::ID_CLOCK_SPEED));
+    };
+    // The dialog's topic, as the page's anchors number them.
+    help_shown.clear();
+    press_help();
+    ASSERT_EQ(help_shown.size(), 1u);
+    const std::string topic = std::to_string(help_shown[0]);
+
+    const std::string topic_text =
+        "<dt id=\"" + topic + "\">Clock Speed</dt><dd>The clock.</dd>\n</dl>\n</body></html>\n";
+    ASSERT_TRUE(platform::write_whole_file(folder + "Tessarin Help.htm",
+                                           "<html><head><title>Help</title></head>\n<body>\n<h1 id=\"0\">Help</h1>\n"
+                                           "<dl>\n<dt id=\"1\">Other</dt><dd>Not this.</dd>\n" +
+                                               topic_text));
+    const std::string private_folder = dir() + "/run";
+    ASSERT_TRUE(platform::make_folders(private_folder));
+    ::chmod(private_folder.c_str(), 0700);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string old_runtime = runtime ? runtime : "";
+    ::setenv("XDG_RUNTIME_DIR", private_folder.c_str(), 1);
+    tessarin::set_help_opener({});  // the real one, not the fixture's recorder
+    const std::string opener_folder = dir() + "/opener";
+    ASSERT_TRUE(platform::make_folders(opener_folder));
+    widgets_test::FakeOpener opener(opener_folder, 0);
+    press_help();
+    ASSERT_TRUE(widgets_test::wait_for([&] { return !opener.given().empty(); }));
+    if (old_runtime.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", old_runtime.c_str(), 1);
+    std::string given = opener.given();
+    given.pop_back();
+    EXPECT_EQ(given, private_folder + "/Tessarin Help at " + topic + ".htm");
+    std::string page;
+    ASSERT_TRUE(platform::read_whole_file(given, page));
+    const std::size_t body = page.find("<body>\n");
+    ASSERT_NE(body, std::string::npos) << page;
+    EXPECT_EQ(page.substr(body + 7), topic_text);
+    EXPECT_NE(page.find("<base href=\"file://" + folder + "Tessarin%20Help.htm\">"), std::string::npos) << page;
+    settle();
+    EXPECT_TRUE(shown.empty());
+    tessarin::set_help_folder(std::string(ZEK_BIN_DIR) + "/");
 }
 
 }  // namespace

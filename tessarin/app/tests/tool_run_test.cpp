@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -384,6 +385,82 @@ TEST_F(ToolRunFrameTest, CompileToPicWithTheInstalledToolsKeepsTheFramePaintingA
     EXPECT_EQ(read.outcome, platform::ProcessResult::Outcome::Exited) << info;
     EXPECT_EQ(read.exit_code, 0) << info;
     EXPECT_NE(info.find("Data:"), std::string::npos) << info;
+}
+
+// The clock the flowchart is compiled for decides its configuration word:
+// on each chip the simulator offers, Run > Clock Speed takes clocks up to the
+// chip's own maximum, and compiling at it writes the word into the assembly;
+// a clock past the chip's data sheet (as a flowchart file made elsewhere can
+// hold, the dialog refusing it) gets none, so the programmer's own is used.
+TEST_F(ToolRunFrameTest, CompileToAsmWritesAConfigurationWordOnlyForAClockTheChipTakes) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const tessarin::ToolDefaults defaults = tessarin::installed_tool_defaults(ZEK_BIN_DIR);
+    ASSERT_TRUE(
+        tessarin::write_compiler_settings({defaults.compiler, defaults.include, defaults.assembler, tool("prog")}));
+    Open();
+    const std::string assembly = charts() + "/flash.asm";
+    const auto compiled = [&] {
+        platform::remove_file(assembly);
+        shown.clear();
+        EXPECT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
+        EXPECT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+        EXPECT_EQ(run().last_end(), ToolRun::End::Done) << (shown.empty() ? "" : shown.front().text);
+        return platform::file_exists(assembly) ? read_file(assembly) : std::string("(no assembly)");
+    };
+    // Whether the C file the flowchart was written as names the clock.
+    const auto compiled_for = [&](long long clock) {
+        const std::string c_file = read_file(charts() + "/flash.c");
+        const std::string pragma = "#pragma CLOCK_FREQ " + std::to_string(clock);
+        const std::size_t at = c_file.find(pragma);
+        return at != std::string::npos && at + pragma.size() < c_file.size() &&
+               (c_file[at + pragma.size()] == '\r' || c_file[at + pragma.size()] == '\n');
+    };
+    const auto clock_speed = [&](long long clock) {
+        dialog_answers.push_back([clock](QDialog& dialog) {
+            auto& speed = dynamic_cast<CClockSpeedDialog&>(dialog);
+            speed.clock_box->setEditText(QString::number(clock));
+            speed.accept();
+            if (speed.result() != QDialog::Accepted) speed.reject();
+        });
+        shown.clear();
+        EXPECT_TRUE(frame().Execute(tessarin::ID_CLOCK_SPEED));
+        EXPECT_TRUE(dialog_answers.empty());
+    };
+    // The fastest clocks of the chips' data sheets.
+    const std::map<std::string, long long> data_sheet = {
+        {"16F84", 10000000}, {"16F628", 20000000}, {"16F877", 20000000}};
+    std::vector<std::string> chips = app->get_device_list();
+    ASSERT_GE(chips.size(), 3u);
+    for (const std::string& chip : chips) {
+        SCOPED_TRACE(chip);
+        dialog_answers = {app_test::ChooseListText(1057, chip)};
+        ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+        ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), chip);
+        ASSERT_EQ(data_sheet.count(chip), 1u) << "a chip whose data sheet's fastest clock the test does not know";
+        const long long fastest = data_sheet.at(chip);
+        const long long offered = app->GetDocument()->GetDevice()->GetMaxClock();
+        EXPECT_LE(offered, fastest) << "the dialog offers a clock the chip's data sheet does not allow";
+
+        clock_speed(offered);
+        EXPECT_EQ(app->GetDocument()->get_clock(), offered);
+        std::string text = compiled();
+        EXPECT_TRUE(compiled_for(offered));
+        EXPECT_NE(text.find("\t__CONFIG "), std::string::npos) << text;
+
+        clock_speed(offered + 1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text,
+                  "The clock speed you have entered is invalid or greater than the maximum clock speed "
+                  "of this device which is " +
+                      std::to_string(offered) + " Hz");
+        EXPECT_EQ(app->GetDocument()->get_clock(), offered);
+
+        app->GetDocument()->change_clock_settings(static_cast<std::int32_t>(fastest + 1), 0, "");
+        text = compiled();
+        EXPECT_TRUE(compiled_for(fastest + 1));
+        EXPECT_EQ(text.find("__CONFIG"), std::string::npos) << text;
+    }
 }
 
 // The main macro's window closed during a run closes the document once the

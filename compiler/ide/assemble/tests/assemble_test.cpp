@@ -235,6 +235,7 @@ TEST_F(AssembleTest, AHangingAssemblerIsStoppedAndItsOutputsDeleted) {
 TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     const std::string source = work + "/p.asm";
     ASSERT_TRUE(platform::write_whole_file(source, "\tnop\r\n"));
+    ASSERT_TRUE(platform::write_whole_file(work + "/p.HEX", ":00000001FF\r\n"));  // assembled earlier
     CAssembleSetup setup;
     setup.assembler = "no-such-assembler /q  ";
     setup.programmer = "no-such-programmer";
@@ -266,6 +267,7 @@ TEST_F(AssembleTest, TheProgrammerGetsTheHexPathAsOneWordAndItsReportIsShown) {
     CAssembleSetup setup;
     setup.programmer = "fakeprog -p 'two words'";
     const std::string report = dir() + "/report.txt";
+    ASSERT_TRUE(platform::write_whole_file(work + "/chip.HEX", ":00000001FF\r\n"));  // assembled earlier
     for (const int exit_code : {0, 1}) {
         SCOPED_TRACE(exit_code);
         ::setenv("FAKEPROG_EXIT", std::to_string(exit_code).c_str(), 1);

@@ -1137,6 +1137,7 @@ TEST_F(Build, AProgrammerStillRunningEndsWithTheEnvironment) {
                   make_script("prog.sh", "echo $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
                                              "'\nexec sleep 60\n"));
     CChildWindow* hand = frame->open_file(make_file("hand.asm", "\tnop\n\tend\n"));
+    make_file("hand.HEX", ":00000001FF\n");  // assembled earlier
     frame->activate(hand);
     frame->command(CMD_PROGRAM);
     settle();
@@ -1586,6 +1587,9 @@ TEST_F(Build, AnAssemblyFileGoesToTheToolsOfItsOwnFamily) {
         CChildWindow* window = frame->open_file(make_file(c.file, c.text));
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->kind(), KIND_ASM);
+        // The image of an earlier assembly, which the PIC programmer is sent.
+        const std::string file = c.file;
+        make_file(file.substr(0, file.rfind('.')) + ".HEX", ":00000001FF\r\n");
         frame->activate(window);
         ASSERT_NO_FATAL_FAILURE(program_active());
         EXPECT_TRUE(asked.empty()) << asked.front().text;
@@ -1600,6 +1604,28 @@ TEST_F(Build, AnAssemblyFileGoesToTheToolsOfItsOwnFamily) {
             EXPECT_FALSE(platform::file_exists(record)) << "the PIC programmer was started";
         EXPECT_EQ(state.current_chip, find_device_by_name(c.target)) << "the target changed";
     }
+}
+
+// Program of an assembly file that was never assembled starts no
+// programmer: there is no image to send, and the stop box says so.
+TEST_F(Build, ProgramOfAFileNeverAssembledStartsNoProgrammer) {
+    frame->set_target(find_device_by_name("PIC16F877"));
+    const std::string record = dir() + "/programmer_ran.txt";
+    write_setting("Tools", "Programmer", make_script("velmo", "echo \"$@\" >> '" + record + "'\n"));
+    CChildWindow* window =
+        frame->open_file(make_file("never.ASM", "\tinclude \"p16f877.inc\"\r\n\tgoto $\r\n\tEND\r\n"));
+    ASSERT_NE(window, nullptr);
+    frame->activate(window);
+    frame->update_command_states();
+    ASSERT_TRUE(frame->action(CMD_PROGRAM)->isEnabled());
+    frame->action(CMD_PROGRAM)->trigger();
+    ASSERT_TRUE(zek_test::turn_events_until([&] { return !frame->builds().programming(); }));
+    settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "The programmer can not open '" + dir() +
+                                 "/never.HEX': the file does not exist. Assemble the program first.");
+    EXPECT_EQ(asked[0].caption, "Error");
+    EXPECT_FALSE(platform::file_exists(record)) << "the programmer was started";
 }
 
 // The whole road from the environment to the chip with velmo: a fresh

@@ -528,7 +528,7 @@ TEST_F(OptionsDialogs, TargetSwitchesTheChipOnlyOnOk) {
 // OK then keeps the dialog open.
 TEST_F(OptionsDialogs, TargetWithoutASelectedChipSaysWrongTarget) {
     const CDeviceInfo unknown{FAMILY_PIC, 999, "PIC99X99", 0,       1, CChipCore::PIC14, &ram_layout::PIC16C84, 0x400,
-                              "AB",       2,   nullptr,    nullptr, 0};
+                              "AB",       2,   nullptr,    nullptr, 0, 20000000};
     CTargetDialog dialog(&unknown);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "Wrong target");
