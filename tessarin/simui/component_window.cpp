@@ -81,9 +81,11 @@ void CComponentWnd::show_first() {
         show();
         return;
     }
-    // Shown first, so that the placement knows the frame around the window.
-    show();
+    // Laid out and placed before it shows: the window manager maps it at
+    // its size and place at once, not first where it would put a window of
+    // its own choosing.
     Prepare();
+    show();
 }
 
 void CComponentWnd::Prepare() {
