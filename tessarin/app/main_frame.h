@@ -221,6 +221,9 @@ public:
     // Starts looking for the frames of the shown windows that wait for them.
     void watch_for_frames();
     void look_for_frames();
+    // Every shown floating window stands in its whole frame where it was
+    // put (or was put nowhere by this frame): the placement is settled.
+    bool places_settled() const;
     // The window is placed otherwise than by move_frame_to (a stored place).
     void forget_place(QWidget& window);
     // The place this frame asked for, while the window's frame still lies

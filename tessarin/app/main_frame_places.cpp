@@ -56,6 +56,15 @@ QMargins drawn_frame(const QWidget& window) {
 
 bool is_framed(const QWidget& window) { return !drawn_frame(window).isNull(); }
 
+// The window manager's whole frame, title bar and all: the window system
+// may tell a frame's sides a moment before its title bar.
+bool frame_whole(const QWidget& window) { return drawn_frame(window).top() > 0; }
+
+QMargins larger_of(const QMargins& a, const QMargins& b) {
+    return {std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+            std::max(a.bottom(), b.bottom())};
+}
+
 QRect frame_of(const QWidget& window) { return window.geometry().marginsAdded(drawn_frame(window)); }
 
 // Moves the window's inside to the place, whatever frame the widget still
@@ -66,17 +75,17 @@ void move_inside_to(QWidget& window, QPoint place) { window.move(place + window.
 
 QMargins CMainFrame::decoration() const {
     // The window manager tells a window's frame only some time after it
-    // first shows the window; until then a shown floating window's frame, or
-    // the last one seen, stands in. The frame's own comes last: a window
-    // manager draws no borders around a maximised window. A screen without
-    // window manager has none.
+    // first shows the window; until then the largest whole frame seen around
+    // a floating window stands in (a frame taken too small would let windows
+    // overlap). The frame's own comes last: a window manager draws no
+    // borders around a maximised window. A screen without window manager has
+    // none.
     for (const QWidget* window : floating_window_list()) {
-        if (window == nullptr || !window->isVisible() || !is_framed(*window)) continue;
-        m_floating_decoration = drawn_frame(*window);
-        return *m_floating_decoration;
+        if (window == nullptr || !window->isVisible() || !frame_whole(*window)) continue;
+        m_floating_decoration = larger_of(m_floating_decoration.value_or(QMargins()), drawn_frame(*window));
     }
     if (m_floating_decoration) return *m_floating_decoration;
-    if (is_framed(*this)) return drawn_frame(*this);
+    if (frame_whole(*this)) return drawn_frame(*this);
     // None framed yet: room for a caption above each window all the same.
     return m_assumed_decoration.value_or(QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0));
 }
@@ -93,7 +102,7 @@ std::vector<QWidget*> CMainFrame::floating_window_list() const {
 
 void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
     window.setProperty(PLACED_AT, place);
-    if (is_framed(window)) {
+    if (frame_whole(window)) {
         window.setProperty(FRAME_AWAITED, QVariant());
         const QMargins margins = drawn_frame(window);
         move_inside_to(window, place + QPoint(margins.left(), margins.top()));
@@ -104,11 +113,12 @@ void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
     const QMargins margins = decoration();
     window.setProperty(FRAME_AWAITED, true);
     move_inside_to(window, place + QPoint(margins.left(), margins.top()));
+    if (window.isVisible()) watch_for_frames();
 }
 
 void CMainFrame::settle_frame(QWidget& window) {
     if (!window.property(FRAME_AWAITED).toBool()) return;
-    if (!is_framed(window)) {
+    if (!frame_whole(window)) {
         if (window.isVisible()) watch_for_frames();
         return;
     }
@@ -137,15 +147,32 @@ void CMainFrame::watch_for_frames() {
 void CMainFrame::look_for_frames() {
     // The window system tells of a frame drawn with no event to the window
     // itself: the shown windows still waiting for theirs are looked at in
-    // turn. A screen without window manager frames none, and the look ends
-    // after a while.
+    // turn, and a framed window not (yet) where it was put is moved there
+    // again: the window manager may take a move asked for while it frames
+    // the window as its own. A screen without window manager frames none,
+    // and the look ends after a while without progress.
     bool awaited = false;
     for (QWidget* window : floating_window_list()) {
-        if (window == nullptr || !window->isVisible() || !window->property(FRAME_AWAITED).toBool()) continue;
+        if (window == nullptr || !window->isVisible()) continue;
+        const QVariant placed = window->property(PLACED_AT);
+        if (placed.isValid() && frame_whole(*window) && frame_of(*window).topLeft() != placed.toPoint())
+            window->setProperty(FRAME_AWAITED, true);
+        if (!window->property(FRAME_AWAITED).toBool()) continue;
         settle_frame(*window);
-        awaited = awaited || window->property(FRAME_AWAITED).toBool();
+        if (!window->property(FRAME_AWAITED).toBool()) m_frame_watch_ticks = 0;
+        awaited = true;
     }
     if (!awaited || ++m_frame_watch_ticks >= FRAME_WATCH_TICKS) m_frame_watch->stop();
+}
+
+bool CMainFrame::places_settled() const {
+    for (const QWidget* window : floating_window_list()) {
+        if (window == nullptr || !window->isVisible()) continue;
+        if (window->property(FRAME_AWAITED).toBool()) return false;
+        const QVariant placed = window->property(PLACED_AT);
+        if (placed.isValid() && frame_of(*window).topLeft() != placed.toPoint()) return false;
+    }
+    return true;
 }
 
 void CMainFrame::forget_place(QWidget& window) {
@@ -267,10 +294,10 @@ void CMainFrame::await_floating_frame() {
     waited.start();
     QTimer wake;
     wake.start(FRAME_WATCH_MS);
-    while (!is_framed(*m_pic) && waited.elapsed() < FLOATING_FRAME_WAIT_MS && m_pic->isVisible()) {
+    while (!frame_whole(*m_pic) && waited.elapsed() < FLOATING_FRAME_WAIT_MS && m_pic->isVisible()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    if (is_framed(*m_pic)) m_floating_decoration = drawn_frame(*m_pic);
+    if (frame_whole(*m_pic)) m_floating_decoration = drawn_frame(*m_pic);
 }
 
 void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {

@@ -213,7 +213,8 @@ protected:
     static QRect frame_of(const QWidget& window) {
         return window.geometry().marginsAdded(window.windowHandle()->frameMargins());
     }
-    static bool framed(const QWidget& window) { return frame_of(window) != window.geometry(); }
+    // Framed whole: openbox draws a title bar above every window it frames.
+    static bool framed(const QWidget& window) { return window.windowHandle()->frameMargins().top() > 0; }
     // What is wrong with the places of the framed windows; empty when nothing.
     std::vector<std::string> faults() {
         std::vector<std::string> found;
@@ -264,19 +265,20 @@ TEST_F(FramedWindows, EveryComponentOnEveryChipStandsWhollyOnScreenClearOfTheOth
         ASSERT_EQ(app->GetDocument()->get_components().size(), count);
         ASSERT_EQ(floating().size(), count + 1) << "a window for the chip and each component";
         // The window manager frames the windows in its own time, and the
-        // program may move a window once its frame is known.
+        // program moves a window once its frame is known: the places are
+        // checked once every window is framed and the program says its
+        // placement is settled.
         const auto all_framed = [&] {
             const std::vector<Shown> windows = floating();
-            return framed(frame()) &&
+            return framed(frame()) && frame().places_settled() &&
                    std::all_of(windows.begin(), windows.end(), [](const Shown& w) { return framed(*w.window); });
         };
         if (!app_test::RunUntil(all_framed, FRAMED_LIMIT_MS)) {
             std::string unframed = framed(frame()) ? "" : " the main window";
             for (const Shown& window : floating())
                 if (!framed(*window.window)) unframed += " " + window.name + " " + text_of(window.window->geometry());
-            FAIL() << "the window manager framed not every window in time:" << unframed;
+            FAIL() << "the window manager framed not every window in time, or their places did not settle:" << unframed;
         }
-        app_test::RunUntil([&] { return faults().empty(); }, FRAMED_LIMIT_MS);
         settle();
         std::string all;
         for (const std::string& fault : faults()) all += "\n  " + fault;
