@@ -23,6 +23,7 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -217,6 +218,12 @@ public:
     // once more if its frame turns out otherwise.
     void move_frame_to(QWidget& window, QPoint place) override;
     void settle_frame(QWidget& window) override;
+    // Starts looking for the frames of the shown windows that wait for them.
+    void watch_for_frames();
+    void look_for_frames();
+    // Every shown floating window stands in its whole frame where it was
+    // put (or was put nowhere by this frame): the placement is settled.
+    bool places_settled() const;
     // The window is placed otherwise than by move_frame_to (a stored place).
     void forget_place(QWidget& window);
     // The place this frame asked for, while the window's frame still lies
@@ -263,6 +270,9 @@ public:
     // The screen rectangles of the shown windows that float over the
     // flowchart windows: PIC, simulation and component windows.
     std::vector<QRect> floating_windows() const;
+    // The windows that float over the flowchart windows, shown or not (null
+    // for those not made).
+    std::vector<QWidget*> floating_window_list() const;
     // The area of the client area in screen coordinates.
     QRect client_area() const;
 
@@ -274,7 +284,13 @@ public:
     void on_component_command(int command) override { Execute(command); }
     // At the top right, moved clear of the PIC, simulation and component
     // windows.
-    void place_top_right(QWidget& window) override { place_clear_of_others(window, corner_place(window, 1, 0, 0)); }
+    void place_top_right(QWidget& window) override {
+        await_floating_frame();
+        place_clear_of_others(window, corner_place(window, 1, 0, 0));
+    }
+    // Under a window manager, waits a moment for the shown chip's window to
+    // be framed while no floating window's frame is known yet.
+    void await_floating_frame();
     // The application's key filter has seen every key before the window.
     bool pre_translate_key(QKeyEvent&) override { return false; }
 
@@ -332,6 +348,11 @@ private:
     QMenu* m_attached_popup = nullptr;
     CSavedPlacement m_placement;
     std::optional<QMargins> m_assumed_decoration;
+    // Looks now and then at the shown windows waiting for their frames.
+    QTimer* m_frame_watch = nullptr;
+    int m_frame_watch_ticks = 0;
+    // The frame last seen around a floating window.
+    mutable std::optional<QMargins> m_floating_decoration;
     bool m_call_stack_visible = true;
     bool m_variables_visible = true;
     bool m_analogue_visible = true;

@@ -38,56 +38,141 @@ const char* const PLACED_AT = "tessarinPlacedAt";
 // Placed before the window manager had framed it: the frame is checked once
 // it is there.
 const char* const FRAME_AWAITED = "tessarinFrameAwaited";
+// How often, and how many times, the windows waiting for their frames are
+// looked at.
+constexpr int FRAME_WATCH_MS = 20;
+constexpr int FRAME_WATCH_TICKS = 250;
+// How long a window to be placed waits for the first floating window's
+// frame at most.
+constexpr int FLOATING_FRAME_WAIT_MS = 2000;
 
-bool is_framed(const QWidget& window) { return window.frameGeometry() != window.geometry(); }
+// The frame the window manager drew around a shown window, as the window
+// system tells it now: the widget's own copy is brought up to date only by
+// the window's next move or resize, which may not come.
+QMargins drawn_frame(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
+}
+
+bool is_framed(const QWidget& window) { return !drawn_frame(window).isNull(); }
+
+// The window manager's whole frame, title bar and all: the window system
+// may tell a frame's sides a moment before its title bar.
+bool frame_whole(const QWidget& window) { return drawn_frame(window).top() > 0; }
+
+QMargins larger_of(const QMargins& a, const QMargins& b) {
+    return {std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+            std::max(a.bottom(), b.bottom())};
+}
+
+QRect frame_of(const QWidget& window) { return window.geometry().marginsAdded(drawn_frame(window)); }
+
+// Moves the window's inside to the place, whatever frame the widget still
+// counts around it.
+void move_inside_to(QWidget& window, QPoint place) { window.move(place + window.pos() - window.geometry().topLeft()); }
 
 }  // namespace
 
 QMargins CMainFrame::decoration() const {
     // The window manager tells a window's frame only some time after it
-    // first shows the window; until then a shown window's frame, or the
-    // frame's own, stands in. A screen without window manager has none.
-    std::vector<const QWidget*> decorated = {m_pic};
-    if (m_simulation_windows) {
-        decorated.insert(decorated.end(), {m_simulation_windows->variables, m_simulation_windows->call_stack,
-                                           m_simulation_windows->analogue});
+    // first shows the window; until then the largest whole frame seen around
+    // a floating window stands in (a frame taken too small would let windows
+    // overlap). The frame's own comes last: a window manager draws no
+    // borders around a maximised window. A screen without window manager has
+    // none.
+    for (const QWidget* window : floating_window_list()) {
+        if (window == nullptr || !window->isVisible() || !frame_whole(*window)) continue;
+        m_floating_decoration = larger_of(m_floating_decoration.value_or(QMargins()), drawn_frame(*window));
     }
-    decorated.insert(decorated.end(), m_component_windows.begin(), m_component_windows.end());
-    decorated.push_back(this);
-    for (const QWidget* window : decorated) {
-        if (window == nullptr || !window->isVisible() || !is_framed(*window)) continue;
-        const QRect frame = window->frameGeometry();
-        const QRect inner = window->geometry();
-        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                frame.bottom() - inner.bottom()};
-    }
+    if (m_floating_decoration) return *m_floating_decoration;
+    if (frame_whole(*this)) return drawn_frame(*this);
     // None framed yet: room for a caption above each window all the same.
     return m_assumed_decoration.value_or(QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0));
 }
 
+std::vector<QWidget*> CMainFrame::floating_window_list() const {
+    std::vector<QWidget*> windows = {m_pic};
+    if (m_simulation_windows) {
+        windows.insert(windows.end(), {m_simulation_windows->variables, m_simulation_windows->call_stack,
+                                       m_simulation_windows->analogue});
+    }
+    windows.insert(windows.end(), m_component_windows.begin(), m_component_windows.end());
+    return windows;
+}
+
 void CMainFrame::move_frame_to(QWidget& window, QPoint place) {
     window.setProperty(PLACED_AT, place);
-    if (is_framed(window)) {
+    if (frame_whole(window)) {
         window.setProperty(FRAME_AWAITED, QVariant());
-        window.move(place);
+        const QMargins margins = drawn_frame(window);
+        move_inside_to(window, place + QPoint(margins.left(), margins.top()));
         return;
     }
     // A window not framed yet is put where it is asked, and its frame drawn
     // around it later: it goes inside the frame it is to get.
     const QMargins margins = decoration();
     window.setProperty(FRAME_AWAITED, true);
-    window.move(place + QPoint(margins.left(), margins.top()));
+    move_inside_to(window, place + QPoint(margins.left(), margins.top()));
+    if (window.isVisible()) watch_for_frames();
 }
 
 void CMainFrame::settle_frame(QWidget& window) {
-    if (!window.property(FRAME_AWAITED).toBool() || !is_framed(window)) return;
+    if (!window.property(FRAME_AWAITED).toBool()) return;
+    if (!frame_whole(window)) {
+        if (window.isVisible()) watch_for_frames();
+        return;
+    }
     window.setProperty(FRAME_AWAITED, QVariant());
     // The frame is known now: where the assumed one differs, the window
     // moves to where its frame was to lie, and into the area when its frame
     // is larger than assumed.
     const QVariant placed = window.property(PLACED_AT);
-    if (placed.isValid() && window.frameGeometry().topLeft() != placed.toPoint()) window.move(placed.toPoint());
+    const QMargins margins = drawn_frame(window);
+    if (placed.isValid() && frame_of(window).topLeft() != placed.toPoint())
+        move_inside_to(window, placed.toPoint() + QPoint(margins.left(), margins.top()));
     fit_window_into(*this, window);
+}
+
+void CMainFrame::watch_for_frames() {
+    if (m_frame_watch == nullptr) {
+        m_frame_watch = new QTimer(this);
+        m_frame_watch->setInterval(FRAME_WATCH_MS);
+        connect(m_frame_watch, &QTimer::timeout, this, [this] { look_for_frames(); });
+    }
+    if (m_frame_watch->isActive()) return;
+    m_frame_watch_ticks = 0;
+    m_frame_watch->start();
+}
+
+void CMainFrame::look_for_frames() {
+    // The window system tells of a frame drawn with no event to the window
+    // itself: the shown windows still waiting for theirs are looked at in
+    // turn, and a framed window not (yet) where it was put is moved there
+    // again: the window manager may take a move asked for while it frames
+    // the window as its own. A screen without window manager frames none,
+    // and the look ends after a while without progress.
+    bool awaited = false;
+    for (QWidget* window : floating_window_list()) {
+        if (window == nullptr || !window->isVisible()) continue;
+        const QVariant placed = window->property(PLACED_AT);
+        if (placed.isValid() && frame_whole(*window) && frame_of(*window).topLeft() != placed.toPoint())
+            window->setProperty(FRAME_AWAITED, true);
+        if (!window->property(FRAME_AWAITED).toBool()) continue;
+        settle_frame(*window);
+        if (!window->property(FRAME_AWAITED).toBool()) m_frame_watch_ticks = 0;
+        awaited = true;
+    }
+    if (!awaited || ++m_frame_watch_ticks >= FRAME_WATCH_TICKS) m_frame_watch->stop();
+}
+
+bool CMainFrame::places_settled() const {
+    for (const QWidget* window : floating_window_list()) {
+        if (window == nullptr || !window->isVisible()) continue;
+        if (window->property(FRAME_AWAITED).toBool()) return false;
+        const QVariant placed = window->property(PLACED_AT);
+        if (placed.isValid() && frame_of(*window).topLeft() != placed.toPoint()) return false;
+    }
+    return true;
 }
 
 void CMainFrame::forget_place(QWidget& window) {
@@ -114,14 +199,14 @@ QRect CMainFrame::outer_geometry(const QWidget& window) const {
     const QMargins margins = decoration();
     // Not framed yet: the frame will lie around the window, as large as the
     // others' frames.
-    const QRect frame = is_framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(margins);
+    const QRect frame = is_framed(window) ? frame_of(window) : window.geometry().marginsAdded(margins);
     if (const std::optional<QPoint> at = place_still_held(window, frame)) return {*at, window.size().grownBy(margins)};
     return frame;
 }
 
 bool CMainFrame::moved_by_user(QWidget& window) {
     const QMargins margins = decoration();
-    const QRect frame = is_framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(margins);
+    const QRect frame = is_framed(window) ? frame_of(window) : window.geometry().marginsAdded(margins);
     // The window system framing or shifting a window where this frame put
     // it is no move of the user's.
     if (place_still_held(window, frame)) return false;
@@ -194,17 +279,25 @@ PlacementRect CMainFrame::window_area() const {
 
 std::vector<QRect> CMainFrame::floating_windows() const {
     std::vector<QRect> windows;
-    const auto note = [&](const QWidget* window) {
+    for (const QWidget* window : floating_window_list()) {
         if (window != nullptr && window->isVisible()) windows.push_back(outer_geometry(*window));
-    };
-    note(m_pic);
-    if (m_simulation_windows) {
-        note(m_simulation_windows->variables);
-        note(m_simulation_windows->call_stack);
-        note(m_simulation_windows->analogue);
     }
-    for (const ::CComponentWnd* window : m_component_windows) note(window);
     return windows;
+}
+
+void CMainFrame::await_floating_frame() {
+    if (m_floating_decoration || m_pic == nullptr || !m_pic->isVisible() || !is_framed(*this)) return;
+    // A window manager frames the chip's window soon after the frame: its
+    // frame, not the frame's own (a maximised window has no borders), is the
+    // one a floating window gets.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;
+    wake.start(FRAME_WATCH_MS);
+    while (!frame_whole(*m_pic) && waited.elapsed() < FLOATING_FRAME_WAIT_MS && m_pic->isVisible()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (frame_whole(*m_pic)) m_floating_decoration = drawn_frame(*m_pic);
 }
 
 void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {

@@ -94,6 +94,9 @@ int CMainFrame::CreatePicWindow(CKelvarDoc& document) {
     m_pic_placement.set_window(m_pic);
     if (m_pic_placement.RestorePlacement(false, true)) {
         fit_window_into(*this, *m_pic);
+        // Where it stands now is the frame's place for it, kept when the
+        // window manager frames it.
+        if (!place_still_held(*m_pic, outer_geometry(*m_pic))) move_frame_to(*m_pic, outer_geometry(*m_pic).topLeft());
     } else {
         PositionWindow(*m_pic, 1, 0, 0);
         m_pic->show();

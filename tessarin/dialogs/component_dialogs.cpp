@@ -503,7 +503,12 @@ void CPinConnectionsDialog::update_status() {
     if (port == -1 || bit == -1) {
         text = dialog_message(IDS_PIN_UNCONNECTED, {name});
     } else if (!find_shared_pin(port, bit, other, other_pin)) {
-        text = dialog_message(IDS_PIN_OK, {name});
+        // Connected alone, but to a pin the configuration takes at this
+        // clock (the crystal's, the reset input): the same words as the
+        // warning before a simulation.
+        const std::string undrivable = m_analogue ? std::string() : m_document.undrivable_pin(port, bit);
+        text = undrivable.empty() ? dialog_message(IDS_PIN_OK, {name})
+                                  : dialog_message(IDS_PIN_UNDRIVABLE, {name, undrivable});
     } else if (other == &m_component) {
         text = dialog_message(IDS_PIN_SHARED_HERE, {name, m_calls.PinName(other_pin)});
     } else {

@@ -52,6 +52,7 @@ constexpr Entry TEXTS[] = {
     {IDS_PIN_SAME_PORT, " This pin must connect to the same port as %1!s!."},
     {IDS_PIN_SHARED_HERE, "Pin %1!s! is connected to the same PIC pin as %2!s!."},
     {IDS_PIN_SHARED_OTHER, "Pin %1!s! is connected to the same PIC pin as %2!s! of %3!s!."},
+    {IDS_PIN_UNDRIVABLE, "Pin %1!s! is connected to %2!s!."},
     {IDS_RETURN_VARIABLE,
      "You must either enter an existing variable to assign the macro return value to or leave the field empty to "
      "ignore the return value."},

@@ -364,11 +364,30 @@ bool CKelvarDoc::CheckConnectionPoints() const {
     return true;
 }
 
+std::string CKelvarDoc::undrivable_pin(std::int32_t port, std::int32_t bit) const {
+    // A pin the configuration takes at this clock: the crystal's, or the
+    // reset input.
+    if (!m_device || port < 0 || port >= m_device->GetPortCount() || bit < 0 || bit > 7 ||
+        (m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0 || (m_device->GetPortMask(port) & (1 << bit)) == 0)
+        return {};
+    const bool oscillator = (m_device->GetOscillatorMask(port, m_clock) & (1 << bit)) != 0;
+    return "R" + std::string(1, static_cast<char>('A' + port)) + std::to_string(bit) + ", which the PIC" +
+           m_device->GetName() + " cannot use at " + std::to_string(m_clock) + " Hz: " +
+           (oscillator
+                ? "it is a pin of the crystal" + (m_device->get_internal_clock() != 0
+                                                      ? " at every clock but that of the internal oscillator, " +
+                                                            std::to_string(m_device->get_internal_clock()) + " Hz"
+                                                      : std::string())
+                : std::string("it is the reset input, which only reads"));
+}
+
 bool CKelvarDoc::CheckComponentPins(std::string& text) const {
     text.clear();
-    // A pin on a pin the chip cannot use is named before any component
+    // Every pin on a pin the chip cannot use is named, before any component
     // with an unconnected pin.
     std::string unconnected;
+    std::string undrivable;
+    int undrivable_pins = 0;
     for (const auto& entry : m_components) {
         if (!entry->is_available()) continue;
         const bool analogue = get_long(*entry, &tessarin::ITessarinComponent::get_IsAnalogue, "IsAnalogue") != 0;
@@ -382,30 +401,21 @@ bool CKelvarDoc::CheckComponentPins(std::string& text) const {
                 if (unconnected.empty()) unconnected = text_of(IDS_PINS_NOT_CONNECTED, {entry->get_display_name()});
                 continue;
             }
-            if (analogue || !m_device) continue;
-            // A pin the configuration takes at this clock: the crystal's, or
-            // the reset input.
-            const std::int32_t bit = get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit");
-            if (port >= m_device->GetPortCount() || bit < 0 || bit > 7 ||
-                (m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0)
-                continue;
-            if ((m_device->GetPortMask(port) & (1 << bit)) == 0) continue;
+            if (analogue) continue;
+            const std::string why =
+                undrivable_pin(port, get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit"));
+            if (why.empty()) continue;
             std::string name;
             if (entry->get_component() != nullptr) entry->get_component()->get_PinName(pin, &name);
-            const bool oscillator = (m_device->GetOscillatorMask(port, m_clock) & (1 << bit)) != 0;
-            const std::string place = "R" + std::string(1, static_cast<char>('A' + port)) + std::to_string(bit);
-            text = "Pin " + name + " of component " + entry->get_display_name() + " is connected to " + place +
-                   ", which the PIC" + m_device->GetName() + " cannot use at " + std::to_string(m_clock) + " Hz: " +
-                   (oscillator ? "it is a pin of the crystal" +
-                                     (m_device->get_internal_clock() != 0
-                                          ? " at every clock but that of the internal oscillator, " +
-                                                std::to_string(m_device->get_internal_clock()) + " Hz"
-                                          : std::string())
-                               : std::string("it is the reset input, which only reads")) +
-                   ". Simulation and compilation may not behave as expected. Connect the pin elsewhere with "
-                   "Component Connections...";
-            return false;
+            undrivable +=
+                "Pin " + name + " of component " + entry->get_display_name() + " is connected to " + why + ". ";
+            ++undrivable_pins;
         }
+    }
+    if (!undrivable.empty()) {
+        text = undrivable + "Simulation and compilation may not behave as expected. Connect the " +
+               (undrivable_pins == 1 ? "pin" : "pins") + " elsewhere with Component Connections...";
+        return false;
     }
     text = unconnected;
     return unconnected.empty();

@@ -252,8 +252,12 @@ public:
     // IDS_CONNECTION_DEFINED_TWICE or IDS_CONNECTION_NOT_DEFINED has been given and the answer is false.
     bool CheckConnectionPoints() const;
     // False with IDS_PINS_NOT_CONNECTED in text when an available component has an
-    // unconnected pin.
+    // unconnected pin, or naming every pin on a pin the chip cannot drive.
     bool CheckComponentPins(std::string& text) const;
+    // Why the chip cannot drive the pin at the document's clock ("RA5, which
+    // the PIC16F628 cannot use at ... Hz: ..."), or empty when it can (or
+    // the pin is none of the chip's).
+    std::string undrivable_pin(std::int32_t port, std::int32_t bit) const;
     // Calls of unavailable components' macros stop the generation: false with
     // the message given.
     bool check_unavailable_component_calls() const;

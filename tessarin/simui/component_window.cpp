@@ -81,9 +81,11 @@ void CComponentWnd::show_first() {
         show();
         return;
     }
-    // Shown first, so that the placement knows the frame around the window.
-    show();
+    // Laid out and placed before it shows: the window manager maps it at
+    // its size and place at once, not first where it would put a window of
+    // its own choosing.
     Prepare();
+    show();
 }
 
 void CComponentWnd::Prepare() {
@@ -139,6 +141,8 @@ void CComponentWnd::open_components_menu() {
         if (entry.command == ID_COMPONENT_CONNECTIONS) m_menu->setDefaultAction(action);
     }
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Enter runs the default entry, not the first one (Delete).
+    m_menu->setActiveAction(m_menu->defaultAction());
 }
 
 std::uint32_t CComponentWnd::background_colour() const { return palette().color(QPalette::Window).rgb() & 0xFFFFFFu; }

@@ -7,6 +7,7 @@
 
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/dialogs/component_dialogs.h"
 
 #include <algorithm>
 #include <array>
@@ -193,12 +194,44 @@ TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoCompon
             // The clock changed to a crystal's afterwards: the pins on RA6
             // and RA7 are named before a simulation.
             doc().set_clock(20000000);
+            // The pins on RA6 and RA7 are named, each, and Component
+            // Connections says the same of each in its own words.
+            const KVComponent& leds = *doc().get_components().back();
+            const std::vector<PinState> pins = pins_of(leds);
+            std::map<std::int32_t, std::string> on_bit;
+            for (const PinState& pin : pins)
+                if (pin.connected()) on_bit[pin.bit] = pin.name;
+            ASSERT_TRUE(on_bit.count(6) && on_bit.count(7) && on_bit.count(0));
+            const auto why = [](int bit) {
+                return "RA" + std::to_string(bit) +
+                       ", which the PIC16F628 cannot use at 20000000 Hz: it is a pin of the crystal at every clock "
+                       "but that of the internal oscillator, 4000000 Hz.";
+            };
             std::string text;
             EXPECT_FALSE(doc().CheckComponentPins(text));
-            EXPECT_NE(text.find("is connected to RA6, which the PIC16F628 cannot use at 20000000 Hz: it is a pin of "
-                                "the crystal at every clock but that of the internal oscillator, 4000000 Hz."),
-                      std::string::npos)
-                << text;
+            EXPECT_EQ(text, "Pin " + on_bit[6] + " of component LEDs0 is connected to " + why(6) + " Pin " + on_bit[7] +
+                                " of component LEDs0 is connected to " + why(7) +
+                                " Simulation and compilation may not behave as expected. Connect the pins elsewhere "
+                                "with Component Connections...");
+            std::map<std::int32_t, std::string> status;
+            dialog_answers = {[&](QDialog& dialog) {
+                auto* connections = dynamic_cast<CPinConnectionsDialog*>(&dialog);
+                ASSERT_NE(connections, nullptr);
+                for (std::size_t i = 0; i < pins.size(); ++i) {
+                    if (!pins[i].connected()) continue;
+                    connections->select_pin(int(i));
+                    status[pins[i].bit] = connections->status_label->text().toStdString();
+                }
+                dialog.reject();
+            }};
+            app->select_component(const_cast<KVComponent*>(&leds));
+            EXPECT_TRUE(frame().Execute(tessarin::ID_COMPONENT_CONNECTIONS));
+            EXPECT_TRUE(dialog_answers.empty()) << "Component Connections ran";
+            EXPECT_EQ(status[0].rfind("Pin " + on_bit[0] + " is connected OK.", 0), 0u) << status[0];
+            for (const int bit : {6, 7}) {
+                EXPECT_EQ(status[bit], "Pin " + on_bit[bit] + " is connected to " + why(bit) +
+                                           " This pin must connect to the same port as " + pins[0].name + ".");
+            }
             shown.clear();
             EXPECT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
             ASSERT_FALSE(shown.empty());

@@ -627,6 +627,15 @@ TEST_F(ComponentsToolbox, ComponentWindowMenuEditsAndDeletesItsComponentAndIsGra
     EXPECT_EQ(in_order, std::vector<int>(std::begin(commands), std::end(commands)));
     ASSERT_NE(window->last_menu()->defaultAction(), nullptr);
     EXPECT_EQ(window->last_menu()->defaultAction()->data().toInt(), tessarin::ID_COMPONENT_CONNECTIONS);
+    // Enter on the menu just opened runs the default entry: the component
+    // stays and its connections are shown.
+    dialogs_run.clear();
+    QTest::keyClick(window->last_menu(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(component_names(document), (std::vector<std::string>{"LEDs0", "Switches0"}));
+    EXPECT_EQ(dialogs_run.size(), 1u) << "Component Connections";
+    ASSERT_EQ(frame.FindComponentWindow(*leds), window);
+    QTest::mouseClick(window->menu_button(), Qt::LeftButton);
     window->last_menu()->close();
 
     ASSERT_TRUE(frame.Execute(tessarin::ID_SIM_STEP_INTO));
