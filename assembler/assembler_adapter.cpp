@@ -199,6 +199,19 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     assembly.succeeded = !assembly.cut && !builder.has_errors();
 }
 
+// gpasm names the symbol file it wrote in the file's first block: a length
+// byte at 256, then up to 64 characters. It wrote the file in its work
+// folder, which is gone once the run ends; the file is named where it is
+// kept, as gpasm names a file it writes in place (cut to 64 characters as
+// gpasm cuts a long name).
+void name_symbol_file(std::string& symbols, const std::string& path) {
+    constexpr std::size_t NAME_AT = 256, NAME_LENGTH = 64;
+    if (symbols.size() < NAME_AT + 1 + NAME_LENGTH) return;
+    const std::size_t length = std::min(path.size(), NAME_LENGTH);
+    symbols[NAME_AT] = static_cast<char>(length);
+    symbols.replace(NAME_AT + 1, NAME_LENGTH, path.substr(0, length) + std::string(NAME_LENGTH - length, '\0'));
+}
+
 }  // namespace
 
 int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterSetting& setting) {
@@ -297,6 +310,7 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
         }
         const std::string symbols_path = base + ".COD";
         if (assembly.succeeded && assembly.has_symbols) {
+            name_symbol_file(assembly.symbols, symbols_path);
             if (!platform::write_output_file(symbols_path, assembly.symbols)) {
                 builder.add_error("Can not write the symbol file '" + symbols_path + "'" + reason_of_failure());
                 assembly.succeeded = false;

@@ -108,6 +108,14 @@ TEST_F(AssemblerRun, ZekwsOutputAssemblesToTheHexGpasmAloneGives) {
     ASSERT_TRUE(platform::file_exists(in_folder("the buttons.ERR")));
     EXPECT_EQ(read_file(in_folder("the buttons.ERR")), "");
     EXPECT_NE(read_file(in_folder("the buttons.LST")).find("movlw"), std::string::npos);
+    // The symbol file names itself where it is kept (cut to the 64
+    // characters its field holds), not gpasm's work folder.
+    const std::string symbols = read_file(in_folder("the buttons.COD"));
+    ASSERT_GT(symbols.size(), 320u);
+    const std::string named = in_folder("the buttons.COD").substr(0, 64);
+    EXPECT_EQ(static_cast<unsigned char>(symbols[256]), named.size());
+    EXPECT_EQ(symbols.substr(257, named.size()), named);
+    EXPECT_EQ(symbols.find("zek-assembler-"), std::string::npos);
 }
 
 TEST_F(AssemblerRun, TheSwitchesReachGpasm) {

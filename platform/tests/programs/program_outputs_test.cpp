@@ -120,15 +120,13 @@ OutputRoad compiler_road(const std::string& name, const std::vector<std::string>
     return road;
 }
 
-// The assembler's listing names the time of the run, and its symbol file the
-// date, the time and the name of the file in the folder it ran in (whose
-// length varies with the process number and start time in that name): the
-// rest is compared.
+// The assembler's listing and symbol file name the time of the run: the rest
+// is compared.
 std::string assembler_comparable(const std::string& output, const std::string& text) {
     if (ends_with(output, ".COD") || ends_with(output, ".cod")) {
-        // The first block's name (bytes 256-319), date (320-327) and time (328-329).
+        // The first block's date (bytes 321-327) and time (328-329).
         std::string kept = text;
-        if (kept.size() >= 330) kept.replace(256, 74, 74, '\0');
+        if (kept.size() >= 330) kept.replace(321, 9, 9, '\0');
         return kept;
     }
     return std::regex_replace(text, std::regex(R"(\d\d-\d\d-\d{4}  \d\d:\d\d:\d\d)"), "(time)");
