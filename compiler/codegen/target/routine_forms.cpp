@@ -16,6 +16,15 @@ bool is_sx(const CTarget& target) { return target.family() == FAMILY_SX; }
 
 }  // namespace
 
+std::string without_bank_slot_mark(std::string_view line) {
+    std::size_t after = 0;
+    while (after < line.size() && static_cast<unsigned char>(line[after]) <= ' ') ++after;
+    while (after < line.size() && static_cast<unsigned char>(line[after]) > ' ' && line[after] != ';') ++after;
+    const std::string_view mark = BANK_SLOT_MARK;
+    if (line.substr(after, 1) != " " || line.substr(after + 1, mark.size()) != mark) return {};
+    return std::string(line.substr(0, after)) + std::string(line.substr(after + 1 + mark.size()));
+}
+
 std::uint32_t CTarget::default_clock_frequency() { return is_sx(*this) ? SX_DEFAULT_CLOCK : PIC_DEFAULT_CLOCK; }
 
 std::int32_t CTarget::has_turbo_cycles() { return is_sx(*this) ? 1 : 0; }
@@ -35,7 +44,7 @@ void CTarget::routine_instruction(CRoutineInstruction which, const char* operand
     case CRoutineInstruction::SWAP_TO_W: buffer = sx ? "\tmov w, <>" + x : "\tswapf " + x + ", W"; return;
     case CRoutineInstruction::SUBTRACT_W_TO_W: buffer = sx ? "\tmov w, " + x + " - w" : "\tsubwf " + x + ", W"; return;
     case CRoutineInstruction::ADD_W_INTO: buffer = sx ? "\tadd " + x + ", w" : "\taddwf " + x + ", F"; return;
-    case CRoutineInstruction::BANK_SLOT: buffer = "\tnop ;_remove_if_next_bank_"; return;
+    case CRoutineInstruction::BANK_SLOT: buffer = std::string("\tnop ") + BANK_SLOT_MARK; return;
     }
     buffer.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compiler/codegen/target/line_array.h"
 
@@ -28,6 +29,13 @@ enum class CRoutineInstruction {
     BANK_SLOT,          // a nop that the final pass drops when a bank line follows it, so that a bank
                         // selection counts one cycle kept or dropped (no operand): "\tnop ;_remove_if_next_bank_"
 };
+
+// The mark behind the nop of a bank slot.
+inline constexpr char BANK_SLOT_MARK[] = ";_remove_if_next_bank_";
+
+// The line without the bank slot's mark, which stands one blank behind its
+// first word; empty for a line without it there.
+std::string without_bank_slot_mark(std::string_view line);
 
 class CTargetBuiltins {
 public:

@@ -41,8 +41,6 @@ constexpr int MAX_PAGE_PASSES = 8;
 constexpr std::size_t MAX_BANK_WORD = 255;
 
 const char REMOVE_MARK[] = "!remove!";
-// The comment of a nop that only holds a place: the mark goes, the nop stays.
-const char NOP_MARK[] = ";_remove_if_next_bank_";
 
 // The instructions that set and clear each bit, by chip group. A null text:
 // the chip has no such bit and no line is written.
@@ -158,14 +156,13 @@ void CPostPass::remove_redundant_sublw() {
     }
 }
 
+// A nop that only holds a bank slot: the mark goes, the nop stays.
 void CPostPass::drop_nop_markers() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
-        const PicParsedLine line = read_pic_line(text);
-        if (!line.is(PicOp::nop)) continue;
-        const char* after = line.word.data() + line.word.size();
-        if (*after != ' ' || !begins_with(after + 1, NOP_MARK)) continue;
-        m_file.set_line(node, std::string(text, after) + std::string(after + sizeof NOP_MARK));
+        if (!read_pic_line(text).is(PicOp::nop)) continue;
+        std::string kept = without_bank_slot_mark(text);
+        if (!kept.empty()) m_file.set_line(node, std::move(kept));
     }
 }
 

@@ -39,7 +39,6 @@ constexpr std::size_t MAX_BANK_LINE = 255;
 
 const char REMOVE_MARK[] = "!remove!";
 // The comment that marks a nop the compiler keeps only where no bank line follows.
-const char NOP_MARK[] = ";_remove_if_next_bank_";
 
 // The word at p is the given one, followed by a blank, a control character
 // or the end.
@@ -210,21 +209,15 @@ void CSXPostPass::settle_nop_markers() {
     CListNode* node = next_node(&m_file);
     while (node) {
         const char* text = text_of(node);
-        // Past the indent and the nop: the marker stands one blank behind it.
-        const char* after = nullptr;
-        if (sx_read_line(text).is(SxOp::nop)) {
-            after = text;
-            while (*after && static_cast<unsigned char>(*after) <= ' ') ++after;
-            while (static_cast<unsigned char>(*after) > ' ' && *after != ';') ++after;
-        }
-        if (after && *after == ' ' && begins_with(after + 1, NOP_MARK)) {
+        std::string kept = sx_read_line(text).is(SxOp::nop) ? without_bank_slot_mark(text) : std::string();
+        if (!kept.empty()) {
             CListNode* next = next_node(node);
             const SxInstruction* row = next ? sx_line_instruction(text_of(next)) : nullptr;
             if (row && row->bank == SxBankEffect::select) {
                 node = m_file.remove_after(before);
                 continue;
             }
-            m_file.set_line(node, std::string(text, after) + std::string(after + sizeof NOP_MARK));
+            m_file.set_line(node, std::move(kept));
         }
         before = node;
         node = next_node(node);
