@@ -50,14 +50,17 @@ int main(int argc, char** argv) {
     }
     if (!command_line.device.empty()) {
         // The chip the program was compiled for, before the port is opened.
-        velmo::DeviceListFile list = velmo::read_device_list_file(settings.exeFolder + "velmo_pic_config.ini");
-        if (list.lines.empty()) list.lines = velmo::builtin_device_list();
-        const std::string refusal = velmo::take_program_device(settings, command_line.device, list.lines);
+        const std::string refusal = velmo::take_program_device(
+            settings, command_line.device, velmo::run_device_list(settings.exeFolder));
         if (!refusal.empty()) {
             platform::message_box(refusal, "VELMO");
             return 255;
         }
     }
+    // A -cfg word is checked against the chip it is for, now that it is known.
+    const std::string config_refusal = velmo::config_option_refusal(settings);
+    if (!config_refusal.empty())
+        return platform::refuse_command_line("velmo", config_refusal, velmo::COMMAND_LINE_USAGE);
 
     settings.unattended = !command_line.file.empty();
     auto port = platform::open_programmer_port(settings.portVal);

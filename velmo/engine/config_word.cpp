@@ -129,8 +129,29 @@ std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, co
 const CDeviceInfo* catalogue_chip(const std::string& device) {
     const std::string header = device_header(device);
     if (header.size() < 3) return nullptr;
+    // Two chips of the device list are in the catalogue as their variants
+    // with data EEPROM, which share their core and program memory.
+    static const char* const VARIANTS[][2] = {{"[12C518]", "PIC12CE518"}, {"[12C519]", "PIC12CE519"}};
+    for (const auto& variant : VARIANTS)
+        if (header == variant[0]) return find_device_by_name(variant[1]);
     const std::string name = "PIC" + header.substr(1, header.size() - 2);
     return find_device_by_name(name.c_str());
+}
+
+std::string offered_device(const std::vector<std::string>& lines, const std::string& name) {
+    const std::string wanted = lower(device_header(name));
+    for (const auto& device : device_names(lines))
+        if (device != "[default]" && lower(device) == wanted) return device;
+    return {};
+}
+
+DeviceWords device_words(const std::string& device) {
+    DeviceWords words;
+    if (has_twelve_bit_core(catalogue_chip(device))) {
+        words.bits = 12;
+        words.config_byte_address = 0x1FFE;
+    }
+    return words;
 }
 
 std::string check_device_list(const std::vector<std::string>& lines) {

@@ -37,6 +37,24 @@ std::string device_header(const std::string& chip);
 // The compiler catalogue's record of the device a header names ("[16F84]":
 // PIC16F84); null for "[default]" and a device the catalogue lacks.
 const CDeviceInfo* catalogue_chip(const std::string& device);
+// The chip a header line of the list offers (not "[info]" or
+// "[default]"), as the list writes it, for a name of it in any case, with or without "PIC" and the
+// brackets ("16f84", "PIC16F84", "[16F84]"); "" when the list offers none.
+std::string offered_device(const std::vector<std::string>& lines, const std::string& name);
+// What a device's program file holds, by the chip's core: the bits of its
+// program words and of its configuration word (12 on the 12-bit PICmicros,
+// else 14) and the byte address at which its HEX file gives the
+// configuration word (the chip's own: word 0xFFF on the 12-bit chips, word
+// 0x2007 on the 14-bit ones). "[default]" and a device the catalogue lacks
+// are 14-bit chips.
+struct DeviceWords {
+    int bits = 14;
+    unsigned config_byte_address = 0x400E;
+    unsigned word_mask() const { return (1u << bits) - 1; }
+    // The goto of the chip's core to a word address below 0x100.
+    unsigned jump_to(unsigned address) const { return (bits == 12 ? 0xA00u : 0x2800u) | address; }
+};
+DeviceWords device_words(const std::string& device);
 // The key lines of a header's block.
 std::vector<std::string> GetConfigData(const std::vector<std::string>& lines, const std::string& header);
 

@@ -2,6 +2,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "velmo/engine/config_word.h"
+#include "velmo/engine/startup.h"
 
 #include "platform/file.h"
 #include "platform/ui.h"
@@ -41,6 +42,21 @@ std::string hex2(unsigned value) {
     return buf;
 }
 
+// "0x3FFF"
+std::string hex4(unsigned value) { return "0x" + hex2(value >> 8) + hex2(value); }
+
+// The device as a message names it: settings without one are those of no
+// device chosen.
+std::string device_text(const std::string& device) { return device.empty() ? std::string("[default]") : device; }
+
+// Why a word does not fit the device's: "the word at 0x0000-0x0001 is
+// 0x7005, more bits than the 14 of a [16F84] word (0x3FFF at most)".
+std::string wider_than(const std::string& what, unsigned value, const DeviceWords& words, const std::string& device,
+                       const char* kind) {
+    return what + " is " + hex4(value) + ", more bits than the " + std::to_string(words.bits) + " of a " +
+           device_text(device) + " " + kind + " (" + hex4(words.word_mask()) + " at most): nothing has been sent";
+}
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -65,7 +81,6 @@ bool named_as_hex(const std::string& path) {
 }
 
 constexpr int MAX_RECORD_BYTES = 31;
-constexpr int CONFIG_BYTE_ADDRESS = 0x400E;
 constexpr int PROGRAM_BYTE_END = 0x4000;
 // A raw file is programmed behind a jump to address 5 and three blank words.
 constexpr int RAW_PREFIX_WORDS = 4;
@@ -272,7 +287,7 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     // Listed as the chip holds the word, most significant digit first: a
     // word the program leaves unused is the erased value (3FFF on a 14-bit
     // chip), not the file's filler.
-    const unsigned listed = static_cast<unsigned>(high << 8 | low) & word_mask();
+    const unsigned listed = static_cast<unsigned>(high << 8 | low) & device_words(s.PICtype).word_mask();
     append_listing(hex2(listed >> 8) + hex2(listed));
     bool good = false, retried = false;
     for (int attempt = 0; attempt < 3 && !good; ++attempt) {
@@ -309,8 +324,6 @@ void Programmer::programWord(std::uint8_t low, std::uint8_t high) {
     s.callsPerUs = saved_us;
     if (!good) s.wordFailed = true;
 }
-
-std::uint16_t Programmer::word_mask() const { return has_twelve_bit_core(catalogue_chip(s.PICtype)) ? 0x0FFF : 0x3FFF; }
 
 void Programmer::eraseChip() {
     if (s.Version1) m_view->operator_prompt(OPERATOR_PROGRAM_MODE);
@@ -416,6 +429,7 @@ void Programmer::Send(const std::string& file_name) {
     }
     s.cancelRequested = s.wordFailed = s.runError = false;
     m_not_programmed.clear();
+    m_config_note.clear();
     const std::uint16_t saved_config = s.configWord;
     std::vector<std::uint8_t> image(MAX_DATA, 0x00);
     clear_listing();
@@ -431,6 +445,8 @@ bool Programmer::refuse(const std::string& message) {
 
 bool Programmer::send_file(const std::string& file_name, std::vector<std::uint8_t>& image, std::uint16_t saved_config) {
     if (s.portVal == 0) return refuse("Port address is in the wrong format");
+    const std::string device_refusal = settings_device_refusal(s, run_device_list(s.exeFolder));
+    if (!device_refusal.empty()) return refuse("ERROR: " + device_refusal);
     portOut(s.portVal, 0x00);
     const std::optional<std::string> path = program_path(file_name);
     if (!path) return false;
@@ -442,6 +458,7 @@ bool Programmer::send_file(const std::string& file_name, std::vector<std::uint8_
     const bool hex = image[0] == ':' || named_as_hex(*path);
     length = program_length(image, length, hex);
     if (length < 0) return false;
+    if (!config_word_fits()) return false;
     const int maximum = static_cast<int>(length * 3.5 + 16 + 16) + (hex ? 0 : 28);
     s.progressCount = 0;
     if (!checkCable() && s.checkForCable) return refuse("Cable is not connected or the board has no power.");
@@ -502,7 +519,17 @@ int Programmer::program_length(std::vector<std::uint8_t>& image, int length, boo
     } else {
         // A raw file's words follow the four words of its prefix (a jump
         // and three blanks): those are used too, and an odd last byte
-        // fills a word of its own.
+        // fills a word of its own (its low byte 0).
+        const DeviceWords words = device_words(s.PICtype);
+        for (int pos = 0; pos < length; pos += 2) {
+            const unsigned value = static_cast<unsigned>(image[static_cast<std::size_t>(pos)] << 8 |
+                                                         image[static_cast<std::size_t>(pos + 1)]);
+            if (value > words.word_mask()) {
+                refuse(wider_than("ERROR: the raw file's word at byte " + hex4(static_cast<unsigned>(pos)), value,
+                                  words, s.PICtype, "word"));
+                return -1;
+            }
+        }
         s.wordsUsed = RAW_PREFIX_WORDS + (length + 1) / 2;
     }
     const int words = hex ? length / 2 : s.wordsUsed;
@@ -521,9 +548,13 @@ void Programmer::write_program(const std::vector<std::uint8_t>& image, int lengt
     eraseChip();
     setProgramMode(true);
     if (!hex) {
-        // A raw file's words start at address 4, behind a jump over the gap.
-        programWord(0x05, 0x28);
-        for (int i = 1; i < RAW_PREFIX_WORDS; ++i) programWord(0xFF, 0x3F);
+        // A raw file's words start at address 4, behind a jump over the gap,
+        // in the words of the chip's core.
+        const DeviceWords words = device_words(s.PICtype);
+        const unsigned jump = words.jump_to(RAW_PREFIX_WORDS + 1);
+        programWord(static_cast<std::uint8_t>(jump), static_cast<std::uint8_t>(jump >> 8));
+        for (int i = 1; i < RAW_PREFIX_WORDS; ++i)
+            programWord(static_cast<std::uint8_t>(words.word_mask()), static_cast<std::uint8_t>(words.word_mask() >> 8));
     }
     for (int pos = 0; pos < length; pos += 2) {
         programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);
@@ -557,8 +588,11 @@ bool Programmer::settle_port() {
 void Programmer::report_run(std::vector<std::uint8_t>& image, int length, bool hex, bool settled) {
     char used[96];
     std::snprintf(used, sizeof used, "%d out of %d words used", s.wordsUsed, s.maxPICmemory);
-    // What of the file was passed over is told with every outcome.
-    const std::string summary = m_not_programmed.empty() ? std::string(used) : used + ("\n\n" + m_not_programmed);
+    // What of the file was passed over, and a -cfg word the file's own
+    // replaced, are told with every outcome.
+    std::string summary = used;
+    for (const std::string* note : {&m_config_note, &m_not_programmed})
+        if (!note->empty()) summary += "\n\n" + *note;
     if (s.Version1 && settled)
         m_view->operator_prompt(
             "Program transfer complete.\nPut switches S1, S3 and S4 back up and then press the reset switch "
@@ -675,6 +709,11 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             fail("Record type is not '00' or '01' - make sure INHX8M format is selected");
             break;
         }
+        if (record.type == 1 && record.count != 0) {
+            fail("the end record holds " + std::to_string(record.count) +
+                 " data bytes, which an end record never holds and velmo would not program");
+            break;
+        }
         if (record.count % 2 != 0) {
             // Every place velmo writes holds 14-bit words of two bytes: a
             // lone byte is half a word, and neither half can be guessed.
@@ -701,6 +740,9 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
 
     std::fill(image.begin(), image.end(), 0xFF);
     int length = 0;
+    // The chip's own words: their bits and where its configuration word is.
+    const DeviceWords words = device_words(s.PICtype);
+    const auto config_byte = static_cast<int>(words.config_byte_address);
     HexLeftOut left_out;
     // The line that gave each word velmo writes (program memory, then the
     // configuration word): a word given twice must be given alike, or one
@@ -712,14 +754,26 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             const int at = r.address + 2 * j;
             const std::uint8_t low = r.data[static_cast<std::size_t>(2 * j)];
             const std::uint8_t high = r.data[static_cast<std::size_t>(2 * j + 1)];
-            if (at >= PROGRAM_BYTE_END && at != CONFIG_BYTE_ADDRESS) {
+            const bool config = at == config_byte;
+            if (at >= PROGRAM_BYTE_END && !config) {
                 // The programming sequence has no step for these: passed
                 // over, and the run's report says so.
                 left_out.add(at);
                 continue;
             }
-            const std::size_t word = at < PROGRAM_BYTE_END ? static_cast<std::size_t>(at / 2) : given.size() - 1;
+            const std::size_t word = config ? given.size() - 1 : static_cast<std::size_t>(at / 2);
             const auto value = static_cast<std::uint16_t>(low | high << 8);
+            if (value > words.word_mask()) {
+                // Cut to the chip's bits it would be another word, passed
+                // off as the file's.
+                const std::string what = config ? std::string("the configuration word")
+                                                : "the word at " + hex4(static_cast<unsigned>(at)) + "-" +
+                                                      hex4(static_cast<unsigned>(at + 1));
+                m_view->show_message("HEX file line " + std::to_string(r.line) + ": " +
+                                     wider_than(what, value, words, s.PICtype, config ? "configuration word" : "word"));
+                s.wordsUsed = 0;
+                return -1;
+            }
             if (given_on[word] != 0) {
                 if (given[word] == value) continue;
                 m_view->show_message("HEX file line " + std::to_string(r.line) + ": the bytes at 0x" + hex2(at >> 8) +
@@ -730,13 +784,18 @@ int Programmer::convertHex(std::vector<std::uint8_t>& image, int text_length) {
             }
             given_on[word] = r.line;
             given[word] = value;
-            if (at < PROGRAM_BYTE_END) {
+            if (!config) {
                 ++s.wordsUsed;
                 image[static_cast<std::size_t>(at)] = high;
                 image[static_cast<std::size_t>(at + 1)] = low;
                 length = std::max(length, at + 2);
-            } else {
-                if (!s.IgnoreHEXFuse) s.configWord = value;
+            } else if (!s.IgnoreHEXFuse) {
+                if (s.configWordGiven && value != s.configWord)
+                    m_config_note = "The HEX file's configuration word " + hex4(value) + " (line " +
+                                    std::to_string(r.line) + ") was programmed, not the " + hex4(s.configWord) +
+                                    " of -cfg; with \"Ignore HEX fuse data\" ticked in File > Configuration the "
+                                    "run programs -cfg's.";
+                s.configWord = value;
             }
         }
     }
@@ -781,8 +840,16 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
     return equal;
 }
 
+bool Programmer::config_word_fits() {
+    const DeviceWords words = device_words(s.PICtype);
+    if (s.configWord <= words.word_mask()) return true;
+    return refuse("ERROR: " +
+                  wider_than("the configuration word", s.configWord, words, s.PICtype, "configuration word") +
+                  ". Choose it in File > Configuration.");
+}
+
 void Programmer::send_fuse() {
-    if (!operatorAvailable() || !logger_check_passes()) return;
+    if (!config_word_fits() || !operatorAvailable() || !logger_check_passes()) return;
     if (!checkCable() && s.checkForCable) {
         m_view->show_message("Cable is not connected or the board has no power.");
         return;

@@ -149,9 +149,9 @@ private:
     std::uint32_t delay_unit(std::int32_t calls) const;
     void spin(std::uint64_t reads);
 
-    // The bits of a program word of the chosen device: 12 on the 12-bit
-    // PICmicros, else 14.
-    std::uint16_t word_mask() const;
+    // False (and why shown) when the configuration word to send has more
+    // bits than the device's.
+    bool config_word_fits();
 
     Settings& s;
     platform::PortIo* m_port;
@@ -160,6 +160,9 @@ private:
     // What the HEX file holds that the run does not program ("" when
     // nothing), for the run's report.
     std::string m_not_programmed;
+    // The HEX file's configuration word in place of the one -cfg gave ("" when
+    // none), for the run's report.
+    std::string m_config_note;
 };
 
 }  // namespace velmo

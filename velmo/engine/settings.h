@@ -28,6 +28,9 @@ struct NumberRange {
 // A port is its data register at the address and its status register at the
 // next one: both must be 16-bit addresses (0 is no port).
 inline constexpr NumberRange PORT_RANGE{0, 0xFFFE};
+// The port that -lpt names for a run: an address (the settings' 0, no port
+// set, names none).
+inline constexpr NumberRange PORT_OPTION_RANGE{1, 0xFFFE};
 inline constexpr NumberRange CONFIG_WORD_RANGE{0, HIGHEST_CONFIG_WORD};
 inline constexpr NumberRange OSCILLATOR_RANGE{0, HIGHEST_OSCILLATOR};
 inline constexpr NumberRange DELAY_RANGE{0, LARGEST_DELAY_VALUE};
@@ -77,6 +80,9 @@ struct Settings {
     // one watches it, so it always reads the chip back, whatever Verify says,
     // and never waits for a file to be chosen.
     bool unattended = false;
+    // The configuration word was given on the command line (-cfg): a HEX
+    // file's own word that replaces it is told in the run's report.
+    bool configWordGiven = false;
     bool cancelRequested = false;
     bool wordFailed = false;
     bool runError = false;

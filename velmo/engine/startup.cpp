@@ -4,6 +4,9 @@
 #include "platform/switches.h"
 #include "velmo/engine/config_word.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <optional>
 
 
@@ -15,6 +18,22 @@ const char* const USER_KEY = "Software\\Halvorco\\VELMO\\";
 const char* const MACHINE_KEY = "Software\\Halvorco\\VELMO\\Default\\";
 // What a flag of the settings may hold: any 32-bit number.
 constexpr NumberRange ANY_DWORD{0, 0xFFFFFFFFLL};
+
+// A device's name as -dev takes it: letters and digits ("16F877",
+// "PIC16F877"), or the same in the device list's brackets.
+bool device_name_form(const std::string& word) {
+    std::string name = word;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool none_chosen(const std::string& device) {
+    std::string lowered = device;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered.empty() || lowered == "[default]";
+}
 
 }  // namespace
 
@@ -161,7 +180,12 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
                            ", decimal or 0x hexadecimal: " + why;
             return std::nullopt;
         };
-        if (option == "v1") {
+        // An option that takes a value is given or not: "-!cfg 1" would
+        // still be the word 1.
+        if (!flag && (option == "lpt" || option == "cfg" || option == "cs" || option == "dev")) {
+            result.error = "-!" + option + ": -" + option +
+                           " cannot be turned off (a '!' turns off -d, -v1, -cbl and -spin); leave it out instead";
+        } else if (option == "v1") {
             s.Version1 = flag;
             if (flag) s.checkForCable = false;
         } else if (option == "d") {
@@ -169,10 +193,13 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
         } else if (option == "cbl") {
             s.checkForCable = flag;
         } else if (option == "lpt") {
-            if (const auto n = number("the port address", PORT_RANGE)) s.portVal = static_cast<std::uint16_t>(*n);
+            if (const auto n = number("the port address", PORT_OPTION_RANGE))
+                s.portVal = static_cast<std::uint16_t>(*n);
         } else if (option == "cfg") {
-            if (const auto n = number("the configuration word", CONFIG_WORD_RANGE))
+            if (const auto n = number("the configuration word", CONFIG_WORD_RANGE)) {
                 s.configWord = static_cast<std::uint16_t>(*n);
+                s.configWordGiven = true;
+            }
         } else if (option == "cs") {
             if (const auto n = number("the configuration set", CONFIG_SET_RANGE)) {
                 s.configSet = static_cast<std::int32_t>(*n);
@@ -187,8 +214,13 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
         } else if (option == "config") {
             result.config = true;
         } else if (option == "dev") {
-            if (value.empty()) {
+            if (i + 1 >= words.size() || value.empty()) {
                 result.error = "the option -dev needs the name of a device";
+            } else if (!device_name_form(value)) {
+                // A file's name or another option is no device: the file
+                // would be taken for the chip and never be programmed.
+                result.error = "the option -dev needs the name of a device (-dev 16F877), and '" + value +
+                               "' is none";
             } else {
                 ++i;
                 result.device = value;
@@ -202,18 +234,18 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
 }
 
 std::string take_program_device(Settings& s, const std::string& device, const std::vector<std::string>& lines) {
-    const std::string wanted = device_header(device);
-    const std::string chosen = s.PICtype.empty() ? std::string("[default]") : s.PICtype;
-    const bool none_chosen = device_header(chosen) == device_header("[default]");
-    if (!none_chosen) {
-        if (device_header(chosen) == wanted) return {};
-        return "The program is for the " + wanted + ", but velmo is set to the " + chosen +
+    const std::string refusal = settings_device_refusal(s, lines);
+    if (!refusal.empty()) return refusal;
+    const std::string wanted = offered_device(lines, device);
+    if (wanted.empty())
+        return "The program is for the " + device_header(device) +
+               ", which is not in velmo's device list (velmo_pic_config.ini): nothing has been sent.";
+    if (!none_chosen(s.PICtype)) {
+        if (offered_device(lines, s.PICtype) == wanted) return {};
+        return "The program is for the " + wanted + ", but velmo is set to the " + s.PICtype +
                ": nothing has been sent. Choose the device in velmo's File > Configuration (\"Select PIC "
                "device\"), or choose [default] there to program each program's own chip.";
     }
-    if (!device_listed(lines, wanted))
-        return "The program is for the " + wanted +
-               ", which is not in velmo's device list (velmo_pic_config.ini): nothing has been sent.";
     ConfigWordModel model;
     model.memory_size = s.maxPICmemory;
     model.stop_required = s.acceptStopProgramming;
@@ -222,6 +254,29 @@ std::string take_program_device(Settings& s, const std::string& device, const st
     if (model.memory_size > 0) s.maxPICmemory = model.memory_size;
     s.acceptStopProgramming = model.stop_required;
     return {};
+}
+
+std::vector<std::string> run_device_list(const std::string& exe_folder) {
+    DeviceListFile list = read_device_list_file(exe_folder + "velmo_pic_config.ini");
+    return list.lines.empty() ? builtin_device_list() : list.lines;
+}
+
+std::string settings_device_refusal(const Settings& s, const std::vector<std::string>& lines) {
+    if (none_chosen(s.PICtype) || !offered_device(lines, s.PICtype).empty()) return {};
+    return "velmo is set to the device '" + s.PICtype +
+           "', which is not in velmo's device list (velmo_pic_config.ini): nothing has been sent. Choose the "
+           "device in velmo's File > Configuration (\"Select PIC device\").";
+}
+
+std::string config_option_refusal(const Settings& s) {
+    const DeviceWords words = device_words(s.PICtype);
+    if (!s.configWordGiven || s.configWord <= words.word_mask()) return {};
+    char given[16];
+    std::snprintf(given, sizeof given, "0x%04X", static_cast<unsigned>(s.configWord));
+    const std::string device = none_chosen(s.PICtype) ? std::string("[default]") : s.PICtype;
+    return "-cfg " + std::string(given) + ": the configuration word of the " + device + " has " +
+           std::to_string(words.bits) + " bits, a number from " +
+           range_text({0, static_cast<std::int64_t>(words.word_mask())});
 }
 
 }  // namespace velmo

@@ -48,4 +48,17 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
 std::string take_program_device(Settings& settings, const std::string& device,
                                 const std::vector<std::string>& device_list);
 
+// The device list of a run: velmo_pic_config.ini in the program's folder,
+// else the built-in copy.
+std::vector<std::string> run_device_list(const std::string& exe_folder);
+
+// Empty when the settings' device is "[default]" (none chosen) or a chip of
+// the device list; else the refusal, which names it: a run never programs
+// a chip that is not there.
+std::string settings_device_refusal(const Settings& settings, const std::vector<std::string>& device_list);
+
+// Empty unless the configuration word given with -cfg has more bits than
+// the configuration word of the settings' device; then the refusal.
+std::string config_option_refusal(const Settings& settings);
+
 }  // namespace velmo

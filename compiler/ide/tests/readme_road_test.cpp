@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,33 @@ TEST(ReadmeRoad, TheFirstProgramRunsAsWritten) {
     const std::string work = made.front().string();
     for (const char* file : NAMED_FILES)
         EXPECT_TRUE(fs::is_regular_file(work + "/" + file)) << file << " is not written";
+    // The HEX file programmed as the README writes it, in the same folder
+    // (before the bare gpasm below removes it), into the simulated chip;
+    // without a display velmo reports on standard error. gpasm's own
+    // default form is refused, as the README says.
+    const std::string to_chip = block_after(page, "<!-- first program to the chip -->");
+    ASSERT_NE(to_chip.find("velmo"), std::string::npos) << "the README's velmo line is not found";
+    const std::vector<std::pair<std::string, std::string>> no_display = {
+        {"PATH", top + "/build/bin:" + std::string(std::getenv("PATH"))},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""},
+        {"ZEK_REGISTRY_USER", home + "/registry-user.txt"},
+        {"ZEK_REGISTRY_MACHINE", home + "/registry-machine.txt"}};
+    const zek_test::ToolRun programmed =
+        zek_test::run_tool({"bash", "-e", "-o", "pipefail", "-c", to_chip}, work, std::chrono::minutes(2), no_display);
+    EXPECT_EQ(programmed.exit_code, 0) << to_chip << "\n" << programmed.output;
+    EXPECT_NE(programmed.output.find("VELMO: Program has been sent correctly."), std::string::npos)
+        << programmed.output;
+    EXPECT_NE(programmed.output.find(" out of 1024 words used"), std::string::npos) << programmed.output;
+    EXPECT_TRUE(fs::is_regular_file(work + "/chip.txt"));
+    ASSERT_EQ(zek_test::run_tool({"gpasm", "-p16f84", "-w2", "-o", "inhx32.hex", "blink.asm"}, work).exit_code, 0);
+    const zek_test::ToolRun refused = zek_test::run_tool({"bash", "-c", "velmo -dev 16F84 inhx32.hex"}, work,
+                                                         std::chrono::minutes(2), no_display);
+    EXPECT_EQ(refused.exit_code, 255) << refused.output;
+    EXPECT_NE(refused.output.find("Record type is not '00' or '01' - make sure INHX8M format is selected"),
+              std::string::npos)
+        << refused.output;
+
     // What the README says the assemblers would note, and what gpasm says
     // without the processor.
     const std::string report = zek_test::read_file(work + "/blink.ERR");

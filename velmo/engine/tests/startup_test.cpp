@@ -270,6 +270,23 @@ TEST_F(StartupTest, CommandLines) {
         {{"prog.hex", "-p"}, "prog.hex", false, true, [](const velmo::Settings&) {}},
         {{"-dev"}, "", false, true, [](const velmo::Settings&) {}},
         {{"-dev", "16F877", "prog.hex"}, "prog.hex", false, false, [](const velmo::Settings&) {}},
+        {{"-dev", "[16F877]", "prog.hex"}, "prog.hex", false, false, [](const velmo::Settings&) {}},
+        // -dev takes a device's name: a file's name or an option is none.
+        {{"-dev", "prog.hex"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-dev", "-d", "prog.hex"}, "", false, true, [](const velmo::Settings&) {}},
+        // An option that takes a value cannot be turned off.
+        {{"-!cfg", "1"}, "", false, true, [](const velmo::Settings& s) { EXPECT_EQ(s.configWord, 16371); }},
+        {{"-!lpt", "888"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-!cs", "1"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-!dev", "16F84"}, "", false, true, [](const velmo::Settings&) {}},
+        // -lpt names a port: 0 is none.
+        {{"-lpt", "0"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-lpt", "-0"}, "", false, true, [](const velmo::Settings&) {}},
+        {{"-lpt", "1"}, "", false, false, [](const velmo::Settings& s) { EXPECT_EQ(s.portVal, 1); }},
+        // A -cfg word is known as given, so that a HEX file's word that
+        // replaces it can be told.
+        {{"-cfg", "0x3FF1"}, "", false, false, [](const velmo::Settings& s) { EXPECT_TRUE(s.configWordGiven); }},
+        {{"-d"}, "", false, false, [](const velmo::Settings& s) { EXPECT_FALSE(s.configWordGiven); }},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -290,6 +307,7 @@ TEST_F(StartupTest, CommandLines) {
 // the device is chosen. A device the list lacks is refused too.
 TEST_F(StartupTest, TheProgramsDeviceIsTakenOrRefusedByTheChosenOne) {
     const std::vector<std::string> list = {
+        "[info]",     ";",        "",
         "[default]",  "-",        "cfg0=FOSC0", "cfg1=FOSC1", "cfg2=WDTE",    "cfg3=PWRTE",
         "cfg4=CP",    "cfg5=CP",  "cfg6=CP",    "cfg7=CP",    "cfg8=CP",      "cfg9=CP",
         "cfg10=CP",   "cfg11=CP", "cfg12=CP",   "cfg13=CP",   "NOT_PWRTE=0",  "MEMSIZE=1024",
@@ -307,6 +325,11 @@ TEST_F(StartupTest, TheProgramsDeviceIsTakenOrRefusedByTheChosenOne) {
         {"[default]", "PIC16F877", false, "[16F877]", 8192}, {"[DEFAULT]", "16f877", false, "[16F877]", 8192},
         {"", "[16F877]", false, "[16F877]", 8192},           {"[16F877]", "PIC16F877", false, "[16F877]", 2000},
         {"[16F84]", "PIC16F877", true, "[16F84]", 2000},     {"[default]", "PIC16C54", true, "[default]", 2000},
+        // The list's own sections are no chips, for the program or in the settings.
+        {"[default]", "info", true, "[default]", 2000},      {"[default]", "[info]", true, "[default]", 2000},
+        {"[default]", "default", true, "[default]", 2000},   {"[default]", "[default]", true, "[default]", 2000},
+        {"XYZ", "PIC16F84", true, "XYZ", 2000},              {"info", "PIC16F84", true, "info", 2000},
+        {"default", "PIC16F84", true, "default", 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chosen) + " / " + c.program);

@@ -286,6 +286,9 @@ TEST_F(FormsTest, TheListingShowsUnusedWordsAsTheChipsErasedValue) {
     for (const auto& [device, listed] : cases) {
         SCOPED_TRACE(device);
         settings.PICtype = device;
+        // A configuration word every one of the chips holds (a 12-bit
+        // chip's has 12 bits).
+        settings.configWord = 0x0FFF;
         velmo::ui::MainWindow window(settings, chip);
         window.programmer().calibrateDelay();
         window.set_file(QString::fromStdString(path));

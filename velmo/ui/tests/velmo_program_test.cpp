@@ -1,5 +1,6 @@
 // The velmo program as Tessarin starts it: `velmo prog.hex` against the
 // simulated chip, judged by its exit code and by what the chip was left with.
+#include "velmo/engine/config_word.h"
 #include "velmo/engine/settings.h"
 #include "velmo/engine/startup.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -191,7 +193,24 @@ TEST_F(VelmoProgramTest, ExitCodes) {
         // A command line velmo cannot read starts nothing: exit code 1.
         {"lpt abc", "-lpt abc prog.hex", none, plain, 1, "hexadecimal: 'abc' is not a number"},
         {"unknown option", "-bogus prog.hex", none, plain, 1, "velmo: unknown switch \"-bogus\"\nusage: velmo"},
-        {"no port", "-lpt 0 prog.hex", none, plain, 255, "Port address is in the wrong format"},
+        // -lpt names a port: 0 (no port) is none, and a run without one never starts.
+        {"no port", "-lpt 0 prog.hex", none, plain, 1, "-lpt takes the port address, a number from 1 to 65534"},
+        {"no port as -0", "-lpt -0 prog.hex", none, plain, 1, "'-0' is out of range"},
+        // An option with a value is not turned off: -!cfg 1 would program 1 (code protection on).
+        {"-!cfg", "-!cfg 1 prog.hex", none, plain, 1, "-!cfg: -cfg cannot be turned off"},
+        // A -cfg word wider than the chip's (12 bits on a 12-bit chip) is refused, naming it.
+        {"-cfg of 14 bits for a 12-bit chip", "-cfg 0x3FFF -dev 12C509 prog.hex", none, plain, 1,
+         "velmo: -cfg 0x3FFF: the configuration word of the [12C509] has 12 bits, a number from 0 to 4095 (0xFFF)"},
+        {"-!lpt", "-!lpt 888 prog.hex", none, plain, 1, "-!lpt: -lpt cannot be turned off"},
+        {"-!dev", "-!dev 16F84 prog.hex", none, plain, 1, "-!dev: -dev cannot be turned off"},
+        // -dev takes a device's name, never the file's.
+        {"-dev without its device", "-dev prog.hex", none, plain, 1,
+         "the option -dev needs the name of a device (-dev 16F877), and 'prog.hex' is none"},
+        {"-dev before an option", "-dev -d prog.hex", none, plain, 1,
+         "the option -dev needs the name of a device (-dev 16F877), and '-d' is none"},
+        // A -cfg word that the HEX file's own replaces is told.
+        {"-cfg and the HEX file's word", "-cfg 0x3FFF prog.hex", none, plain, 0,
+         "The HEX file's configuration word 0x3FF1 (line 2) was programmed, not the 0x3FFF of -cfg"},
         // The program's chip: taken while none is chosen, with its memory size.
         {"the program's chip", "-dev 16F877 prog.hex", none, plain, 0, "3 out of 8192 words used"},
         {"another chip chosen", "-dev PIC16F877 prog.hex", none, [](velmo::Settings& s) { s.PICtype = "[16F84]"; }, 255,
@@ -232,7 +251,7 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         bool no_power;    // a dead board: a number taken ends the run at the cable test
     };
     const char* const cfg_range = "takes the configuration word, a number from 0 to 16383 (0x3FFF), decimal or 0x";
-    const char* const lpt_range = "takes the port address, a number from 0 to 65534 (0xFFFE), decimal or 0x";
+    const char* const lpt_range = "takes the port address, a number from 1 to 65534 (0xFFFE), decimal or 0x";
     const char* const spin_range = "takes the delay value, a number from 0 to 1000000 (0xF4240), decimal or 0x";
     const char* const cs_range = "takes the configuration set, a number from 0 to 2147483647 (0x7FFFFFFF)";
     const char* const sent = "Program has been sent correctly.";
@@ -282,8 +301,10 @@ TEST_F(VelmoProgramTest, EveryNumberIsTakenWithinItsFieldOnlyAndRefusedWholeOthe
         {"prog.hex -dev", nullptr, nullptr, 1, "the option -dev needs the name of a device", -1, false},
         // -lpt: the port address (0 is no port: the run refuses it).
         {"-lpt 0x378 prog.hex", nullptr, nullptr, 0, sent, -1, false},
+        {"-lpt 1 prog.hex", nullptr, nullptr, 255, no_cable, -1, true},
         {"-lpt 888 prog.hex", nullptr, nullptr, 0, sent, -1, false},
-        {"-lpt 0 prog.hex", nullptr, nullptr, 255, "Port address is in the wrong format", -1, false},
+        {"-lpt 0 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
+        {"-lpt -0 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
         {"-lpt 65534 prog.hex", nullptr, nullptr, 255, no_cable, -1, true},
         {"-lpt 0xFFFF prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
         {"-lpt 65536 prog.hex", nullptr, nullptr, 1, lpt_range, -1, false},
@@ -520,6 +541,18 @@ TEST_F(VelmoProgramTest, HexRecordsOfEveryKindAreWrittenOrNamedOrRefused) {
          "HEX file line 2: a record of 3 data bytes ends in half a word", -1},
         {"half a word of data EEPROM", program + hex_record(0x4200, {0x12}), "16C71", 255,
          "HEX file line 2: a record of 1 data bytes ends in half a word", -1},
+        // The chip's own words: 12 bits on a 12-bit chip, whose configuration
+        // word is at word 0xFFF; there a 14-bit chip has a program word.
+        {"a word of 13 bits on a 12-bit chip", hex_record(0, {0x05, 0x10}), "12C509", 255,
+         "HEX file line 1: the word at 0x0000-0x0001 is 0x1005, more bits than the 12 of a [12C509] word (0x0FFF at "
+         "most): nothing has been sent",
+         -1},
+        {"a configuration word of 14 bits on a 12-bit chip", hex_record(0, {0x05, 0x0A}) + hex_record(0x1FFE, {0xFF, 0x3F}),
+         "12C508", 255,
+         "HEX file line 2: the configuration word is 0x3FFF, more bits than the 12 of a [12C508] configuration word",
+         -1},
+        {"word 0xFFF on a 14-bit chip", program + hex_record(0x1FFE, {0xFF, 0x3F}), "16F84", 255,
+         "ERROR: Program is larger than [16F84] program memory space. It needs 4096 words", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,6 +654,37 @@ TEST_F(VelmoProgramTest, RefusedFileLeavesTheChipUnchanged) {
          "HEX file line 2: the bytes at 0x400E-0x400F were given other values on line 1"},
         {"an extended address record", ":020000040000FA\r\n:06000000052883018A308F\r\n:00000001FF\r\n", plain,
          "HEX file line 1: Record type is not '00' or '01' - make sure INHX8M format is selected"},
+        // Words and names that do not fit the chip: cut or guessed, they would
+        // be another program passed off as sent.
+        {"a word of 15 bits", hex_record(0x0000, {0x05, 0x70}) + ":00000001FF\n", plain,
+         "HEX file line 1: the word at 0x0000-0x0001 is 0x7005, more bits than the 14 of a [default] word (0x3FFF at "
+         "most): nothing has been sent"},
+        {"a word of bit 14 alone", hex_record(0x0002, {0x00, 0x40}) + ":00000001FF\n", plain,
+         "HEX file line 1: the word at 0x0002-0x0003 is 0x4000, more bits than the 14"},
+        {"a configuration word of 15 bits", good.substr(0, 25) + hex_record(0x400E, {0xF1, 0x7F}) + ":00000001FF\n",
+         plain,
+         "HEX file line 2: the configuration word is 0x7FF1, more bits than the 14 of a [default] configuration "
+         "word (0x3FFF at most): nothing has been sent"},
+        {"a configuration word of 15 bits, ignored", hex_record(0x400E, {0xF1, 0x7F}) + ":00000001FF\n",
+         [](velmo::Settings& s) { s.IgnoreHEXFuse = true; }, "HEX file line 1: the configuration word is 0x7FF1"},
+        {"an end record with data", good.substr(0, 25) + ":02001001AA3B08\r\n", plain,
+         "HEX file line 2: the end record holds 2 data bytes, which an end record never holds"},
+        {"a device of no chip", good, [](velmo::Settings& s) { s.PICtype = "XYZ"; },
+         "velmo is set to the device 'XYZ', which is not in velmo's device list (velmo_pic_config.ini): nothing has "
+         "been sent"},
+        {"the list's information section as the device", good, [](velmo::Settings& s) { s.PICtype = "info"; },
+         "velmo is set to the device 'info', which is not in velmo's device list"},
+        {"the list's information header as the device", good, [](velmo::Settings& s) { s.PICtype = "[info]"; },
+         "velmo is set to the device '[info]', which is not in velmo's device list"},
+        {"the default section's name as the device", good, [](velmo::Settings& s) { s.PICtype = "default"; },
+         "velmo is set to the device 'default', which is not in velmo's device list"},
+        {"a configuration word of the settings wider than the chip's", hex_record(0, {0x05, 0x0A}) + ":00000001FF\n",
+         [](velmo::Settings& s) {
+             s.PICtype = "[12C509]";
+             s.configWord = 0x3FF3;
+         },
+         "ERROR: the configuration word is 0x3FF3, more bits than the 12 of a [12C509] configuration word (0x0FFF at "
+         "most): nothing has been sent"},
         {"a megabyte of records",
          [] {
              std::string big;
@@ -660,6 +724,42 @@ TEST_F(VelmoProgramTest, RawFilesAndAnEmptyHexFileKeepWorking) {
     EXPECT_EQ(pic.program()[0], 0x2805) << "a raw file's jump over the gap";
     EXPECT_EQ(pic.program()[4], 0x0183);
     EXPECT_EQ(pic.program()[5], 0x3000);
+
+    // A raw word wider than the chip's is refused with the chip untouched;
+    // on a 12-bit chip the prefix is its own core's jump and blank words.
+    const std::pair<const char*, const char*> wide_words[] = {
+        {"wide.obj",
+         "ERROR: the raw file's word at byte 0x0002 is 0x7005, more bits than the 14 of a [default] word (0x3FFF at "
+         "most): nothing has been sent"},
+        {"-dev 12C509 wide.obj",
+         "the raw file's word at byte 0x0002 is 0x7005, more bits than the 12 of a [12C509] word (0x0FFF at most)"},
+        {"-dev 12C509 wide_for_twelve.obj",
+         "the raw file's word at byte 0x0002 is 0x1005, more bits than the 12 of a [12C509] word (0x0FFF at most)"},
+    };
+    ASSERT_TRUE(platform::write_whole_file(dir + "/wide.obj", std::string("\x01\x83\x70\x05", 4)));
+    ASSERT_TRUE(platform::write_whole_file(dir + "/wide_for_twelve.obj", std::string("\x0C\x55\x10\x05", 4)));
+    std::string before;
+    ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+    for (const auto& [args, message] : wide_words) {
+        SCOPED_TRACE(args);
+        const ProcessRun wide = velmo(args);
+        EXPECT_EQ(wide.exit_code, 255) << wide.output;
+        EXPECT_NE(wide.output.find(message), std::string::npos) << wide.output;
+        std::string after;
+        ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+        EXPECT_EQ(after, before) << "the chip is untouched";
+    }
+    ASSERT_TRUE(platform::write_whole_file(dir + "/twelve.obj", std::string("\x0C\x55\x00\x05", 4)));
+    write_settings([](velmo::Settings& s) { s.configWord = 0x0FEA; });
+    const ProcessRun twelve = velmo("-dev 12C509 twelve.obj");
+    EXPECT_EQ(twelve.exit_code, 0) << twelve.output;
+    pic = read_chip();
+    EXPECT_EQ(pic.program()[0], 0x0A05) << "the 12-bit core's goto 5";
+    EXPECT_EQ(pic.program()[1], 0x0FFF);
+    EXPECT_EQ(pic.program()[4], 0x0C55);
+    EXPECT_EQ(pic.program()[5], 0x0005);
+    EXPECT_EQ(pic.config_word(), 0x0FEA);
+    write_settings([](velmo::Settings&) {});
 
     platform::SimulatedPic programmed;
     programmed.program()[0] = 0x0123;
@@ -770,6 +870,127 @@ TEST_F(VelmoProgramTest, SimulatedChipInAMissingFolderIsRefused) {
     EXPECT_NE(r.output.find("unwritable chip file"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("sent correctly"), std::string::npos) << r.output;
     EXPECT_FALSE(platform::folder_exists(dir + "/no such folder"));
+}
+
+// The words of an INHX8M file's data records, by word address.
+std::map<unsigned, unsigned> hex_words(const std::string& text) {
+    std::map<unsigned, unsigned> words;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 11 || line[0] != ':' || line.compare(7, 2, "00") != 0) continue;
+        const unsigned count = static_cast<unsigned>(std::stoul(line.substr(1, 2), nullptr, 16));
+        const unsigned address = static_cast<unsigned>(std::stoul(line.substr(3, 4), nullptr, 16));
+        for (unsigned j = 0; j + 1 < count; j += 2) {
+            const auto byte = [&](unsigned k) {
+                return static_cast<unsigned>(std::stoul(line.substr(9 + 2 * k, 2), nullptr, 16));
+            };
+            words[(address + j) / 2] = byte(j + 1) << 8 | byte(j);
+        }
+    }
+    return words;
+}
+
+// The 12-bit road from the command line: zekw, the assembler adapter and
+// velmo with the chip the program was compiled for. The PIC12C509's HEX
+// file holds its configuration word at word 0xFFF, where the chip has it:
+// velmo programs the program's words and that configuration word, and the
+// program fits the chip's 1024 words. The PIC16C57 takes a parallel
+// programming sequence and is not in velmo's device list: its program is
+// refused by name with the chip untouched.
+TEST_F(VelmoProgramTest, TheTwelveBitRoadFromTheCompilerReachesTheChip) {
+    if (!tools_present()) GTEST_SKIP() << "gpasm or srec_cat missing";
+    ASSERT_TRUE(platform::write_whole_file(dir + "/count.c",
+                                           "char count;\nvoid main(void)\n{\n    for (count = 0; count < 10; "
+                                           "count++)\n        ;\n    while (1)\n        ;\n}\n"));
+    for (const std::string chip : {"12C509", "16C57"}) {
+        SCOPED_TRACE(chip);
+        const ProcessRun compiled = run("'" ZEK_BIN_DIR "/zekw' -PPIC" + chip + " -ocount.asm count.c");
+        ASSERT_EQ(compiled.exit_code, 0) << compiled.output;
+        const ProcessRun assembled = run("'" ZEK_BIN_DIR "/mpasmwin' /p" + chip + " /q count.asm");
+        ASSERT_EQ(assembled.exit_code, 0) << assembled.output;
+        std::string hex;
+        ASSERT_TRUE(platform::read_whole_file(dir + "/count.HEX", hex));
+        const std::map<unsigned, unsigned> words = hex_words(hex);
+        ASSERT_EQ(words.count(0xFFF), 1u) << "the configuration word at the chip's own address\n" << hex;
+        platform::SimulatedPic pic;
+        pic.program()[0] = 0x0123;
+        write_chip(pic);
+        std::string before;
+        ASSERT_TRUE(platform::read_whole_file(chip_file, before));
+        write_settings([](velmo::Settings&) {});
+        const ProcessRun r = velmo("-dev " + chip + " count.HEX");
+        if (chip == "16C57") {
+            EXPECT_EQ(r.exit_code, 255) << r.output;
+            EXPECT_NE(r.output.find("The program is for the [16C57], which is not in velmo's device list"),
+                      std::string::npos)
+                << r.output;
+            std::string after;
+            ASSERT_TRUE(platform::read_whole_file(chip_file, after));
+            EXPECT_EQ(after, before) << "the chip is untouched";
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find("Program has been sent correctly."), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::to_string(words.size() - 1) + " out of 1024 words used"), std::string::npos)
+            << r.output;
+        platform::SimulatedPic programmed = read_chip();
+        for (const auto& [address, word] : words) {
+            if (address == 0xFFF) continue;
+            EXPECT_EQ(programmed.program()[address], word) << "word " << address;
+        }
+        EXPECT_EQ(programmed.config_word(), words.at(0xFFF));
+        EXPECT_EQ(programmed.program()[0xFFF], platform::SimulatedPic::ERASED) << "no program word at 0xFFF";
+    }
+}
+
+// Every chip velmo lists takes its configuration word from where its HEX
+// file holds it: gpasm puts the word of __CONFIG at the chip's own address
+// (word 0x2007 on the 14-bit chips, 0xFFF on the 12-bit ones), and velmo
+// programs that word and the program's word into the chip.
+TEST_F(VelmoProgramTest, EveryListedChipTakesItsConfigurationWordFromItsOwnAddress) {
+    if (!tools_present()) GTEST_SKIP() << "gpasm or srec_cat missing";
+    ASSERT_TRUE(platform::write_whole_file(dir + "/conf.asm", "\t__CONFIG 0x0FEA\n\tmovlw 0x55\n\tend\n"));
+    // The listed chips gpasm does not know, by a variant it knows with the
+    // same core and configuration word (the data EEPROM variants; the
+    // PIC16C556 between the PIC16C554 and PIC16C558).
+    const std::map<std::string, std::string> stand_ins = {{"12C518", "p12ce518"}, {"12C519", "p12ce519"},
+                                                          {"12C673", "p12ce673"}, {"12C674", "p12ce674"},
+                                                          {"16C556", "p16c558"}};
+    std::vector<std::string> twelve_bit, unknown_to_gpasm;
+    for (const std::string& device : velmo::device_names(velmo::builtin_device_list())) {
+        if (device == "[default]") continue;
+        SCOPED_TRACE(device);
+        const std::string name = device.substr(1, device.size() - 2);
+        std::string processor = "p" + name;
+        for (char& c : processor) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (stand_ins.count(name)) processor = stand_ins.at(name);
+        ::unlink((dir + "/conf.hex").c_str());
+        if (run("gpasm -a inhx8m -p " + processor + " conf.asm").exit_code != 0) {
+            unknown_to_gpasm.push_back(name);
+            continue;
+        }
+        std::string hex;
+        ASSERT_TRUE(platform::read_whole_file(dir + "/conf.hex", hex));
+        const std::map<unsigned, unsigned> words = hex_words(hex);
+        ASSERT_EQ(words.size(), 2u) << hex;
+        const unsigned config_address = std::prev(words.end())->first;
+        if (config_address == 0xFFF) twelve_bit.push_back(name);
+        platform::SimulatedPic pic;
+        pic.program()[0] = 0x0123;
+        write_chip(pic);
+        write_settings([](velmo::Settings&) {});
+        const ProcessRun r = velmo("-dev " + name + " conf.hex");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find("1 out of"), std::string::npos) << r.output;
+        platform::SimulatedPic programmed = read_chip();
+        EXPECT_EQ(programmed.program()[0], words.at(0));
+        EXPECT_EQ(programmed.config_word(), 0x0FEA);
+    }
+    EXPECT_EQ(twelve_bit, (std::vector<std::string>{"12C508", "12C509", "12C518", "12C519"}))
+        << "gpasm's 12-bit chips of the list";
+    std::string unknown;
+    for (const std::string& name : unknown_to_gpasm) unknown += " " + name;
+    EXPECT_TRUE(unknown_to_gpasm.empty()) << "chips gpasm does not know:" << unknown;
 }
 
 }  // namespace

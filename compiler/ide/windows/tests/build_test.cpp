@@ -1677,6 +1677,57 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
     ::unsetenv("VELMO_SIMULATED_CHIP");
 }
 
+// The 12-bit road from the environment: a PIC12C509 program built with the
+// assembler adapter holds its configuration word at word 0xFFF, where the
+// chip has it, and velmo programs it and the program into the simulated
+// chip within its 1024 words. A PIC16C57 program is refused by name (velmo
+// does not program the PIC16C5X chips), the chip untouched.
+TEST_F(Build, ProgramTakesATwelveBitChipsConfigurationWordFromItsOwnAddress) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string chip_file = dir() + "/chip.txt";
+    ::setenv("VELMO_SIMULATED_CHIP", chip_file.c_str(), 1);
+    for (const char* chip : {"PIC12C509", "PIC16C57"}) {
+        SCOPED_TRACE(chip);
+        restart();
+        frame->set_target(find_device_by_name(chip));
+        write_setting(chip, "Assembler", default_assembler_command(state.current_chip->id));
+        const std::string name = std::string("count") + (chip + 3);
+        CChildWindow* c_window = open_c(name + ".c", GOOD_C);
+        frame->activate(c_window);
+        frame->command(CMD_BUILD);
+        ASSERT_TRUE(wait_for_end());
+        ASSERT_NE(front_assembly_window(*frame), nullptr);
+        const std::string hex = zek_test::read_file(dir() + "/" + name + ".HEX");
+        const std::size_t config = hex.find(":021FFE00");
+        ASSERT_NE(config, std::string::npos) << "the configuration word at word 0xFFF\n" << hex;
+        const unsigned word = static_cast<unsigned>(std::stoul(hex.substr(config + 9, 2), nullptr, 16) |
+                                                    std::stoul(hex.substr(config + 11, 2), nullptr, 16) << 8);
+        const std::string before = platform::file_exists(chip_file) ? zek_test::read_file(chip_file) : "";
+        front_assembly_window(*frame);
+        ASSERT_NO_FATAL_FAILURE(program_active());
+        if (std::string(chip) == "PIC16C57") {
+            EXPECT_TRUE(output_has("VELMO: The program is for the [16C57], which is not in velmo's device list "
+                                   "(velmo_pic_config.ini): nothing has been sent."))
+                << output_text();
+            EXPECT_EQ(output_lines().back(), "Programming failed: the programmer 'velmo' ended with exit code 255")
+                << output_text();
+            EXPECT_EQ(platform::file_exists(chip_file) ? zek_test::read_file(chip_file) : "", before)
+                << "the chip was touched";
+            continue;
+        }
+        EXPECT_TRUE(output_has("Program has been sent correctly.")) << output_text();
+        EXPECT_TRUE(output_has("out of 1024 words used")) << output_text();
+        EXPECT_EQ(output_lines().back(), "The programmer 'velmo' has ended without error") << output_text();
+        platform::SimulatedPic pic;
+        ASSERT_TRUE(pic.load(zek_test::read_file(chip_file)));
+        EXPECT_EQ(pic.config_word(), word) << std::hex << pic.config_word();
+        const std::string first = first_record_bytes(hex);
+        ASSERT_GE(first.size(), 2u);
+        EXPECT_EQ(pic.program()[0], static_cast<unsigned char>(first[0]) | static_cast<unsigned char>(first[1]) << 8);
+    }
+    ::unsetenv("VELMO_SIMULATED_CHIP");
+}
+
 // A header beside the source is found from wherever the environment was
 // started: a source opened from another folder than the current one builds,
 // and its header's own quoted include is looked for beside the header.
