@@ -173,6 +173,16 @@ PicParsedLine read_pic_line(const char* line) { return read_line(line, is_indent
 
 PicParsedLine read_pic_indented(const char* text) { return read_line(text, true); }
 
+std::string_view pic_line_callee(const char* line) {
+    PicParsedLine read = read_pic_line(line);
+    // A label in the first column, then what stands after it.
+    if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
+    if (!read.row || read.row->flow != PicFlow::call) return {};
+    std::size_t n = 0;
+    while (n < read.first.size() && !is_blank_char(read.first[n])) ++n;
+    return read.first.substr(0, n);
+}
+
 bool is_pic_page_line(const char* line) { return is_own_line(split_line(line, is_indented(line)), PAGE_WORD); }
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
