@@ -85,7 +85,7 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
 
 const PicInstruction* pic_instruction(std::string_view mnemonic) {
     for (const PicInstruction& row : ROWS)
-        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
+        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 

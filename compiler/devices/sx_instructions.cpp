@@ -464,7 +464,7 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
 
 const SxInstruction* sx_instruction(std::string_view mnemonic) {
     for (const SxInstruction& row : ROWS)
-        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
+        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 
