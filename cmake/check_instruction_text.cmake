@@ -27,22 +27,50 @@ list(LENGTH mnemonics count)
 if(count LESS 60)
   message(FATAL_ERROR "The instruction tables give only ${count} mnemonics")
 endif()
-list(JOIN mnemonics "|" words)
+# Each mnemonic in any case ("call", "CALL", "Call"): a spelling in capitals
+# is the same spelling.
+set(any_case)
+foreach(word IN LISTS mnemonics)
+  string(LENGTH "${word}" length)
+  math(EXPR last "${length} - 1")
+  set(pattern "")
+  foreach(i RANGE ${last})
+    string(SUBSTRING "${word}" ${i} 1 letter)
+    string(TOUPPER "${letter}" capital)
+    string(APPEND pattern "[${letter}${capital}]")
+  endforeach()
+  list(APPEND any_case "${pattern}")
+endforeach()
+list(JOIN any_case "|" words)
 
 set(exceptions)
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/instruction_text_exceptions.txt)
   file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/instruction_text_exceptions.txt exceptions REGEX "^[^#]")
 endif()
 
-# The passes: everything that reads the lines of the back end.
+# Every production source and header of the tree: the passes, the code
+# emitters and the line lists (compiler/codegen/lines), the targets, the
+# assemblers, remdo and the programs around them. Tests, benchmarks, fuzz
+# targets and the test harnesses read lines as they please; the two tables
+# are where the spellings live. A probe is read only where a production
+# source at its path would be.
+set(tops assembler compiler components launcher platform remdo tessarin velmo widgets zekquillet)
+list(JOIN tops "|" top_words)
+set(production "^(${top_words})/.*\\.(cpp|h)$")
+set(not_production "/(tests|benchmarks|fuzz)/|^compiler/devices/(pic|sx)_instructions\\.cpp$")
 if(ZEK_CHECK_FILE)
-  set(files ${ZEK_CHECK_FILE})
+  set(files)
+  if(ZEK_CHECK_AS MATCHES "${production}" AND NOT ZEK_CHECK_AS MATCHES "${not_production}")
+    set(files ${ZEK_CHECK_FILE})
+  endif()
 else()
-  file(GLOB_RECURSE files ${ZEK_SOURCE_DIR}/compiler/passes/*.cpp ${ZEK_SOURCE_DIR}/compiler/codegen/pagefix/*.cpp
-       ${ZEK_SOURCE_DIR}/compiler/codegen/check/*.cpp ${ZEK_SOURCE_DIR}/compiler/targets/*.cpp
-       ${ZEK_SOURCE_DIR}/compiler/sxasm/*.cpp ${ZEK_SOURCE_DIR}/compiler/frontend/parser/*.cpp
-       ${ZEK_SOURCE_DIR}/remdo/*.cpp)
-  list(FILTER files EXCLUDE REGEX "/(tests|benchmarks)/")
+  set(globs)
+  foreach(top IN LISTS tops)
+    list(APPEND globs ${ZEK_SOURCE_DIR}/${top}/*.cpp ${ZEK_SOURCE_DIR}/${top}/*.h)
+  endforeach()
+  file(GLOB_RECURSE files RELATIVE ${ZEK_SOURCE_DIR} ${globs})
+  list(FILTER files EXCLUDE REGEX "${not_production}")
+  list(TRANSFORM files PREPEND ${ZEK_SOURCE_DIR}/)
 endif()
 
 # A comparison of a text with a quoted mnemonic: the mnemonic after an
@@ -52,7 +80,7 @@ endif()
 # word). A code emitter that writes a line under a condition
 # (if (width != 16) add("\tdec ...")) compares a number, not the text.
 set(quoted "\"(\\\\t)?(${words})( |\\\\t|\")")
-set(call "(starts_with|begins_with|begins_with_nocase|strncmp|compare_prefix_nocase|equal_nocase|strstr|rfind|pic_instruction|sx_instruction) *\\(([^;()]|\\(([^;()]|\\([^;()]*\\))*\\))*\\(?")
+set(call "(^|[^A-Za-z0-9_])(starts_with|ends_with|begins_with|begins_with_nocase|strcmp|strncmp|strcasecmp|strncasecmp|compare|compare_prefix_nocase|equal_nocase|strstr|strcasestr|find|rfind|find_first_of|search|contains|pic_instruction|sx_instruction) *\\(([^;()]|\\(([^;()]|\\([^;()]*\\))*\\))*\\(?")
 set(compare "(${call}|(==|!=) *)${quoted}")
 set(compared "\"(\\\\t)?(${words})(( |\\\\t)[^\"]*)?\" *(==|!=)")
 # A line's spelling kept in a name first ("const std::string jump =
@@ -60,8 +88,26 @@ set(compared "\"(\\\\t)?(${words})(( |\\\\t)[^\"]*)?\" *(==|!=)")
 # blank or the quote, given to a name that a comparing call or == then reads.
 set(line_quoted "\"\\\\t(${words})( |\\\\t|\")")
 set(kept "([A-Za-z_][A-Za-z_0-9]*) *(\\[\\])? *(=[^=]|\\{)[^;]*${line_quoted}")
+# A set of mnemonics, whose members a pass would look for in a line: two or
+# more quoted spellings, each the whole string, in one brace list
+# ({"goto", "call"}, over several lines too).
+set(bare "\"(\\\\t)?(${words})\"")
+set(set_of "\\{[^{};]*${bare}[^{};]*${bare}[^{};]*\\}")
 set(faults 0)
 set(excepted)
+# A text found in the file at `path`: a listed exception, or a fault
+# reported with the words and the line that shows it.
+function(found_text text words shown)
+  if("${path} ${text}" IN_LIST exceptions)
+    list(APPEND excepted "${path} ${text}")
+    set(excepted "${excepted}" PARENT_SCOPE)
+  else()
+    message(SEND_ERROR "${path} ${words}: ask the instruction table (compiler/devices/sx_instructions.h, "
+                       "pic_instructions.h)\n  ${shown}")
+    math(EXPR faults "${faults} + 1")
+    set(faults ${faults} PARENT_SCOPE)
+  endif()
+endfunction()
 foreach(file IN LISTS files)
   if(ZEK_CHECK_FILE)
     set(path ${ZEK_CHECK_AS})
@@ -82,14 +128,8 @@ foreach(file IN LISTS files)
     if(NOT uses)
       continue()
     endif()
-    if("${path} ${text}" IN_LIST exceptions)
-      list(APPEND excepted "${path} ${text}")
-      continue()
-    endif()
     list(GET uses 0 use)
-    message(SEND_ERROR "${path} compares a line with the instruction ${text}\" itself, kept in '${name}': ask "
-                       "the instruction table (compiler/devices/sx_instructions.h, pic_instructions.h)\n  ${use}")
-    math(EXPR faults "${faults} + 1")
+    found_text("${text}" "compares a line with the instruction ${text}\" itself, kept in '${name}'" "${use}")
   endforeach()
   foreach(line IN LISTS lines)
     string(REGEX MATCH "${compare}" found "${line}")
@@ -102,14 +142,20 @@ foreach(file IN LISTS files)
     string(REGEX MATCH "${quoted}" text "${found}")
     # The quote and the mnemonic, without what ends it.
     string(REGEX REPLACE ".$" "" text "${text}")
-    if("${path} ${text}" IN_LIST exceptions)
-      list(APPEND excepted "${path} ${text}")
-      continue()
-    endif()
-    message(SEND_ERROR "${path} compares a line with the instruction ${text}\" itself: ask the instruction "
-                       "table (compiler/devices/sx_instructions.h, pic_instructions.h)\n  ${line}")
-    math(EXPR faults "${faults} + 1")
+    found_text("${text}" "compares a line with the instruction ${text}\" itself" "${line}")
   endforeach()
+  file(STRINGS ${file} members REGEX "${bare}")
+  list(LENGTH members count)
+  if(count GREATER 0)
+    file(READ ${file} whole)
+    string(REGEX MATCHALL "${set_of}" sets "${whole}")
+    foreach(found IN LISTS sets)
+      string(REGEX MATCH "${bare}" text "${found}")
+      string(REGEX REPLACE ".$" "" text "${text}")
+      string(REPLACE "\n" " " shown "${found}")
+      found_text("${text}" "keeps a set of instructions, from ${text}\" on, to look for in a line" "${shown}")
+    endforeach()
+  endif()
 endforeach()
 # A listed comparison that is gone leaves the list with it.
 if(NOT ZEK_CHECK_FILE)

@@ -85,7 +85,7 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
 
 const PicInstruction* pic_instruction(std::string_view mnemonic) {
     for (const PicInstruction& row : ROWS)
-        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
+        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 
@@ -172,6 +172,16 @@ bool is_indented(const char* line) { return line && is_blank_char(*line); }
 PicParsedLine read_pic_line(const char* line) { return read_line(line, is_indented(line)); }
 
 PicParsedLine read_pic_indented(const char* text) { return read_line(text, true); }
+
+std::string_view pic_line_callee(const char* line) {
+    PicParsedLine read = read_pic_line(line);
+    // A label in the first column, then what stands after it.
+    if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
+    if (!read.row || read.row->flow != PicFlow::call) return {};
+    std::size_t n = 0;
+    while (n < read.first.size() && !is_blank_char(read.first[n])) ++n;
+    return read.first.substr(0, n);
+}
 
 bool is_pic_page_line(const char* line) { return is_own_line(split_line(line, is_indented(line)), PAGE_WORD); }
 

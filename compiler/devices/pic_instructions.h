@@ -163,6 +163,12 @@ PicParsedLine read_pic_line(const char* line);
 // indented line it stands in.
 PicParsedLine read_pic_indented(const char* text);
 
+// The callee of the line's call instruction, as written: the word of its
+// operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label
+// before it read as such); empty for a line that holds no call. A label that
+// holds the letters ("xcall", "call" itself) is no call.
+std::string_view pic_line_callee(const char* line);
+
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);
 // The first word of the page that the compiler's page line selects: its

@@ -416,6 +416,19 @@ SxLine sx_read_line(const char* text) {
     return line;
 }
 
+std::string sx_line_callee(const char* line) {
+    if (!line) return {};
+    // A label in the first column, then what stands after it.
+    if (!ends_word(*line))
+        while (*line && !ends_word(*line)) ++line;
+    const SxInstruction* row = sx_instruction_of_line(line);
+    if (!row || row->flow != SxFlow::call) return {};
+    std::string callee = sx_line_operands(line);
+    const auto end = std::find_if(callee.begin(), callee.end(), [](char c) { return ends_word(c); });
+    callee.erase(end, callee.end());
+    return callee;
+}
+
 std::string sx_written_line_fault(const char* line, long memory_words) {
     if (!line || (line[0] != '\t' && line[0] != ' ')) return {};
     const SxInstruction* row = sx_instruction_of_line(line);
@@ -451,7 +464,7 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
 
 const SxInstruction* sx_instruction(std::string_view mnemonic) {
     for (const SxInstruction& row : ROWS)
-        if (equal_nocase(row.mnemonic, mnemonic)) return &row;
+        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
     return nullptr;
 }
 

@@ -222,6 +222,12 @@ struct SxLine {
 
 SxLine sx_read_line(const char* text);
 
+// The callee of the line's call instruction, as written: the word of its
+// operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label
+// before it read as such); empty for a line that holds no call. A label that
+// holds the letters ("xcall", "call" itself) is no call.
+std::string sx_line_callee(const char* line);
+
 // The words of a code page.
 inline constexpr long SX_PAGE_WORDS = 512;
 

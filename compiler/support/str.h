@@ -148,6 +148,17 @@ int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n);
 // Whether a and b are the same text with A-Z folded to a-z (whole texts, of
 // any length).
 bool equal_nocase(std::string_view a, std::string_view b);
+// Whether the text with A-Z folded to a-z is the word, which is in lower
+// case: read up to the first letter that differs (a table of words is looked
+// up without measuring each).
+inline bool is_lower_word(const char* word, std::string_view text) {
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (word[i] == '\0' || word[i] != c) return false;
+    }
+    return word[i] == '\0';
+}
 
 // Six text slots of 512 bytes used in turn. Every operation clears the slot
 // at the index, writes it, advances the index (after 5 back to 0) and returns

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
@@ -322,9 +322,11 @@ void note_calls(CFunctionBody* block, const CAsmLineList* lines, const CListNode
     CFunction* f = block->function();
     if (!f || line < 0 || !lines || block->lines() != lines || report_state().in_library) return;
     const int unit = current_compiler().source_unit();
-    std::string callee;
-    for (const CListNode* n = before ? before->next() : lines->head(); n; n = n->next())
-        if (find_call_callee(CAsmLineList::line_text(n), &callee)) f->note_call_line(callee, line, unit);
+    const std::uint32_t family = current_device_family();
+    for (const CListNode* n = before ? before->next() : lines->head(); n; n = n->next()) {
+        const std::string callee = line_callee(CAsmLineList::line_text(n), family);
+        if (!callee.empty()) f->note_call_line(callee, line, unit);
+    }
 }
 
 int dispatch_statement(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options, std::uint16_t* width,

@@ -5,8 +5,8 @@
 
 #include "compiler/passes/calltree/function_code.h"
 #include "compiler/codegen/lines/asm_line_list.h"
-#include "compiler/codegen/lines/call_line.h"
 #include "compiler/codegen/target/temporaries.h"
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/function.h"
 #include "compiler/frontend/symbols/variable.h"
@@ -40,9 +40,10 @@ CCallTree::CCallTree(CCompiler& compiler, CFunctionCodeList* records, bool memoi
 
 void CCallTree::count_calls(const CAsmLineList* list, int context, int depth) {
     if (depth > MAX_COUNT_DEPTH) return;
-    std::string name;
+    const std::uint32_t family = current_device_family();
     for (CListNode* n = next_node(list); n; n = next_node(n)) {
-        if (!find_call_callee(CAsmLineList::line_text(n), &name)) continue;
+        const std::string name = line_callee(CAsmLineList::line_text(n), family);
+        if (name.empty()) continue;
         CFunction* f = m_compiler.find_function(name.c_str() + 1);
         if (f) {
             f->set_interrupt_reached(static_cast<std::uint32_t>(context));
@@ -282,18 +283,16 @@ int CCallTree::walk_lines(int base, CAsmLineList* code, CFunctionCode* record, i
     const unsigned long long start_version = m_version;
     const bool interrupt = context == CALL_CONTEXT_INTERRUPT;
     const std::size_t control_length = std::strlen(TMP_CONTROL);
+    const std::uint32_t family = current_device_family();
     int live = 0;
     std::string line;
-    std::string callee;
     for (CListNode* n = next_node(code); n; n = next_node(n)) {
         const char* text = CAsmLineList::line_text(n);
         if (!text) continue;
-        line.assign(text);
-        bool renamed = false;
 
-        if (line.compare(0, control_length, TMP_CONTROL) == 0 && line.size() > control_length + 1) {
-            const char sign = line[control_length];
-            const char digit = line[control_length + 1];
+        if (std::strncmp(text, TMP_CONTROL, control_length) == 0 && text[control_length] != '\0') {
+            const char sign = text[control_length];
+            const char digit = text[control_length + 1];
             if (digit >= '0' && digit <= '9') {
                 if (sign == '+') {
                     live += digit - '0';
@@ -303,8 +302,11 @@ int CCallTree::walk_lines(int base, CAsmLineList* code, CFunctionCode* record, i
                 }
             }
         }
-        // Every placeholder has "_tmp_T" in it: most lines have none.
+        // Every placeholder has "_tmp_T" in it: most lines have none, and
+        // are read as they stand.
         if (std::strstr(text, "_tmp_T")) {
+            line.assign(text);
+            bool renamed = false;
             if (contains_either(line, "_tmp_T++++")) {
                 ++live;
                 raise_totals(record, live, context);
@@ -315,15 +317,17 @@ int CCallTree::walk_lines(int base, CAsmLineList* code, CFunctionCode* record, i
                 if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T----");
             }
             if (interrupt) renamed |= rename_to_interrupt(line, "_tmp_T====");
-        }
-        // The renamed text goes back before any call is followed, so that a
-        // walk of the same code from inside the call sees it.
-        if (renamed) {
-            code->set_line(n, line);
-            changed();
+            // The renamed text goes back before any call is followed, so that
+            // a walk of the same code from inside the call sees it.
+            if (renamed) {
+                code->set_line(n, line);
+                changed();
+                text = CAsmLineList::line_text(n);
+            }
         }
 
-        if (find_call_callee(line.c_str(), &callee)) {
+        const std::string callee = line_callee(text, family);
+        if (!callee.empty()) {
             note_call(callee, context);
             if (callee != CONST_DISPATCHER) {
                 const int b = record ? record->base(context) : 0;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "backend_test_support.h"
-#include "compiler/codegen/lines/call_line.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/passes/calltree/call_tree.h"
 #include "compiler/passes/calltree/function_code.h"
 
@@ -38,6 +39,17 @@ TEST(CallTreeCallLines, TheCalleeOfACallLine) {
         // Inline code in capitals or mixed case.
         {"\tCALL _f\r\n", "_f"},
         {"\tCall _f\r\n", "_f"},
+        // A label that holds the letters, in any case, is a label: the call
+        // after it is read.
+        {"xcall  call _h\r\n", "_h"},
+        {"CALLME CALL _k\r\n", "_k"},
+        {"Call_x Call _h\r\n", "_h"},
+        {"recall: call _k ; call _h\r\n", "_k"},
+        {"call call _f\r\n", "_f"},
+        {"calls\tcall _f\r\n", "_f"},
+        {"xcall\r\n", nullptr},
+        {"xcall  goto _h\r\n", nullptr},
+        {"xcall ; call _h\r\n", nullptr},
         // No call: in a comment, part of another word, in the first column,
         // without a name.
         {"\t; call _f\r\n", nullptr},
@@ -45,20 +57,20 @@ TEST(CallTreeCallLines, TheCalleeOfACallLine) {
         {"\tnop ; call _f\r\n", nullptr},
         {"\tmovf recall _f\r\n", nullptr},
         {"\tcalls _f\r\n", nullptr},
+        {"\txcall _f\r\n", nullptr},
         {"call _f\r\n", nullptr},
         {"\tcall\r\n", nullptr},
         {"\tcall ;_f\r\n", nullptr},
         {"\tgoto _f\r\n", nullptr},
         {"", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string callee;
-        const bool found = find_call_callee(c.line, &callee);
-        EXPECT_EQ(found, c.callee != nullptr);
-        if (c.callee && found) {
-            EXPECT_EQ(callee, c.callee);
+    // Both families' readers read a call alike.
+    for (const std::uint32_t family : {FAMILY_PIC, FAMILY_SX}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(family == FAMILY_SX ? "SX " : "PIC ") + c.line);
+            EXPECT_EQ(line_callee(c.line, family), c.callee ? c.callee : "");
         }
+        EXPECT_EQ(line_callee(nullptr, family), "");
     }
 }
 

@@ -445,6 +445,23 @@ TEST(ComparePrefixTest, Cases) {
     EXPECT_EQ(compare_prefix("a", nullptr, 1), 1);
 }
 
+TEST(IsLowerWordTest, TheWholeTextFoldedIsTheWord) {
+    struct Case {
+        const char* word;
+        const char* text;
+        bool same;
+    };
+    const Case cases[] = {
+        {"call", "call", true},   {"call", "CALL", true},   {"call", "Call", true}, {"call", "cal", false},
+        {"call", "calls", false}, {"call", "xcall", false}, {"call", "", false},    {"", "", true},
+        {"", "a", false},         {"retlw", "RETLW", true}, {"[", "{", false},      {"\xE4", "\xC4", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_lower_word(c.word, c.text), c.same) << c.word << " / " << c.text;
+    // The text may stop anywhere: only its length is read.
+    EXPECT_TRUE(is_lower_word("goto", std::string_view("GOTO label", 4)));
+    EXPECT_FALSE(is_lower_word("goto", std::string_view("GOTO label", 5)));
+}
+
 // ---------------------------------------------------------------- message ring
 
 class MessageRingTest : public ::testing::Test {

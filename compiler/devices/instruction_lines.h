@@ -1,0 +1,11 @@
+// An assembly line of either family, read by the family's line reader
+// (pic_instructions.h, sx_instructions.h): what the call tree and the front
+// end ask of a line whatever the chip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The callee of the line's call instruction as the reader of the family
+// (FAMILY_PIC, FAMILY_SX) reads it; empty for a line that holds no call.
+std::string line_callee(const char* line, std::uint32_t family);
