@@ -210,10 +210,16 @@ std::optional<long> digits_in(std::string_view digits, int radix) {
 
 int radix_of_letter(char c) {
     switch (c) {
-    case 'h': case 'H': return 16;
-    case 'd': case 'D': return 10;
-    case 'b': case 'B': return 2;
-    case 'o': case 'O': case 'q': case 'Q': return 8;
+    case 'h':
+    case 'H': return 16;
+    case 'd':
+    case 'D': return 10;
+    case 'b':
+    case 'B': return 2;
+    case 'o':
+    case 'O':
+    case 'q':
+    case 'Q': return 8;
     default: return 0;
     }
 }
@@ -236,7 +242,7 @@ std::string quoted_line(const char* line) {
 
 std::optional<long> pic_number(std::string_view operand) {
     const std::string_view s = trimmed(operand);
-    if (s.size() >= 3 && s.front() == '\'' && s.back() == '\'' && s.size() == 3) return static_cast<unsigned char>(s[1]);
+    if (s.size() == 3 && s.front() == '\'' && s.back() == '\'') return static_cast<unsigned char>(s[1]);
     if (s.size() >= 3 && s[1] == '\'' && s.back() == '\'') {
         const std::string_view inside = s.substr(2, s.size() - 3);
         if (s[0] == 'a' || s[0] == 'A') {

@@ -439,7 +439,8 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
     // The jumps by W have no jmp form: the register forms write them.
     if (row->op == SxOp::jmp) {
         std::string target;
-        for (const char c : parsed.first) target.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        for (const char c : parsed.first)
+            target.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         if (target == "pc+w") return shown + " is no form of 'jmp' (jmp x): a jump by W into a table is 'add pc,w'";
         if (target == "w") return shown + " is no form of 'jmp' (jmp x): a jump to the word in W is 'mov pc,w'";
     }

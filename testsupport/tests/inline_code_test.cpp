@@ -56,8 +56,7 @@ TEST(InlinePages, AFunctionPlacedInAnotherPageIsCalledFromCAndFromInlineCode) {
         {"PIC16F877", "0x800"}, {"PIC16F876", "0x800"}, {"PIC16C57", "0x200"},
         {"PIC12C509", "0x200"}, {"SX28AC", "0x200"},    {"SX52BD", "0x200"},
     };
-    for (const auto& c : kChips)
-        expect_right(replaced(source, "ADDRESS", c.address), c.chip, {"-O0", "-O1", "-O2"});
+    for (const auto& c : kChips) expect_right(replaced(source, "ADDRESS", c.address), c.chip, {"-O0", "-O1", "-O2"});
 }
 
 // "page label" then "jmp label", in either case, to a label of the same page
@@ -105,9 +104,10 @@ TEST(InlineBanks, ABankBitSetInInlineCodeIsReadByTheCodeAfterIt) {
         const char* chip;
         const char* select;  // leaves another bank selected
     } kChips[] = {
-        {"PIC16F877", "bsf STATUS, RP0"}, {"PIC16F877", "BSF 3,5"},     {"PIC16F877", "bsf STATUS, 5"},
-        {"PIC16F877", "movlw 0x20\n        iorwf 0x83, F"},             {"PIC16C57", "bsf FSR, 5"},
-        {"PIC16C57", "BSF 4, 6"},         {"SX28AC", "bank 030h"},     {"SX52BD", "BANK $30"},
+        {"PIC16F877", "bsf STATUS, RP0"}, {"PIC16F877", "BSF 3,5"},
+        {"PIC16F877", "bsf STATUS, 5"},   {"PIC16F877", "movlw 0x20\n        iorwf 0x83, F"},
+        {"PIC16C57", "bsf FSR, 5"},       {"PIC16C57", "BSF 4, 6"},
+        {"SX28AC", "bank 030h"},          {"SX52BD", "BANK $30"},
     };
     for (const auto& c : kChips) {
         const std::string source = fills +

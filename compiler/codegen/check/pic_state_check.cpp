@@ -49,7 +49,8 @@ bool is_org_line(const char* text) {
 // A register operand as an address: STATUS, FSR, PCL and PCLATH by name or
 // number, as the instruction table reads them; -1 for any other.
 int register_address(const std::string& operand) {
-    return pic_core_register(operand, has_twelve_bit_core(&current_chip()) ? PicCore::twelve_bit : PicCore::fourteen_bit);
+    return pic_core_register(operand,
+                             has_twelve_bit_core(&current_chip()) ? PicCore::twelve_bit : PicCore::fourteen_bit);
 }
 
 // A bit operand as a number, as the instruction table reads it.

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/passes/tests/e2e_support.h"
+#include "sx_model.h"
 
 namespace {
 
@@ -64,13 +66,41 @@ TEST(InlineOperands, APicOperandPastItsFieldIsRefusedAtItsLine) {
 TEST(InlineOperands, APicOperandThatFitsItsFieldIsTaken) {
     ZEK_REQUIRE_GPUTILS();
     for (const char* chip : {"PIC16F84", "PIC12C509"})
-        for (const char* line : {"movlw 0FF", "movlw 0xFF", "movlw D'255'", "movlw .255", "movlw B'11111111'",
-                                 "movlw O'377'", "movlw 377o", "movlw 0FFh", "movlw 'a'", "goto 0x3FF", "bsf STATUS, 7",
-                                 "clrf 0x7F"}) {
+        for (const char* line :
+             {"movlw 0FF", "movlw 0xFF", "movlw D'255'", "movlw .255", "movlw B'11111111'", "movlw O'377'",
+              "movlw 377o", "movlw 0FFh", "movlw 'a'", "goto 0x3FF", "bsf STATUS, 7", "clrf 0x7F"}) {
             SCOPED_TRACE(std::string(chip) + ": " + line);
             const e2e::Compile c = e2e::compile_only(chip, program_with(line));
             EXPECT_EQ(c.exit_code, 0) << c.err;
         }
+}
+
+// The compiler reads a PIC operand's number as gpasm does: each spelling is
+// assembled as a literal and the word's low byte compared. A word that
+// begins with a letter is a name, no number.
+TEST(InlineOperands, APicNumberReadsAsTheAssemblerReadsIt) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::vector<std::string> spellings = {
+        "17",     "017",         "0x1F",  "0X1f", "1Fh", "1fH",  "H'1F'", "h'7f'", "D'17'", "d'200'", ".17",
+        "B'101'", "b'11111111'", "O'17'", "17o",  "17Q", "q'7'", "'a'",   "A'z'",  "0",     "0ff",
+    };
+    std::string text = "\tprocessor 16f84\n\torg 0\n";
+    for (const std::string& s : spellings) text += "\tretlw " + s + "\n";
+    text += "\tend\n";
+    const zek_test::Assembly assembly = zek_test::assemble_text("PIC16F84", text);
+    ASSERT_TRUE(assembly.ok) << assembly.error;
+    std::vector<std::uint16_t> words;
+    std::string error;
+    ASSERT_TRUE(zek_test::read_hex_words(e2e::slurp(assembly.hex_path), words, &error)) << error;
+    ASSERT_GE(words.size(), spellings.size());
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        SCOPED_TRACE(spellings[i]);
+        const std::optional<long> read = pic_number(spellings[i]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, words[i] & 0xFF);
+    }
+    for (const char* name : {"FF", "_a", "label_0001", "HIGH(x)", "x+1", "D'", "0x"})
+        EXPECT_FALSE(pic_number(name)) << name;
 }
 
 TEST(InlineJumps, AnSxJumpByWIsRefusedWithTheFormThatWritesIt) {
@@ -99,9 +129,10 @@ TEST(InlineRefusals, ThePagePassesAndTheNativeCheckNameTheInlineLine) {
         for (int i = 0; i < 300; ++i) text += "        nop\n";
         return text + "    }\n";
     }();
-    const std::string far_call = "char a;\nvoid main(void)\n{\n    asm CALL far_\n    asm: end_of_test\n"
-                                 "    while (1) ;\n" +
-                                 nops + "    asm: far_\n    asm RETURN_\n}\n";
+    const std::string far_call =
+        "char a;\nvoid main(void)\n{\n    asm CALL far_\n    asm: end_of_test\n"
+        "    while (1) ;\n" +
+        nops + "    asm: far_\n    asm RETURN_\n}\n";
     auto with_return = [&](const char* ret) {
         std::string text = far_call;
         text.replace(text.find("RETURN_"), 7, ret);

@@ -294,7 +294,8 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
         // keeps it) is settled as one alone: the label stays in front.
         const char* text = CAsmLineList::line_text(node);
         const std::string label = label_in_front(text);
-        const std::string whole = bank_line_operand(label.empty() ? text : ("\t" + std::string(text + label.size())).c_str());
+        const std::string whole =
+            bank_line_operand(label.empty() ? text : ("\t" + std::string(text + label.size())).c_str());
         if (whole.empty()) {
             walk.next();
             continue;

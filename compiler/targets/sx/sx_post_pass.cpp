@@ -288,8 +288,9 @@ void CSXPostPass::fix_pages() {
     if (far == "start")
         report_assembler_error("'start' lies beyond the first code page, where the reset jump cannot reach it");
     else
-        report_line_fault(call, message_ring().format_str(
-                                    "'%s' lies in the second half of a code page, where no call can reach it", far.c_str()));
+        report_line_fault(
+            call, message_ring().format_str("'%s' lies in the second half of a code page, where no call can reach it",
+                                            far.c_str()));
 }
 
 void CSXPostPass::check_timing() {
