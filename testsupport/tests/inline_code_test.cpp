@@ -104,10 +104,15 @@ TEST(InlineBanks, ABankBitSetInInlineCodeIsReadByTheCodeAfterIt) {
         const char* chip;
         const char* select;  // leaves another bank selected
     } kChips[] = {
-        {"PIC16F877", "bsf STATUS, RP0"}, {"PIC16F877", "BSF 3,5"},
-        {"PIC16F877", "bsf STATUS, 5"},   {"PIC16F877", "movlw 0x20\n        iorwf 0x83, F"},
-        {"PIC16C57", "bsf FSR, 5"},       {"PIC16C57", "BSF 4, 6"},
-        {"SX28AC", "bank 030h"},          {"SX52BD", "BANK $30"},
+        {"PIC16F877", "bsf STATUS, RP0"},
+        {"PIC16F877", "BSF 3,5"},
+        {"PIC16F877", "bsf STATUS, 5"},
+        {"PIC16F877", "BSF STATUS, RP1"},
+        {"PIC16F877", "movlw 0x20\n        iorwf 0x83, F"},
+        {"PIC16C57", "bsf FSR, 5"},
+        {"PIC16C57", "BSF 4, 6"},
+        {"SX28AC", "bank 030h"},
+        {"SX52BD", "BANK $30"},
     };
     for (const auto& c : kChips) {
         const std::string source = fills +
