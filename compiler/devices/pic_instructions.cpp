@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 #include "compiler/support/str.h"
 
@@ -195,4 +196,157 @@ std::optional<std::int32_t> pic_page_line_address(const char* line) {
         if (address < PAGE_ADDRESS_CAP) address = address * 10 + (c - '0');
     }
     return address;
+}
+
+namespace {
+
+constexpr long PIC_NUMBER_CAP = 1L << 30;
+
+// The digits of a number in the radix, all of them; nothing for an empty
+// text or another character.
+std::optional<long> digits_in(std::string_view digits, int radix) {
+    if (digits.empty()) return std::nullopt;
+    long value = 0;
+    for (const char c : digits) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : radix;
+        if (d >= radix) return std::nullopt;
+        if (value < PIC_NUMBER_CAP) value = value * radix + d;  // past every field, never wrapped
+    }
+    return value;
+}
+
+int radix_of_letter(char c) {
+    switch (c) {
+    case 'h':
+    case 'H': return 16;
+    case 'd':
+    case 'D': return 10;
+    case 'b':
+    case 'B': return 2;
+    case 'o':
+    case 'O':
+    case 'q':
+    case 'Q': return 8;
+    default: return 0;
+    }
+}
+
+// The operand without a radix of its own: read in the default radix.
+bool has_no_radix(std::string_view operand) {
+    if (operand.empty() || operand[0] < '0' || operand[0] > '9') return false;
+    if (operand.size() > 1 && (operand[1] == 'x' || operand[1] == 'X')) return false;
+    const char last = operand.back();
+    return !(last == 'h' || last == 'H' || last == 'o' || last == 'O' || last == 'q' || last == 'Q');
+}
+
+std::string quoted_line(const char* line) {
+    std::string_view shown = trimmed(line);
+    while (!shown.empty() && static_cast<unsigned char>(shown.back()) < ' ') shown.remove_suffix(1);
+    return "'" + std::string(shown) + "'";
+}
+
+}  // namespace
+
+std::optional<long> pic_number(std::string_view operand) {
+    const std::string_view s = trimmed(operand);
+    if (s.size() == 3 && s.front() == '\'' && s.back() == '\'') return static_cast<unsigned char>(s[1]);
+    if (s.size() >= 3 && s[1] == '\'' && s.back() == '\'') {
+        const std::string_view inside = s.substr(2, s.size() - 3);
+        if (s[0] == 'a' || s[0] == 'A') {
+            if (inside.size() != 1) return std::nullopt;
+            return static_cast<unsigned char>(inside[0]);
+        }
+        const int radix = radix_of_letter(s[0]);
+        return radix ? digits_in(inside, radix) : std::nullopt;
+    }
+    if (s.size() > 1 && s[0] == '.') return digits_in(s.substr(1), 10);
+    if (s.empty() || s[0] < '0' || s[0] > '9') return std::nullopt;
+    if (s.size() > 2 && (s[1] == 'x' || s[1] == 'X')) return digits_in(s.substr(2), 16);
+    const char last = s.back();
+    if (last == 'h' || last == 'H') return digits_in(s.substr(0, s.size() - 1), 16);
+    if (last == 'o' || last == 'O' || last == 'q' || last == 'Q') return digits_in(s.substr(0, s.size() - 1), 8);
+    return digits_in(s, 16);
+}
+
+std::string pic_written_line_fault(const char* line, PicCore core, long memory_words) {
+    const PicParsedLine read = read_pic_line(line);
+    if (read.kind != PicLineKind::instruction || !pic_core_has(*read.row, core)) return {};
+    const std::string_view operands = read.row->operands;
+    const std::string in = " in " + quoted_line(line);
+    if (operands == "f,b") {
+        const std::optional<long> bit = pic_number(read.second);
+        if (bit && *bit > 7) return "Bit '" + std::string(read.second) + "' is not a bit number (0 to 7)" + in;
+    }
+    const std::optional<long> value = pic_number(read.first);
+    if (!value) return {};
+    const std::string name = "'" + std::string(read.first) + "'";
+    // A number without a radix is read as hexadecimal: the refusal says so.
+    const std::string read_as =
+        has_no_radix(read.first) ? " (a number without a radix is hexadecimal: " + std::to_string(*value) + ")" : "";
+    if (read.row->flow == PicFlow::jump || read.row->flow == PicFlow::call) {
+        const char* what = read.row->flow == PicFlow::jump ? "Jump target " : "Call target ";
+        constexpr long PIC12_PAGE_WORDS = 512;
+        constexpr long PIC12_CALL_REACH = 256;
+        if (*value >= memory_words)
+            return what + name + read_as + " lies outside the program memory (words 0 to " +
+                   std::to_string(memory_words - 1) + ")" + in;
+        if (core == PicCore::twelve_bit && read.row->flow == PicFlow::call &&
+            *value % PIC12_PAGE_WORDS >= PIC12_CALL_REACH)
+            return what + name + read_as + " lies past word 255 of its page, which a call cannot reach" + in;
+        return {};
+    }
+    if (operands == "k" && !read.is(PicOp::tris)) {
+        if (*value > 255) return "Literal " + name + read_as + " does not fit in 8 bits (0 to 255)" + in;
+        return {};
+    }
+    const long last = core == PicCore::twelve_bit ? 0x7F : 0x1FF;
+    if (read.row->names_register && *value > last)
+        return "Register " + name + read_as + " lies past the file registers (0 to " + std::to_string(last) + ")" + in;
+    return {};
+}
+
+int pic_core_register(std::string_view operand, PicCore core) {
+    constexpr int PCL = 2;
+    constexpr int STATUS = 3;
+    constexpr int FSR = 4;
+    constexpr int PCLATH = 10;
+    const std::string_view name = trimmed(operand);
+    if (name == "PCL") return PCL;
+    if (name == "STATUS") return STATUS;
+    if (name == "FSR") return FSR;
+    if (name == "PCLATH") return PCLATH;
+    const std::optional<long> number = pic_number(name);
+    if (!number) return -1;
+    // The address within its bank, as the instruction's field holds it.
+    const long in_bank = *number & (core == PicCore::twelve_bit ? 0x1F : 0x7F);
+    return in_bank == PCL || in_bank == STATUS || in_bank == FSR || in_bank == PCLATH ? static_cast<int>(in_bank) : -1;
+}
+
+int pic_bit_number(std::string_view operand) {
+    static constexpr std::pair<std::string_view, int> NAMES[] = {
+        {"C", 0},   {"DC", 1},  {"Z", 2},   {"PD", 3},  {"NOT_PD", 3}, {"TO", 4},  {"NOT_TO", 4},
+        {"RP0", 5}, {"RP1", 6}, {"IRP", 7}, {"PA0", 5}, {"PA1", 6},    {"PA2", 7},
+    };
+    const std::string_view name = trimmed(operand);
+    for (const auto& [bit_name, bit] : NAMES)
+        if (name == bit_name) return bit;
+    const std::optional<long> number = pic_number(name);
+    return number && *number <= 7 ? static_cast<int>(*number) : -1;
+}
+
+bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core) {
+    if (line.kind != PicLineKind::instruction || !line.row->writes_register) return false;
+    constexpr int STATUS = 3;
+    constexpr int FSR = 4;
+    constexpr int FIRST_BANK_BIT = 5;
+    constexpr int LAST_BANK_BIT = 6;
+    // An "f,d" instruction writes W instead with the destination w.
+    if (line.row->w == PicW::destination && line.to_w()) return false;
+    if (pic_core_register(line.first, core) != (core == PicCore::twelve_bit ? FSR : STATUS)) return false;
+    if (std::string_view(line.row->operands) != "f,b") return true;
+    const int bit = pic_bit_number(line.second);
+    return bit < 0 || (bit >= FIRST_BANK_BIT && bit <= LAST_BANK_BIT);
 }

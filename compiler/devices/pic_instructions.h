@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 enum class PicCore : std::uint8_t { twelve_bit, fourteen_bit };
@@ -175,3 +176,32 @@ bool is_pic_page_line(const char* line);
 // operand's leading decimal digits (0 without any; a number past every
 // chip's memory reads as such, never wrapped); nothing for another line.
 std::optional<std::int32_t> pic_page_line_address(const char* line);
+
+// The number an operand spells as the PIC assembler reads it: its radix
+// default is hexadecimal ("300" is 0x300, "017" is 0x17), with 0x1F, 1Fh,
+// H'1F', D'31', .31, B'11111', O'37', 37o, 'a' and A'a'; nothing for a name
+// or an expression, which the assembler works out.
+std::optional<long> pic_number(std::string_view operand);
+
+// Why an instruction line written by hand cannot be assembled as written, in
+// a sentence that names the operand, its field and the line: a literal past
+// 8 bits, a jump or call past the program memory (`memory_words`), a 12-bit
+// call past the first 256 words of its page, a register past the core's
+// registers or a bit past 7. Empty when nothing is known to be wrong: the
+// assembler takes names, expressions and other words as it does.
+std::string pic_written_line_fault(const char* line, PicCore core, long memory_words);
+
+// The core register an operand names: PCL (2), STATUS (3), FSR (4) or
+// PCLATH (10), by the assembler's name or by number in any bank (0x83 is
+// STATUS on the 14-bit core); -1 for any other operand.
+int pic_core_register(std::string_view operand, PicCore core);
+
+// A bit operand as a number: the STATUS bits by name (C, DC, Z, PD, TO, RP0,
+// RP1, IRP, PA0 to PA2), else a number as pic_number reads it; -1 otherwise.
+int pic_bit_number(std::string_view operand);
+
+// Whether the line's instruction may change the bank that direct addressing
+// reaches: RP0 or RP1 of STATUS on the 14-bit core (IRP selects only for
+// INDF), bit 5 or 6 of FSR on the 12-bit core; a write of the whole register
+// too.
+bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core);

@@ -85,7 +85,7 @@ constexpr std::array<SxInstruction, 40> ROWS{{
      {form("*.*", 0x700, REGISTER, BIT)}},
     {"snb",    O::snb,     "fr.bit",                                       true,  true,  F::next,  P::keep,   B::keep,    true,  false, false,
      {form("*.*", 0x600, REGISTER, BIT)}},
-    {"jmp",    O::jmp,     "addr9 | pc+w | w",                             true,  false, F::jump,  P::keep,   B::keep,    false, false, false,
+    {"jmp",    O::jmp,     "addr9",                                        true,  false, F::jump,  P::keep,   B::keep,    false, false, false,
      {form("*", 0xA00, JUMP)}},
     {"call",   O::call,    "addr8",                                        true,  false, F::call,  P::keep,   B::unknown, false, false, false,
      {form("*", 0x900, CALL)}},
@@ -448,6 +448,14 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
             forms += (forms.empty() ? "" : ", ") + std::string(row->mnemonic) + (form.empty() ? "" : " ") + form;
         }
         return shown + " is no form of '" + row->mnemonic + "' (" + forms + ")";
+    }
+    // The jumps by W have no jmp form: the register forms write them.
+    if (row->op == SxOp::jmp) {
+        std::string target;
+        for (const char c : parsed.first)
+            target.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        if (target == "pc+w") return shown + " is no form of 'jmp' (jmp x): a jump by W into a table is 'add pc,w'";
+        if (target == "w") return shown + " is no form of 'jmp' (jmp x): a jump to the word in W is 'mov pc,w'";
     }
     for (int i = 0; i < parsed.form->operand_count; ++i) {
         const SxOperandField& field = parsed.form->fields[i];

@@ -47,28 +47,14 @@ bool is_org_line(const char* text) {
 }
 
 // A register operand as an address: STATUS, FSR, PCL and PCLATH by name or
-// number; -1 for any other.
+// number, as the instruction table reads them; -1 for any other.
 int register_address(const std::string& operand) {
-    static const std::unordered_map<std::string, int> names = {
-        {"PCL", PCL}, {"STATUS", STATUS}, {"FSR", FSR},  {"PCLATH", PCLATH}, {"2", PCL},    {"3", STATUS},
-        {"4", FSR},   {"10", PCLATH},     {"0x02", PCL}, {"0x03", STATUS},   {"0x04", FSR}, {"0x0A", PCLATH},
-    };
-    const auto it = names.find(operand);
-    return it == names.end() ? -1 : it->second;
+    return pic_core_register(operand,
+                             has_twelve_bit_core(&current_chip()) ? PicCore::twelve_bit : PicCore::fourteen_bit);
 }
 
-// A bit operand as a number: the status bits by name, else decimal; -1 for
-// anything else.
-int bit_number(const std::string& operand) {
-    static const std::unordered_map<std::string, int> names = {
-        {"C", 0},   {"DC", 1},  {"Z", 2},   {"PD", 3},  {"NOT_PD", 3}, {"TO", 4},  {"NOT_TO", 4},
-        {"RP0", 5}, {"RP1", 6}, {"IRP", 7}, {"PA0", 5}, {"PA1", 6},    {"PA2", 7},
-    };
-    const auto it = names.find(operand);
-    if (it != names.end()) return it->second;
-    if (operand.empty() || operand.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::atoi(operand.c_str());
-}
+// A bit operand as a number, as the instruction table reads it.
+int bit_number(const std::string& operand) { return pic_bit_number(operand); }
 
 // "HIGH(" and a constant table's label, with or without "+1", and ")".
 bool is_wide_table_high(const std::string& operand) {
@@ -99,14 +85,21 @@ void CPicReader::describe(CSelectInstruction& insn, std::uint32_t opcode, const 
                           const std::string& operand2) const {
     using Flow = CSelectInstruction::Flow;
     const PicInstruction* row = pattern_instruction(opcode);
+    // A word address written as a number is walked as the distance to it.
+    auto target = [&]() -> std::string {
+        const std::optional<long> number = pic_number(operand1);
+        if (!number) return operand1;
+        const long distance = *number - insn.address;
+        return distance < 0 ? "$-" + std::to_string(-distance) : "$+" + std::to_string(distance);
+    };
     switch (row ? row->flow : PicFlow::next) {
     case PicFlow::jump:
         insn.flow = Flow::jump;
-        insn.target = operand1;
+        insn.target = target();
         break;
     case PicFlow::call:
         insn.flow = Flow::call;
-        insn.target = operand1;
+        insn.target = target();
         break;
     case PicFlow::leave: insn.flow = Flow::leave; break;
     case PicFlow::next: break;
@@ -184,6 +177,12 @@ void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
         ++line;
         const char* text = text_of(node);
         if (is_org_line(text)) {
+            // Labels behind the last instruction before an org line stand
+            // past the code there, where no instruction runs: a jump to one
+            // is proved by no page (the code at the org's address is not
+            // theirs).
+            for (std::string& name : pending) program.loose_labels.emplace_back(std::move(name), address);
+            pending.clear();
             address = read_address(skip_blanks(skip_blanks(text) + 3));
             if (address == 0) in_code = true;
             vector = address;
@@ -211,6 +210,7 @@ void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
         pending.clear();
         program.code.push_back(std::move(insn));
     }
+    for (std::string& name : pending) program.loose_labels.emplace_back(std::move(name), address);
 }
 
 int bits_for(std::uint32_t count) { return count > 2 ? 2 : count > 1 ? 1 : 0; }

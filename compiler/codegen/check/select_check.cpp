@@ -10,6 +10,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
@@ -74,6 +75,7 @@ class CSelectWalk {
 public:
     CSelectWalk(const CSelectProgram& program, const CSelectSetup& setup) : m_program(program), m_setup(setup) {
         for (const auto& [name, index] : program.labels) m_labels.emplace(name, index);
+        for (const auto& [name, address] : program.loose_labels) m_loose.emplace(name, address);
         for (std::size_t i = 0; i < code().size(); ++i) m_by_address.emplace(code()[i].address, static_cast<int>(i));
     }
 
@@ -108,6 +110,7 @@ private:
     const CSelectProgram& m_program;
     const CSelectSetup& m_setup;
     std::unordered_map<std::string, int> m_labels;
+    std::unordered_map<std::string, std::int32_t> m_loose;
     std::unordered_map<std::int32_t, int> m_by_address;
     // The entries a computed jump lands on, by the jump's index.
     std::unordered_map<int, std::vector<int>> m_entries;
@@ -292,6 +295,13 @@ std::string CSelectWalk::describe(const char* what, int first, int count, const 
 }
 
 void CSelectWalk::report(const CSelectInstruction& insn, const std::string& what) const {
+    const std::string shown = "'" + without_line_end(skip_blanks(text_of(insn.node))) + "' " + what;
+    // A line of the program's own inline assembly is refused at its source
+    // line; a line the compiler wrote is the compiler's fault.
+    if (inline_source_line_of(text_of(insn.node)) >= 0) {
+        report_line_fault(text_of(insn.node), shown);
+        return;
+    }
     const std::string text = "internal error: line " + std::to_string(insn.line) + " ('" +
                              without_line_end(skip_blanks(text_of(insn.node))) + "') " + what;
     report_assembler_error(message_ring().put_text(text.c_str()));
@@ -305,8 +315,9 @@ bool CSelectWalk::check() const {
         const int pages = m_setup.page_bits;
         if ((insn.flow == Flow::jump || insn.flow == Flow::call) && pages > 0) {
             const int target = target_of(insn);
-            if (target >= 0) {
-                const std::int32_t page = at(target).address / m_setup.page_words;
+            const auto loose = target < 0 ? m_loose.find(insn.target) : m_loose.end();
+            if (target >= 0 || loose != m_loose.end()) {
+                const std::int32_t page = (target >= 0 ? at(target).address : loose->second) / m_setup.page_words;
                 const std::optional<int> selected = in.number(SELECT_PAGE0, pages);
                 if (!selected || *selected != (page & ((1 << pages) - 1))) {
                     report(insn, "reaches " + insn.target + " in page " + std::to_string(page) + " while " +

@@ -82,6 +82,10 @@ struct CSelectSetup {
 struct CSelectProgram {
     std::vector<CSelectInstruction> code;
     std::vector<std::pair<std::string, int>> labels;
+    // Labels that no instruction follows before an org line moves the code
+    // elsewhere, with their word address: a jump there needs their page, but
+    // runs no code the walk knows.
+    std::vector<std::pair<std::string, std::int32_t>> loose_labels;
 };
 
 // Runs the walk; reports the first fault (and gives false).

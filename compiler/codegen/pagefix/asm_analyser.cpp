@@ -5,11 +5,13 @@
 #include <string>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 
@@ -194,7 +196,10 @@ CListNode* CAsmAnalyser::previous_node(const CAsmLineList& list, const CListNode
     return nullptr;
 }
 
-std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, const CLabelTable& labels) const {
+std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, const CLabelTable& labels,
+                                                           const char* line) const {
+    // A word address written as a number ("goto 0x900").
+    if (const std::optional<long> number = pic_number(operand)) return static_cast<std::int32_t>(*number);
     std::int32_t offset = 0;
     const std::size_t plus = operand.find('+');
     if (plus != std::string::npos) {
@@ -203,7 +208,7 @@ std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, c
     }
     const CLabel* found = labels.find_label(operand.c_str());
     if (!found) {
-        report_assembler_error(message_ring().format_str("Can't find label '%s'", operand.c_str()));
+        report_line_fault(line, message_ring().format_str("Can't find label '%s'", operand.c_str()));
         return std::nullopt;
     }
     return found->address() + offset;

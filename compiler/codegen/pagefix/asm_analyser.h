@@ -102,7 +102,8 @@ public:
     // The address a jump's label operand names: the label, optionally
     // followed by "+" and a decimal offset. A label that the table does not
     // hold is reported ("Can't find label '%s'") and gives none.
-    std::optional<std::int32_t> labelled_target(std::string operand, const CLabelTable& labels) const;
+    std::optional<std::int32_t> labelled_target(std::string operand, const CLabelTable& labels,
+                                                const char* line = nullptr) const;
     // An org line met by a page pass: the address becomes its operand (one
     // below the current address is reported); when that lies on a later page
     // than `page`, the page is selected in front of the first instruction

@@ -244,13 +244,15 @@ std::optional<std::int32_t> CPICPageFixer::page_of_next_jump(const CListNode* no
     const char* operand = nullptr;
     const PicFlow flow = line_flow(text_of(jump), &operand);
     if (flow == PicFlow::call) {
-        const CLabel* label = labels.find_label(jump_operand(operand).c_str());
+        const std::string name = jump_operand(operand);
+        if (const std::optional<long> number = pic_number(name)) return page_base(static_cast<std::int32_t>(*number));
+        const CLabel* label = labels.find_label(name.c_str());
         if (!label) return std::nullopt;
         return page_base(label->address());
     }
     if (flow == PicFlow::jump && operand[0] == '$') return page_base(address + relative_jump_distance(operand + 1));
     if (flow == PicFlow::jump) {
-        std::optional<std::int32_t> target = labelled_target(jump_operand(operand), labels);
+        std::optional<std::int32_t> target = labelled_target(jump_operand(operand), labels, text_of(jump));
         if (!target) return std::nullopt;
         return page_base(*target);
     }
@@ -356,7 +358,10 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         const PicFlow flow = line_flow(text, &operand_text);
         if (flow == PicFlow::call) {
             const std::string operand = jump_operand(operand_text);
-            if (const CLabel* label = labels.find_label(operand.c_str())) target = label->address();
+            if (const CLabel* label = labels.find_label(operand.c_str()))
+                target = label->address();
+            else if (const std::optional<long> number = pic_number(operand))
+                target = static_cast<std::int32_t>(*number);
             // A table returns with PCLATH set for its entry: the caller's
             // page needs no new selection only where that is page 0 too.
             const bool long_table = long_tables.count(operand) > 0;
@@ -368,7 +373,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         } else if (flow == PicFlow::jump && operand_text[0] == '$') {
             target = address + relative_jump_distance(operand_text + 1);
         } else if (flow == PicFlow::jump) {
-            target = labelled_target(jump_operand(operand_text), labels);
+            target = labelled_target(jump_operand(operand_text), labels, text);
         } else if (is_page_line(line)) {
             address += page_words - 1;
         }

@@ -3,10 +3,24 @@
 #include <utility>
 
 #include "compiler/codegen/target/target.h"
+#include "compiler/support/diagnostics.h"
 #include "compiler/support/programming_error.h"
 
 CCompileServices* connect_compile(CCompileServices* compile) { return std::exchange(codegen_state().compile, compile); }
 
 CCompileServices& current_compile() {
     return required(codegen_state().compile, "the code generator asked about the compile with none connected");
+}
+
+int inline_source_line_of(const char* line) {
+    const CCompileServices* compile = codegen_state().compile;
+    return compile && line ? compile->inline_source_line(line) : -1;
+}
+
+void report_line_fault(const char* line, const std::string& message) {
+    const int source_line = inline_source_line_of(line);
+    if (source_line >= 0)
+        report_error(source_line, message.c_str());
+    else
+        report_assembler_error(message.c_str());
 }

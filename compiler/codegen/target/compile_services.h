@@ -65,6 +65,10 @@ public:
     // Adds instructions that a generator's optimisation saved to the
     // compile's count.
     virtual void count_saved_instructions(int instructions) = 0;
+    // The source line of a line of the program's own inline assembly, as it
+    // stands in the assembly file (blanks around it left out); -1 for a line
+    // the compiler wrote.
+    virtual int inline_source_line(const char* /*text*/) const { return -1; }
 };
 
 // Connects the compile on this thread (null disconnects it) and returns the
@@ -76,3 +80,11 @@ CCompileServices* connect_compile(CCompileServices* compile);
 // rather than answer "nothing", or make up a target, a label or a count that
 // no compile holds, and let the compile go wrong quietly.
 CCompileServices& current_compile();
+
+// The source line of a line of the program's own inline assembly; -1 for a
+// line the compiler wrote, or with no compile connected.
+int inline_source_line_of(const char* line);
+
+// Refuses an assembly line: at its source line when the program's own inline
+// assembly wrote it, else as the assembler's error.
+void report_line_fault(const char* line, const std::string& message);

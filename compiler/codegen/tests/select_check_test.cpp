@@ -207,8 +207,9 @@ protected:
 };
 
 TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
-    // Eighteen globals fill the 16F877's shared RAM, so a and b lie in bank 0;
-    // line 78 of the assembly file stores b.
+    // Eighteen globals fill the 16F877's shared RAM, so a and b lie in bank 0.
+    // A bank bit that inline code sets is read, not changed behind the
+    // compiler's back: b gets its bank selected again.
     std::string globals = "char ";
     for (int i = 0; i < 18; ++i) globals += "p" + std::to_string(i) + ", ";
     const std::string uses =
@@ -216,10 +217,7 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         " p10 = 1; p11 = 1; p12 = 1; p13 = 1; p14 = 1; p15 = 1; p16 = 1; p17 = 1;\n";
     const std::string bank_changed =
         globals + "a, b;\nvoid main(void)\n{\n" + uses + " a = 1;\n asm bsf STATUS, RP0\n b = 2;\n while (1) ;\n}\n";
-    const std::string err = compile("PIC16F877", "-O2", bank_changed, "prog.asm");
-    EXPECT_NE(err.find("internal error: line 78 ('movwf _b') works on _b in bank 0 while bank 1 is selected"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(compile("PIC16F877", "-O2", bank_changed, "prog.asm"), "");
 
     struct Case {
         const char* chip;
@@ -253,19 +251,21 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
 }
 
 // On every 14-bit chip, those whose RAM lies all in one bank or is all
-// shared included, the bank proof knows that OPTION_REG lies in bank 1: a
-// write of it after the bank was changed behind the code's back is refused
-// with its line.
-TEST_F(SelectCheckCompile, RefusesARegisterWrittenWithAnotherBankSelectedOnEveryChip) {
+// shared included, OPTION_REG lies in bank 1: a write of it after inline code
+// selected bank 0 selects bank 1 again, and the bank proof takes the code.
+TEST_F(SelectCheckCompile, ARegisterWrittenAfterInlineCodeChangedTheBankFindsItsBankOnEveryChip) {
     const std::string source =
         "void main(void)\n{\n OPTION_REG = 1;\n asm bcf STATUS, RP0\n OPTION_REG = 2;\n while (1) ;\n}\n";
     for (const CDeviceInfo& chip : g_device_table) {
         if (chip.family != FAMILY_PIC || is_pic16c5x_device(&chip) || is_pic12c5xx_device(&chip)) continue;
         SCOPED_TRACE(chip.name);
-        const std::string err = compile(chip.name, "-O2", source, "prog.asm");
-        EXPECT_NE(err.find("('movwf OPTION_REG') works on OPTION_REG in bank 1 while bank 0 is selected"),
-                  std::string::npos)
-            << err;
+        ASSERT_EQ(compile(chip.name, "-O2", source, "prog.asm"), "");
+        const std::string text = zek_test::read_file("prog.asm");
+        const std::size_t inline_line = text.find("\tbcf STATUS, RP0\r\n\tmovlw D'2'");
+        ASSERT_NE(inline_line, std::string::npos) << text;
+        const std::size_t store = text.find("movwf OPTION_REG", inline_line);
+        ASSERT_NE(store, std::string::npos) << text;
+        EXPECT_NE(text.substr(inline_line, store - inline_line).find("bsf STATUS, RP0"), std::string::npos) << text;
     }
 }
 

@@ -165,6 +165,7 @@ public:
     // The source line of an assembly line that an asm block wrote, -1 for
     // any other (the first, when one text stands on several lines).
     int inline_line_of(const char* text) const;
+    int inline_source_line(const char* text) const override { return inline_line_of(text); }
 
 private:
     void enter_registers();

@@ -8,6 +8,7 @@
 #include "compiler/codegen/target/target_control_flow.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/instruction_lines.h"
+#include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
@@ -244,14 +245,16 @@ int copy_asm_statement(CFunctionBody* block, CListNode** cursor) {
     for (const CListNode* n = next_node(&asm_token->lines()); n; n = next_node(n), ++index) {
         const char* text = CAsmToken::line_at(n);
         if (!text) continue;
-        // An SX line that cannot be assembled is refused where it is
-        // written; the assembler's refusals of the others name it too.
-        if (chip.family == FAMILY_SX) {
-            const int line = asm_token->source_line(index);
-            const std::string fault = sx_written_line_fault(text, static_cast<long>(chip.words));
-            if (!fault.empty()) report_error(line, fault.c_str());
-            current_compiler().note_inline_line(text, line);
-        }
+        // A line that cannot be assembled as written is refused where it is
+        // written; the later refusals of the others name it too.
+        const int line = asm_token->source_line(index);
+        const std::string fault =
+            chip.family == FAMILY_SX
+                ? sx_written_line_fault(text, static_cast<long>(chip.words))
+                : pic_written_line_fault(text, has_twelve_bit_core(&chip) ? PicCore::twelve_bit : PicCore::fourteen_bit,
+                                         static_cast<long>(chip.words));
+        if (!fault.empty()) report_error(line, fault.c_str());
+        current_compiler().note_inline_line(text, line);
         if (std::strlen(text) > MAX_ASM_STATEMENT_LINE) {
             std::string cut(text, MAX_ASM_STATEMENT_LINE);
             cut += "\r\n";

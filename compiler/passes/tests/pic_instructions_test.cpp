@@ -324,4 +324,29 @@ TEST(PicLineReader, ReadsThePageOfAPageLine) {
     EXPECT_EQ(pic_page_line_address("page 2048"), std::nullopt);
 }
 
+// A write of a bank bit is read in every spelling the assembler takes: a
+// name or a number of the register (in any bank) and of the bit, the
+// mnemonic in either case, a write of the whole register. IRP selects only
+// for INDF, and a result left in W writes nothing.
+TEST(PicLineReader, ReadsAWriteOfABankBitInEverySpelling) {
+    const struct {
+        const char* line;
+        bool fourteen_bit;  // a bank bit's write on the 14-bit core
+        bool twelve_bit;    // on the 12-bit core
+    } kLines[] = {
+        {"\tbsf STATUS, RP0", true, false}, {"\tBSF STATUS,RP1", true, false},     {"\tbcf 3, 5", true, false},
+        {"\tBCF 0x83, 6", true, false},     {"\tbsf STATUS, IRP", false, false},   {"\tbsf STATUS, 7", false, false},
+        {"\tbcf STATUS, C", false, false},  {"\tmovwf STATUS", true, false},       {"\tclrf 3", true, false},
+        {"\tiorwf STATUS, F", true, false}, {"\tiorwf STATUS, W", false, false},   {"\tmovf STATUS, F", false, false},
+        {"\tmovwf FSR", false, true},       {"\tbsf FSR, 5", false, true},         {"\tBCF 4, 6", false, true},
+        {"\tbsf FSR, 4", false, false},     {"\tbtfss STATUS, RP0", false, false}, {"\tmovwf _x", false, false},
+    };
+    for (const auto& l : kLines) {
+        SCOPED_TRACE(l.line);
+        const PicParsedLine line = read_pic_line(l.line);
+        EXPECT_EQ(pic_line_writes_bank_bits(line, PicCore::fourteen_bit), l.fourteen_bit);
+        EXPECT_EQ(pic_line_writes_bank_bits(line, PicCore::twelve_bit), l.twelve_bit);
+    }
+}
+
 }  // namespace

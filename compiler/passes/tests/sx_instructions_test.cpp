@@ -164,10 +164,13 @@ TEST_F(SxInstructions, APageLeftUnknownIsFoundByTheCheckAndReselectedByTheFixer)
              {sample(row, "3"), sample(row, "STATUS"), sample(row, "Status"), upper(sample(row, "3"))}) {
             SCOPED_TRACE(text);
             // A whole write to STATUS, or "page" with an operand the walk
-            // cannot read, leaves the page unknown before the jump.
-            const bool unknown = sx_line_writes_page_bits(text.c_str()) || row.page == SxPageEffect::select;
+            // cannot read, leaves the page unknown before the jump; "page"
+            // with the label "start" selects that label's page.
+            const bool names_label = text.find(" start") != std::string::npos;
+            const bool unknown = sx_line_writes_page_bits(text.c_str()) ||
+                                 (row.page == SxPageEffect::select && !names_label);
             EXPECT_EQ(unknown, (row.writes_register && std::string(row.operands) != "fr.bit") ||
-                                   row.page == SxPageEffect::select);
+                                   (row.page == SxPageEffect::select && !names_label));
             {
                 CAsmFileLines file;
                 fill_file(file, {"\t" + text, "\tjmp start"});

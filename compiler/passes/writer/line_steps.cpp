@@ -137,6 +137,17 @@ std::string bank_line_operand(const char* line) {
     return sx_line_operands(line);
 }
 
+// The label in the first column of a line that an instruction follows on
+// it ("AGAIN  bank _x"), with the blanks behind it; empty for any other line.
+std::string label_in_front(const char* line) {
+    if (!line || !asm_text::is_above_blank(line[0]) || line[0] == ';') return {};
+    const char* p = line;
+    while (asm_text::is_above_blank(*p)) ++p;
+    const char* rest = asm_text::skip_blanks(p);
+    if (rest == p || *rest == '\0' || *rest == ';' || *rest == '\r' || *rest == '\n') return {};
+    return std::string(line, static_cast<std::size_t>(rest - line));
+}
+
 }  // namespace
 
 void drop_temp_bank_lines(CAsmLineList* list) {
@@ -279,7 +290,12 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
     const int banks = device_state().ram_map ? device_state().ram_map->bank_count() : 1;
     CListWalk walk(file);
     while (CListNode* node = walk.node()) {
-        const std::string whole = bank_line_operand(CAsmLineList::line_text(node));
+        // A bank line behind a label ("AGAIN  bank _x", as an `asm:` block
+        // keeps it) is settled as one alone: the label stays in front.
+        const char* text = CAsmLineList::line_text(node);
+        const std::string label = label_in_front(text);
+        const std::string whole =
+            bank_line_operand(label.empty() ? text : ("\t" + std::string(text + label.size())).c_str());
         if (whole.empty()) {
             walk.next();
             continue;
@@ -293,19 +309,28 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
             continue;
         }
         const std::uint16_t address = v->address();
+        // The line goes, or only its label stays.
+        auto drop = [&]() {
+            if (label.empty()) {
+                walk.delete_node();
+                return;
+            }
+            file.set_line(node, label + CRLF);
+            walk.next();
+        };
         if (target->is_banked_address(address) == 0) {
             // On a PIC with banked RAM the final pass makes bank bits of it.
             if (sx_chip || banks < 2)
-                walk.delete_node();
+                drop();
             else
                 walk.next();
             continue;
         }
         std::string select;
         if (target->bank_select_line(address, select) == -1) {
-            walk.delete_node();
+            drop();
         } else {
-            file.set_line(node, select + CRLF);
+            file.set_line(node, label + select + CRLF);
             walk.next();
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/devices/pic_instructions.h"
@@ -102,11 +103,13 @@ void check_call_reach(const CAsmFileLines& file) {
             const std::string callee(line.first);
             const CLabel* label = labels.find_label(callee.c_str());
             if (label && !reachable(label->address())) {
-                report_assembler_error(message_ring().put_text(
-                    format("The routine '%s' starts at word 0x%X, beyond the first 256 words of its code "
-                           "page, where a call of this chip cannot reach it",
-                           callee.c_str(), static_cast<unsigned>(label->address()))
-                        .c_str()));
+                // At the call's source line when the program's own inline
+                // code makes it.
+                report_line_fault(text, message_ring().put_text(
+                                            format("The routine '%s' starts at word 0x%X, beyond the first 256 words "
+                                                   "of its code page, where a call of this chip cannot reach it",
+                                                   callee.c_str(), static_cast<unsigned>(label->address()))
+                                                .c_str()));
                 return;
             }
         }

@@ -226,6 +226,10 @@ bool CPostPass::bank_lines_to_bits() {
         }
         // The routine may select any bank.
         if (line.row && line.row->flow == PicFlow::call) tracked = -1;
+        // So may a line of the program's own that writes a bank bit
+        // ("bsf STATUS, RP0"): the next bank line selects its bank again.
+        if (pic_line_writes_bank_bits(line, bank_bits_in_fsr ? PicCore::twelve_bit : PicCore::fourteen_bit))
+            tracked = -1;
         // The 12-bit chips keep their bank bits in FSR.
         if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
         if ((line.is(PicOp::movwf) || line.is(PicOp::movf)) && equal_nocase(line.first, "INDF")) tracked = -1;
@@ -269,7 +273,7 @@ bool CPostPass::irp_lines_to_bits() {
 bool CPostPass::check_foreign_lines() {
     const char* line = m_analyser.first_unsupported_line(m_file);
     if (!line) return true;
-    report_assembler_error(message_ring().format_str("Non-native Microchip assembler found: %s", line));
+    report_line_fault(line, message_ring().format_str("Non-native Microchip assembler found: %s", line));
     return false;
 }
 

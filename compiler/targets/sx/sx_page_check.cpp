@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/codegen/check/select_check.h"
@@ -113,6 +114,30 @@ void describe(CSelectInstruction& insn, const SxInstruction& row, const std::str
     }
 }
 
+// A page line that names a label ("page skipit", "page _main__code")
+// selects the page the label stands in, once every label's word is known.
+void select_labelled_pages(CSelectProgram& program, const std::vector<int>& page_lines, int page_bits) {
+    if (page_lines.empty()) return;
+    std::unordered_map<std::string, std::int32_t> words;
+    for (const auto& [name, index] : program.labels)
+        words.emplace(name, program.code[static_cast<std::size_t>(index)].address);
+    for (const auto& [name, address] : program.loose_labels) words.emplace(name, address);
+    const auto page_mask = static_cast<std::uint8_t>(((1u << page_bits) - 1) << SELECT_PAGE0);
+    std::string first;
+    std::string second;
+    for (const int index : page_lines) {
+        CSelectInstruction& insn = program.code[static_cast<std::size_t>(index)];
+        operands_of(skip_blanks(text_of(insn.node)), first, second);
+        const SxOperand read = sx_read_operand(first);
+        const auto found = words.find(read.name);
+        if (found == words.end()) continue;
+        const auto page = static_cast<std::int32_t>(read.value_from(found->second) / CSXPageFixer::PAGE_WORDS);
+        insn.forget_mask = 0;
+        insn.set_mask = page_mask;
+        insn.set_value = static_cast<std::uint8_t>((page << SELECT_PAGE0) & page_mask);
+    }
+}
+
 }  // namespace
 
 bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pages) {
@@ -132,6 +157,7 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
     std::string first;
     std::string second;
     bool at_org = false;
+    std::vector<int> page_of_label;  // the page lines that name a label
     // Each instruction is a line of the file (see the PIC's reader).
     program.code.reserve(static_cast<std::size_t>(std::max(list.count(), 0)));
     for (const CListNode* node = next_node(&list); node; node = next_node(node)) {
@@ -144,6 +170,10 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
             continue;
         }
         if (is_blank(text[0]) && begins_with_nocase(word, "org") && is_blank(word[3])) {
+            // As on a PIC: labels past the last instruction before an org
+            // line are not the labels of the code the org places.
+            for (std::string& name : pending) program.loose_labels.emplace_back(std::move(name), address);
+            pending.clear();
             address = read_address(skip_blanks(word + 3));
             in_code = true;
             at_org = address == 0;
@@ -160,9 +190,12 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
         insn.line = line;
         insn.address = address++;
         operands_of(word, first, second);
-        if (const SxInstruction* row = sx_instruction_of_line(word))
-            describe(insn, *row, first, second, setup.page_bits);
         const int index = static_cast<int>(program.code.size());
+        if (const SxInstruction* row = sx_instruction_of_line(word)) {
+            describe(insn, *row, first, second, setup.page_bits);
+            if (row->page == SxPageEffect::select && sx_read_operand(first).form == SxOperandForm::name)
+                page_of_label.push_back(index);
+        }
         if (at_org) setup.interrupt = index;
         at_org = false;
         for (std::string& name : pending) {
@@ -172,5 +205,7 @@ bool check_sx_pages(const CAsmLineList& list, const CSXPageFixer& fixer, int pag
         pending.clear();
         program.code.push_back(std::move(insn));
     }
+    for (std::string& name : pending) program.loose_labels.emplace_back(std::move(name), address);
+    select_labelled_pages(program, page_of_label, setup.page_bits);
     return check_select_bits(program, setup);
 }

@@ -1,6 +1,7 @@
 #include "compiler/targets/sx/sx_page_fixer.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,26 @@ std::int32_t target_of(const char* operand_text, std::int32_t address, const CLa
     case SxOperandForm::unreadable: break;
     }
     return -1;
+}
+
+// A line that selects a page, whatever its operand.
+bool selects_page(const CListNode* node) {
+    const SxInstruction* row = tabbed_row(text_of(node));
+    return row && row->page == SxPageEffect::select;
+}
+
+// The page a page line that names a label selects ("page skipit"): the
+// label's page; nullopt for a line of no such kind or a name that is no
+// label.
+std::optional<std::int32_t> labelled_page(const CListNode* node, const CLabelTable& labels, std::int32_t page_words) {
+    if (!node) return std::nullopt;
+    const char* operand = nullptr;
+    const SxInstruction* row = tabbed_row(text_of(node), &operand);
+    if (!row || row->page != SxPageEffect::select) return std::nullopt;
+    if (sx_read_operand(jump_operand(operand)).form != SxOperandForm::name) return std::nullopt;
+    const std::int32_t target = target_of(operand, 0, labels);
+    if (target < 0) return std::nullopt;
+    return target / page_words * page_words;
 }
 
 }  // namespace
@@ -348,7 +369,11 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
                 // A page line already right selects the page as much as a
                 // rewritten one: the word after a skipped jump runs with it.
                 if (restore) page = wanted;
-            } else if (wanted != page_base(address) || page_written) {
+            } else if (labelled_page(point, labels, PAGE_WORDS) == wanted) {
+                // The program's own page line names a label of the target's
+                // page.
+                if (restore) page = wanted;
+            } else if (wanted != page_base(address) || page_written || labelled_page(point, labels, PAGE_WORDS)) {
                 CListNode* before = guarded ? (point ? next_instruction(point) : guarded_from(line, p1, p2)) : line;
                 insert_page_line_before(labels, list, wanted, before);
                 ++address;
@@ -362,8 +387,12 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             // the page a call returns to) selects another page than the walk
             // knows: the next jump or call selects its page itself.
             page_written = !serves_a_jump(line) && !after_return_point && page_base(page_line_operand(line)) != page;
-        } else if (sx_line_writes_page_bits(text))
+        } else if (const std::optional<std::int32_t> own = labelled_page(line, labels, PAGE_WORDS)) {
+            // The same for a page line that names a label.
+            page_written = !serves_a_jump(line) && !after_return_point && *own != page;
+        } else if (sx_line_writes_page_bits(text) || selects_page(line)) {
             page_written = true;
+        }
 
         if (restore) {
             // The page of the word after the line, which a call returns to and
@@ -405,7 +434,7 @@ CListNode* find_label_line(const CListNode* from, const char* label) {
 
 }  // namespace
 
-std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
+std::string CSXPageFixer::unreachable_target(const CAsmLineList& list, const char** call_line) {
     CLabelTable labels;
     compute_label_addresses(labels, list);
     if (const CLabel* start = labels.find_label("start"); start && start->address() >= PAGE_WORDS) return "start";
@@ -414,7 +443,10 @@ std::string CSXPageFixer::unreachable_target(const CAsmLineList& list) {
         if (!is_call_line(text)) continue;
         const SxOperand read = sx_read_operand(jump_operand(operand_of(text)));
         const CLabel* label = read.form == SxOperandForm::name ? labels.find_label(read.name.c_str()) : nullptr;
-        if (label && read.value_from(label->address()) % PAGE_WORDS >= CALL_REACH) return read.name;
+        if (label && read.value_from(label->address()) % PAGE_WORDS >= CALL_REACH) {
+            if (call_line) *call_line = text;
+            return read.name;
+        }
     }
     return {};
 }

@@ -56,7 +56,8 @@ public:
     // jump runs with the page bits cleared and reaches only page 0, so
     // "start" must lie there; a call reaches only the first 256 words of a
     // page, so every call target must lie in such a half.
-    std::string unreachable_target(const CAsmLineList& list);
+    // `call_line`, when given, gets the text of the call that names it.
+    std::string unreachable_target(const CAsmLineList& list, const char** call_line = nullptr);
     // The first skip instruction that writes the page bits of STATUS ("decsz
     // 3") and guards a jump or call to a label, alone or in a chain of two
     // skips; nullptr when there is none. Such a jump has no place for its page

@@ -232,7 +232,7 @@ bool CSXPostPass::check_native() {
                                  " characters, at most " + std::to_string(SX_DATA_LINE_MAX - 2) + "): %s";
         report_assembler_error(message_ring().format_str(text.c_str(), line));
     } else {
-        report_assembler_error(message_ring().format_str("Non-native Scenix assembler found: %s", line));
+        report_line_fault(line, message_ring().format_str("Non-native Scenix assembler found: %s", line));
     }
     return false;
 }
@@ -262,7 +262,8 @@ void CSXPostPass::fix_pages() {
     // starts from them, so no page line of the old one is left behind.
     const std::vector<std::string> unpaged = m_file.texts();
     bool settled = settle_pages();
-    std::string far = settled ? m_fixer.unreachable_target(m_file) : std::string();
+    const char* call = nullptr;
+    std::string far = settled ? m_fixer.unreachable_target(m_file, &call) : std::string();
     if (!settled || !far.empty()) {
         // A long interrupt routine pushes the entry table, which every call
         // goes through, and start out of reach: the routine moves behind the
@@ -273,7 +274,7 @@ void CSXPostPass::fix_pages() {
             while (next_node(&m_file)) m_file.remove_after(nullptr);
             for (const std::string& text : moved.texts()) m_file.add_line(text);
             settled = settle_pages();
-            far = settled ? m_fixer.unreachable_target(m_file) : std::string();
+            far = settled ? m_fixer.unreachable_target(m_file, &call) : std::string();
         }
     }
     if (!settled) {
@@ -287,8 +288,9 @@ void CSXPostPass::fix_pages() {
     if (far == "start")
         report_assembler_error("'start' lies beyond the first code page, where the reset jump cannot reach it");
     else
-        report_assembler_error(message_ring().format_str(
-            "'%s' lies in the second half of a code page, where no call can reach it", far.c_str()));
+        report_line_fault(
+            call, message_ring().format_str("'%s' lies in the second half of a code page, where no call can reach it",
+                                            far.c_str()));
 }
 
 void CSXPostPass::check_timing() {
