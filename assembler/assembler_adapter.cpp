@@ -24,6 +24,11 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string without_extension(const std::string& path) {
     CStr s(path.c_str());
     strip_extension(s);
@@ -134,6 +139,57 @@ std::vector<std::string> read_dependencies(const std::string& text, const std::s
     return inputs;
 }
 
+// The files the source's include lines name ("include", "#include", in any
+// case, with the name in quotes, in <> or bare), and theirs in turn, as far
+// as they exist: what a run the assembler did not finish may have read.
+// Conditions and macros are not weighed: every include line counts.
+std::vector<std::string> files_the_source_may_include(const std::string& source) {
+    constexpr std::size_t MOST_FILES = 256;
+    std::vector<std::string> found;
+    std::vector<std::string> to_read{source};
+    while (!to_read.empty() && found.size() < MOST_FILES) {
+        const std::string path = to_read.back();
+        to_read.pop_back();
+        std::string text;
+        if (platform::read_regular_file(path, text, MAX_SOURCE_BYTES) != platform::ReadResult::Ok) continue;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = std::min(text.find('\n', at), text.size());
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
+            line = line.substr(0, line.find(';'));
+            std::size_t word = line.find_first_not_of(" \t\r");
+            // A label may stand in front of the directive.
+            for (int words = 0; word != std::string::npos && words < 2; ++words) {
+                const std::size_t word_end = std::min(line.find_first_of(" \t\r", word), line.size());
+                const std::string directive = lower(line.substr(word, word_end - word));
+                if (directive != "include" && directive != "#include") {
+                    word = line.find_first_not_of(" \t\r", word_end);
+                    continue;
+                }
+                const std::size_t name_at = line.find_first_not_of(" \t\r", word_end);
+                if (name_at == std::string::npos) break;
+                std::string name = line.substr(name_at);
+                const char open = name[0];
+                if (open == '"' || open == '<' || open == '\'') {
+                    const std::size_t close = name.find(open == '<' ? '>' : open, 1);
+                    name = name.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+                } else {
+                    name = name.substr(0, name.find_first_of(" \t\r"));
+                }
+                if (name.empty()) break;
+                const std::string named = name[0] == '/' ? name : folder_of(path) + "/" + name;
+                if (platform::file_exists(named) && std::find(found.begin(), found.end(), named) == found.end()) {
+                    found.push_back(named);
+                    to_read.push_back(named);
+                }
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 void assemble(const CAssemblerRequest& request, const std::string& source, const CAdapterSetting& setting,
               CErrorFileBuilder& builder, Assembly& assembly) {
     std::string text;
@@ -173,6 +229,10 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     // Ended by the file size limit: its files are cut wherever it was.
     assembly.cut = run.outcome == platform::ProcessResult::Outcome::Signalled && run.signal == SIGXFSZ;
     const bool listed = platform::read_whole_file(work.path() + "/out.lst", assembly.listing);
+    // What the source read, also when it failed: no output may replace it.
+    std::string dependencies;
+    if (platform::read_whole_file(work.path() + "/out.d", dependencies))
+        assembly.inputs = read_dependencies(dependencies, options.folder);
     if (!assembly.ran || end.exit_code != 0) return;
     // gpasm may end with 0 after writes that failed (a full disk): what it
     // wrote is checked before it takes the place of an earlier run's files.
@@ -193,9 +253,6 @@ void assemble(const CAssemblerRequest& request, const std::string& source, const
     }
     // The symbol file, which a simulator loads the program from ("gpsim -s x.COD").
     assembly.has_symbols = platform::read_whole_file(work.path() + "/out.cod", assembly.symbols);
-    std::string dependencies;
-    if (platform::read_whole_file(work.path() + "/out.d", dependencies))
-        assembly.inputs = read_dependencies(dependencies, options.folder);
     assembly.succeeded = !assembly.cut && !builder.has_errors();
 }
 
@@ -223,9 +280,11 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
         return 0;
     }
     if (request.source.empty()) {
+        // Refused as the package's other programs refuse a command line.
         if (setting.err) {
-            for (const std::string& p : switches.problems) *setting.err << p << "\n";
-            *setting.err << "No source file given\n" << assembler_switches_help();
+            for (const std::string& p : switches.problems) *setting.err << "mpasmwin: " << p << "\n";
+            if (switches.problems.empty()) *setting.err << "mpasmwin: no source file is named\n";
+            *setting.err << assembler_switches_help();
         }
         return 1;
     }
@@ -246,9 +305,18 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
     outputs.push_back(base + ".COD");
     CErrorFileBuilder builder;
     for (const std::string& p : switches.problems) builder.add_error(p);
+    // Two outputs under one name (/ep.HEX, /lp.ERR) would be written over
+    // each other: nothing is run or written.
+    const char* const roles[] = {"error file", "listing", "HEX file", "HEX file", "HEX file", "symbol file"};
+    bool clash = false;
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (platform::same_path(outputs[i], outputs[j]) || platform::same_file(outputs[i], outputs[j])) {
+                builder.add_error(std::string("The ") + roles[i] + " '" + outputs[i] + "' is also the " + roles[j]);
+                clash = true;
+            }
     // An output under the source's own name ("x.HEX" assembled, or /e naming
     // the source) would destroy it: nothing is run or written over it.
-    bool clash = false;
     for (const std::string& output : outputs)
         if (output == source || platform::same_file(output, source)) {
             builder.add_error("The output file '" + output + "' is the source file itself");
@@ -263,13 +331,17 @@ int run_assembler_adapter(const std::vector<std::string>& words, const CAdapterS
     Assembly assembly;
     if (builder.lines().empty()) assemble(request, source, setting, builder, assembly);
     // Nor one under the name of a file the source includes: the run writes
-    // nothing then, and every earlier output stays as it was.
-    for (const std::string& output : outputs)
-        for (const std::string& input : assembly.inputs)
-            if (platform::output_is_input(output, input)) {
-                builder.add_error("The output file '" + output + "' is a file the source includes (" + input + ")");
-                clash = true;
-            }
+    // nothing then, and every earlier output stays as it was. A run that
+    // failed, or never started, names those its include lines name.
+    for (const std::string& named : files_the_source_may_include(source)) assembly.inputs.push_back(named);
+    for (const std::string& output : outputs) {
+        const auto read = std::find_if(assembly.inputs.begin(), assembly.inputs.end(), [&](const std::string& input) {
+            return platform::output_is_input(output, input);
+        });
+        if (read == assembly.inputs.end()) continue;
+        builder.add_error("The output file '" + output + "' is a file the source includes (" + *read + ")");
+        clash = true;
+    }
     if (clash) {
         if (setting.err)
             for (const std::string& line : builder.lines()) *setting.err << line << "\n";

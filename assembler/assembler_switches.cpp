@@ -3,6 +3,8 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "platform/switches.h"
+
 namespace assembler {
 
 namespace {
@@ -37,6 +39,21 @@ bool read_on_off(const std::string& value, bool& flag) {
     else
         return false;
     return true;
+}
+
+// Why a word is refused, in the words of the package's other programs: an
+// unknown switch, or a known one with the field it takes and why the value
+// is none of it.
+std::string switch_refusal(const std::string& word, char letter, const std::string& value) {
+    const char* field = letter == 'a'   ? "the HEX format, INHX8M, INHX8S or INHX32"
+                        : letter == 'p' ? "the processor, as /p16F84"
+                        : letter == 'r' ? "the default radix, HEX, DEC or OCT"
+                        : letter == 'w' ? "the warning level, 0, 1 or 2"
+                        : letter == 'q' ? "+, - or nothing"
+                                        : nullptr;
+    if (!field || word.size() < 2) return platform::unknown_switch(word);
+    const std::string why = value.empty() ? "the value is missing" : "'" + value + "' is none of them";
+    return word.substr(0, 2) + " takes " + field + ": " + why;
 }
 
 }  // namespace
@@ -91,13 +108,13 @@ CSwitchesResult parse_assembler_switches(const std::vector<std::string>& words,
         if (word[0] == '/' && word.find('/', 1) != std::string::npos && r.source.empty())
             r.source = word;  // a path that does not exist (yet): the run says so
         else
-            result.problems.push_back("Unknown or malformed switch '" + word + "'");
+            result.problems.push_back(switch_refusal(word, letter, value));
     }
     return result;
 }
 
 const char* assembler_switches_help() {
-    return "Usage: mpasmwin [switches] file.asm\n"
+    return "usage: mpasmwin [switches] file.asm\n"
            "  /a<format>   HEX format: INHX8M (default), INHX8S or INHX32\n"
            "  /p<chip>     processor, for example /p16F84\n"
            "  /r<radix>    default radix: HEX (default), DEC or OCT\n"

@@ -276,7 +276,8 @@ TEST_F(AssemblerRun, RefusedSwitchesAndAMissingSourceAreErrorLines) {
     const std::string source = in_folder("prog.asm");
     ProcessResult r = assemble("mpasmwin.exe /p16F84 /aBIN", source);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(read_file(in_folder("prog.ERR")), "\r\nassembler error: Unknown or malformed switch '/aBIN'");
+    EXPECT_EQ(read_file(in_folder("prog.ERR")),
+              "\r\nassembler error: /a takes the HEX format, INHX8M, INHX8S or INHX32: 'BIN' is none of them");
 
     r = assemble("mpasmwin.exe /p16F84", source);
     EXPECT_EQ(r.exit_code, 1);
@@ -305,7 +306,8 @@ TEST_F(AssemblerRun, RefusedSwitchesAndAMissingSourceAreErrorLines) {
     options.output_file = m_dir.path() + "/console.txt";
     r = platform::run_command_line("mpasmwin.exe /p16F84", {}, options, ZEK_BIN_DIR);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(read_file(options.output_file).find("No source file given"), std::string::npos);
+    EXPECT_NE(read_file(options.output_file).find("mpasmwin: no source file is named\nusage: mpasmwin"),
+              std::string::npos);
 }
 
 // A source that is no ordinary file is refused with a message on the

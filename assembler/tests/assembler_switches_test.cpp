@@ -96,13 +96,18 @@ TEST(AssemblerSwitches, NamesEveryWordItRefuses) {
         Words problems;
     };
     const Case cases[] = {
-        {{"/aBIN", "x.asm"}, {"Unknown or malformed switch '/aBIN'"}},
-        {{"/a", "x.asm"}, {"Unknown or malformed switch '/a'"}},
+        // In the words of the package's other programs: the switch, the
+        // field it takes and why the value is none of it.
+        {{"/aBIN", "x.asm"}, {"/a takes the HEX format, INHX8M, INHX8S or INHX32: 'BIN' is none of them"}},
+        {{"/a", "x.asm"}, {"/a takes the HEX format, INHX8M, INHX8S or INHX32: the value is missing"}},
         {{"/p", "/rBIN", "/w3", "/w12", "/q?", "x.asm"},
-         {"Unknown or malformed switch '/p'", "Unknown or malformed switch '/rBIN'",
-          "Unknown or malformed switch '/w3'", "Unknown or malformed switch '/w12'",
-          "Unknown or malformed switch '/q?'"}},
-        {{"/x", "-o", "x.asm"}, {"Unknown or malformed switch '/x'", "Unknown or malformed switch '-o'"}},
+         {"/p takes the processor, as /p16F84: the value is missing",
+          "/r takes the default radix, HEX, DEC or OCT: 'BIN' is none of them",
+          "/w takes the warning level, 0, 1 or 2: '3' is none of them",
+          "/w takes the warning level, 0, 1 or 2: '12' is none of them",
+          "/q takes +, - or nothing: '?' is none of them"}},
+        {{"/x", "-o", "x.asm"}, {"unknown switch \"/x\"", "unknown switch \"-o\""}},
+        {{"-hx", "/?x", "x.asm"}, {"unknown switch \"-hx\"", "unknown switch \"/?x\""}},
         {{"a.asm", "b.asm"}, {"More than one source file: 'a.asm' and 'b.asm'"}},
     };
     for (const Case& c : cases)

@@ -1,6 +1,7 @@
 #include "compiler/driver/driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -154,26 +155,33 @@ const SwitchSpec* match_switch(const char* text, NameEnd mode, std::size_t* pref
     return nullptr;
 }
 
-std::uint16_t parse_var_start(const char* p, const char* end) {
-    std::uint16_t value = 0;
-    // "0x" or "0X": hexadecimal; any other character than a hex digit is passed over.
-    if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        for (p += 2; p < end; ++p) {
-            int d;
-            if (*p >= '0' && *p <= '9')
-                d = *p - '0';
-            else if (*p >= 'a' && *p <= 'f')
-                d = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F')
-                d = *p - 'A' + 10;
-            else
-                continue;
-            value = static_cast<std::uint16_t>(value * 16 + d);
-        }
-        return value;
+// Reads the address an -vs switch gives: decimal digits, or hexadecimal ones
+// after "0x" or "0X", from 0 to 65534 (65535 stands for no -vs). Empty when
+// it is one, else why it is none, in the words of the switch's refusal.
+std::string read_var_start(const std::string& text, std::uint16_t* start) {
+    if (text.empty()) return "the number is missing";
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    unsigned value = 0;
+    bool too_large = false;
+    for (char c : hex ? text.substr(2) : text) {
+        const int d = c >= '0' && c <= '9'          ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+        if (d < 0) return "'" + text + "' is not a number";
+        if (!too_large) value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
+        too_large = too_large || value >= VAR_START_NOT_GIVEN;
     }
-    for (; p < end; ++p) value = static_cast<std::uint16_t>(value * 10 + (static_cast<unsigned char>(*p) - '0'));
-    return value;
+    if (too_large) return "'" + text + "' is out of range";
+    *start = static_cast<std::uint16_t>(value);
+    return {};
+}
+
+// A macro's name as -D takes it: a letter or '_', then letters, digits and '_'.
+bool is_macro_name(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 bool is_chip_name_char(char c) {
@@ -230,9 +238,17 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
     std::string word(rest, rest_end);
     CCompileOptions& o = cl->m_options;
     switch (id) {
-    case SW_VAR_START:
-        options_state().var_start = parse_var_start(rest, rest + rest_end);
+    case SW_VAR_START: {
+        std::uint16_t start = 0;
+        if (const std::string why = read_var_start(word, &start); why.empty())
+            options_state().var_start = start;
+        else
+            cl->m_errors.push_back(
+                "-vs takes the variable start address, a number from 0 to 65534, decimal or 0x "
+                "hexadecimal: " +
+                why);
         return name_length + rest_end;
+    }
     case SW_NO_DEF_INT: o.m_default_interrupt = 0; break;
     case SW_NO_SAVE_CONTEXT: o.m_save_context = 0; break;
     case SW_MPLAB: break;
@@ -261,7 +277,10 @@ std::size_t apply_switch(SwitchId id, const char* arg, std::size_t name_length, 
         if (fits_field(word, cl)) cl->m_output = word;
         return name_length + rest_end;
     case SW_DEFINE:
-        if (!word.empty()) {
+        if (!is_macro_name(word)) {
+            cl->m_errors.push_back("-D takes the name of a macro, which it defines empty: " +
+                                   (word.empty() ? std::string("the name is missing") : "'" + word + "' is no name"));
+        } else {
             cl->m_defines.push_back(word);
             if (driver_state().command_line_defines)
                 driver_state().command_line_defines->define_macro(word.c_str(), "");
@@ -364,9 +383,10 @@ std::vector<std::string> files_the_inputs_may_include(const CCommandLine& cl) {
 
 // Where a command line that cannot be compiled at all leaves its reason when
 // it has no error file: the file "error" in the current folder, where callers
-// look when no output was named, unless that is one of the inputs or a file
-// they include. The reason is always said on standard error too, where a
-// caller that reads the error file it named finds it.
+// look when no output was named, unless something stands under that name
+// already (never replaced) or it is one of the inputs or a file they include.
+// The reason is always said on standard error too, where a caller that reads
+// the error file it named finds it.
 void report_without_error_file(const CCommandLine& cl, const std::string& message) {
     platform::message_box(message, {}, platform::MessageIcon::Stop);
     constexpr const char* FALLBACK = "error";
@@ -377,6 +397,14 @@ void report_without_error_file(const CCommandLine& cl, const std::string& messag
         platform::message_box(message_ring().format_str(
                                   "The error file '%s' is one of the input files: the reports are not kept", FALLBACK),
                               {}, platform::MessageIcon::Stop);
+        return;
+    }
+    // Only a name nothing stands under: a file there is the user's, or an
+    // earlier run's that a caller may still read.
+    if (platform::name_taken(FALLBACK)) {
+        platform::message_box(
+            message_ring().format_str("The file '%s' in the current folder is kept: the reports are not", FALLBACK), {},
+            platform::MessageIcon::Stop);
         return;
     }
     if (!platform::write_output_file(FALLBACK, message)) {
@@ -398,6 +426,28 @@ void remove_stale_output(const CCommandLine& cl) {
         if (!is_an_input(cl, file)) platform::remove_file(file);
 }
 
+// Whether two names are one file: the same name, or names of one existing file.
+bool one_file(const std::string& a, const std::string& b) {
+    return platform::same_path(a, b) || platform::same_file(a, b);
+}
+
+// Why the output cannot be written under its name because another file of
+// the compile has that name too (-op.err, an SX chip's -op.hex), or empty:
+// each would be written over the other.
+std::string shared_output_name(const CCommandLine& cl, const std::string& error_file) {
+    if (!error_file.empty() && one_file(cl.m_output, error_file))
+        return format_whole("The output file '%s' is also the error file: give the output another extension",
+                            cl.m_output);
+    if (cl.m_library_mode || !cl.m_assemble_sx || current_chip().family != FAMILY_SX || cl.m_inputs.empty()) return {};
+    const auto [listing, hex] = sx_output_files(side_files_named_after(cl).c_str());
+    if (one_file(cl.m_output, listing))
+        return format_whole("The output file '%s' is also the listing: give the output another extension", cl.m_output);
+    if (one_file(cl.m_output, hex))
+        return format_whole("The output file '%s' is also the HEX file: give the output another extension",
+                            cl.m_output);
+    return {};
+}
+
 // Why a command line that names its outputs cannot be compiled, or empty.
 // Checked before anything is deleted or written: an output or error file
 // that is one of the inputs would replace the user's source (or delete it
@@ -405,16 +455,13 @@ void remove_stale_output(const CCommandLine& cl) {
 std::string refusal_of(const CCommandLine& cl, int scan, const std::string& error_file) {
     if (scan == SCAN_TOO_MANY_INPUTS) return "Too many input files.";
     if (is_an_input(cl, cl.m_output))
-        return message_ring().format_str(cl.m_library_mode ? "The output library '%s' is one of the input files"
-                                                           : "The output file '%s' is one of the input files",
-                                         cl.m_output.c_str());
-    if (platform::folder_exists(cl.m_output))
-        return message_ring().format_str("The output file '%s' is a folder", cl.m_output.c_str());
-    if (is_an_input(cl, error_file))
-        return message_ring().format_str("The error file '%s' is one of the input files", error_file.c_str());
-    if (platform::folder_exists(error_file))
-        return message_ring().format_str("The error file '%s' is a folder", error_file.c_str());
-    return {};
+        return format_whole(cl.m_library_mode ? "The output library '%s' is one of the input files"
+                                              : "The output file '%s' is one of the input files",
+                            cl.m_output);
+    if (platform::folder_exists(cl.m_output)) return format_whole("The output file '%s' is a folder", cl.m_output);
+    if (is_an_input(cl, error_file)) return format_whole("The error file '%s' is one of the input files", error_file);
+    if (platform::folder_exists(error_file)) return format_whole("The error file '%s' is a folder", error_file);
+    return shared_output_name(cl, error_file);
 }
 
 // Gives the call a -D table when its caller made none, and takes it away again.
@@ -488,11 +535,11 @@ enum class StoreResult { Stored, Refused, Failed };
 // compile.
 StoreResult store_in_library(const CCommandLine& cl, const std::string& input, const CTokenList& library_form) {
     if (library_image_size(library_form) > CRecord::MAX_LENGTH) {
-        report_error(-1, message_ring().format_str("The unit '%s' is too large for a library", input.c_str()));
+        report_error(-1, format_whole("The unit '%s' is too large for a library", input).c_str());
         return StoreResult::Refused;
     }
     if (append_library_record(cl.m_output.c_str(), library_form)) return StoreResult::Stored;
-    report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
+    report_error(-1, format_whole("Can not open file '%s'", cl.m_output).c_str());
     return StoreResult::Failed;
 }
 
@@ -505,10 +552,7 @@ TargetKind target_kind_for(const CDeviceInfo& device) {
     return TargetKind::PIC14;
 }
 
-bool is_help_request(const char* text) {
-    return compare_prefix(text, "-?", 2) == 0 || compare_prefix(text, "-h", 2) == 0 ||
-           (compare_prefix(text, "--help", 6) == 0 && (text[6] == '\0' || is_blank(text[6])));
-}
+bool is_help_request(const char* text) { return platform::is_help_switch(std::string(text, word_end(text, 0))); }
 
 bool is_help_request(const std::vector<std::string>& words) {
     if (words.empty()) return false;
@@ -538,8 +582,11 @@ void scan_text(const char* text, NameEnd mode, CCommandLine* cl) {
         std::string name(at, end - pos);
         pos = end;
         // A misspelt switch is no file name: it would become the name of the
-        // output and of the error file.
-        if (name[0] == '-') {
+        // output and of the error file. A word of one '/' and a name that is
+        // no file (/?, /h) is a switch too, not a file at the top of the file
+        // system that the outputs would be named after.
+        if (name[0] == '-' ||
+            (name[0] == '/' && name.find('/', 1) == std::string::npos && !platform::file_exists(name))) {
             cl->m_unknown_switches.push_back(name);
             continue;
         }
@@ -710,7 +757,8 @@ bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRe
     if (std::string refusal = refusal_of(cl, scan, error_file); !refusal.empty()) {
         if (scan == SCAN_TOO_MANY_INPUTS && command_line)
             platform::message_box(refusal.c_str(), {}, platform::MessageIcon::Stop);
-        if (command_line && (is_an_input(cl, error_file) || platform::folder_exists(error_file))) {
+        if (command_line &&
+            (is_an_input(cl, error_file) || platform::folder_exists(error_file) || one_file(cl.m_output, error_file))) {
             refuse.without_error_file(cl, refusal);
             return false;
         }
@@ -750,10 +798,10 @@ bool import_into(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counters,
         const char* format = result == LIBRARY_DAMAGED      ? "This is not a library file or it is corrupted (%s)"
                              : result == LIBRARY_UNOPENABLE ? "Can not open input file '%s'"
                                                             : nullptr;
-        if (format) report_error(-1, message_ring().format_str(format, path.c_str()));
+        if (format) report_error(-1, format_whole(format, path).c_str());
         if (result == LIBRARY_APPEND_FAILED) {
             if (!output_library) return true;
-            report_error(-1, message_ring().format_str("Can not open file '%s'", output_library));
+            report_error(-1, format_whole("Can not open file '%s'", output_library).c_str());
         }
     }
     return false;
@@ -768,11 +816,11 @@ int compile_inputs(CCompiler& compiler, CCommandLine& cl, CUnitCounters& counter
         const std::string& input = cl.m_inputs[index];
         if (ends_with_lib(input)) {
             if (platform::folder_exists(input)) {
-                report_error(0, message_ring().format_str("The input file '%s' is a folder", input.c_str()));
+                report_error(0, format_whole("The input file '%s' is a folder", input).c_str());
                 continue;
             }
             if (!platform::file_exists(input)) {
-                report_error(0, message_ring().format_str("Can not find input file '%s'", input.c_str()));
+                report_error(0, format_whole("Can not find input file '%s'", input).c_str());
                 continue;
             }
             if (!import_into(compiler, cl, counters, input, library_output(cl))) {
@@ -817,8 +865,7 @@ int refuse_output(CCompiler& compiler, const CCommandLine& cl) {
         return 1;
     }
     if (!report_state().had_errors && is_an_input(cl, cl.m_output)) {
-        report_error(-1,
-                     message_ring().format_str("The output file '%s' is one of the input files", cl.m_output.c_str()));
+        report_error(-1, format_whole("The output file '%s' is one of the input files", cl.m_output).c_str());
         return 1;
     }
     return 0;
@@ -829,7 +876,7 @@ int refuse_output(CCompiler& compiler, const CCommandLine& cl) {
 int refuse_sx_output_files(const CCommandLine& cl, const std::string& side_files) {
     for (const std::string& file : sx_output_files(side_files.c_str()))
         if (is_an_input(cl, file)) {
-            report_error(-1, message_ring().format_str("The output file '%s' is one of the input files", file.c_str()));
+            report_error(-1, format_whole("The output file '%s' is one of the input files", file).c_str());
             return 1;
         }
     return 0;
@@ -855,15 +902,18 @@ int compile_record(CCommandLine& cl, std::vector<std::string>& early_reports) {
     if (command_line && !error_file.empty() && is_an_input(cl, error_file)) {
         report_state().error_file.clear();
         error_file_batch.finish();
-        platform::message_box(
-            message_ring().format_str("The error file '%s' is one of the input files", error_file.c_str()), {},
-            platform::MessageIcon::Stop);
+        platform::message_box(format_whole("The error file '%s' is one of the input files", error_file), {},
+                              platform::MessageIcon::Stop);
         remove_stale_output(cl);
         return 1;
     }
     // A compile whose error file could not be written failed: the file
-    // under that name, if any, is an earlier compile's.
-    if (!error_file_batch.finish()) failed = 1;
+    // under that name, if any, is an earlier compile's, and the outputs go
+    // as those of any failed compile.
+    if (!error_file_batch.finish()) {
+        if (!failed) remove_stale_output(cl);
+        failed = 1;
+    }
     return failed;
 }
 
@@ -879,7 +929,7 @@ int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int
         // Made afresh under its name, keeping an earlier library's
         // permissions; one its owner made read-only is refused and kept.
         if (!write_library_header(cl.m_output.c_str())) {
-            report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
+            report_error(-1, format_whole("Can not open file '%s'", cl.m_output).c_str());
             return 1;
         }
     }
@@ -933,7 +983,7 @@ int compile_steps(CCommandLine& cl, std::vector<std::string>& early_reports, int
     }
     if (!report_state().had_errors && !failed && cl.m_library_mode) {
         if (!append_library_end_marker(cl.m_output.c_str())) {
-            report_error(-1, message_ring().format_str("Can not open file '%s'", cl.m_output.c_str()));
+            report_error(-1, format_whole("Can not open file '%s'", cl.m_output).c_str());
             failed = 1;
         }
     }

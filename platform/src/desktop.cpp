@@ -117,10 +117,20 @@ std::string kind_of(const std::string& path) {
     return "files of this kind";
 }
 
-// $XDG_RUNTIME_DIR, else /tmp/hlrun-<uid> (or under $TMPDIR), made 0700 and
-// refused when another user owns it or others may enter it.
+// A folder that this user owns and no one else may write in: what another
+// user cannot plant a link or a file in.
+bool is_own_folder(const std::string& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is this user's own, else /tmp/hlrun-<uid> (or
+// under $TMPDIR), made 0700 and refused when another user owns it or others
+// may enter it.
 std::string private_folder(std::string& problem) {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && is_own_folder(runtime))
+        return runtime;
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/hlrun-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -128,8 +138,7 @@ std::string private_folder(std::string& problem) {
         return {};
     }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0) {
+    if (!is_own_folder(folder) || ::lstat(folder.c_str(), &st) != 0 || (st.st_mode & 077) != 0) {
         problem = "the folder \"" + folder + "\" is not this user's own";
         return {};
     }
@@ -183,7 +192,9 @@ std::string page_opened_at_anchor(const std::string& address, const std::string&
     std::string name = file.substr(file.find_last_of('/') + 1);
     name = name.substr(0, name.rfind('.')) + " at " + anchor + ".htm";
     const std::string copy = folder + "/" + name;
-    return write_private_file(copy, page) ? copy : address;
+    // Made again at every opening: as every output, never written through
+    // a link that stands at its name.
+    return write_private_output_file(copy, page) ? copy : address;
 }
 
 }  // namespace

@@ -489,6 +489,11 @@ bool folder_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool name_taken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 bool remove_file(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -609,6 +614,10 @@ bool write_private_file(const std::string& path, const std::string& data) {
 
 bool write_output_file(const std::string& path, const std::string& data) {
     return write_whole(path, data, File::Mode::CreateOutput);
+}
+
+bool write_private_output_file(const std::string& path, const std::string& data) {
+    return write_whole(path, data, File::Mode::CreateOutput, true);
 }
 
 namespace {

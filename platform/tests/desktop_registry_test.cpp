@@ -321,6 +321,78 @@ TEST(Desktop, APageOpenedAtAnAnchorReachesTheViewerAtItsTopic) {
     platform::remove_folder_tree(folder);
 }
 
+// The copy of a page opened at an anchor is made again at every opening in
+// this user's private folder: a link that stands at its name is replaced,
+// never written through, and the copy is this user's alone. A run-time
+// folder that another user owns or may write in is passed over for one of
+// this user's own under the temporary folder.
+TEST(Desktop, TheCopyOfAPageAtAnAnchorFollowsNoLinkAndGoesOnlyIntoAFolderOfThisUsersOwn) {
+    const std::string folder = platform::make_temporary_folder("anchor_copy");
+    ASSERT_FALSE(folder.empty());
+    const std::string page = folder + "/Help.htm";
+    ASSERT_TRUE(platform::write_whole_file(page,
+                                           "<html>\n<head>\n</head>\n<body>\n<p>Top</p>\n<dt id=\"t2\">Two</dt>\n"
+                                           "</body>\n</html>\n"));
+    const std::string victim = folder + "/victim";
+    const std::string copy_name = "Help at t2.htm";
+    const auto opened_copy = [&](const std::string& run) {
+        // Without an opener on the path the copy is still made first.
+        const EnvironmentFor environment = {{"XDG_RUNTIME_DIR", run.c_str()},
+                                            {"TMPDIR", (folder + "/tmp").c_str()},
+                                            {"PATH", (folder + "/no programs").c_str()}};
+        std::string problem;
+        EXPECT_FALSE(platform::open_with_desktop("file://" + page + "#t2", problem));
+    };
+    const auto is_private_copy = [&](const std::string& path) {
+        struct stat st {};
+        std::string text;
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600 &&
+               platform::read_whole_file(path, text) && text.find("<dt id=\"t2\">Two</dt>") != std::string::npos &&
+               text.find("<p>Top</p>") == std::string::npos;
+    };
+    ASSERT_TRUE(platform::make_folders(folder + "/tmp"));
+
+    // A link planted at the copy's name, in the run-time folder and in the
+    // private folder under the temporary folder.
+    const std::string own_run = folder + "/run";
+    const std::string own_tmp = folder + "/tmp/hlrun-" + std::to_string(::getuid());
+    for (const std::string& private_folder : {own_run, own_tmp}) {
+        SCOPED_TRACE(private_folder);
+        ASSERT_TRUE(platform::make_folders(private_folder));
+        ::chmod(private_folder.c_str(), 0700);
+        ASSERT_TRUE(platform::write_whole_file(victim, "victim\n"));
+        ASSERT_EQ(::symlink(victim.c_str(), (private_folder + "/" + copy_name).c_str()), 0);
+        opened_copy(private_folder == own_run ? own_run : folder + "/missing run");
+        std::string kept;
+        EXPECT_TRUE(platform::read_whole_file(victim, kept));
+        EXPECT_EQ(kept, "victim\n") << "written through the link";
+        EXPECT_TRUE(is_private_copy(private_folder + "/" + copy_name));
+    }
+
+    // Run-time folders that are not this user's own alone: the copy goes
+    // into the private folder under the temporary folder instead.
+    const struct {
+        const char* name;
+        unsigned mode;
+        bool another_owner;
+    } unsafe[] = {{"open to all", 01777, false}, {"group writes", 0770, false}, {"another's", 0700, true}};
+    for (const auto& u : unsafe) {
+        SCOPED_TRACE(u.name);
+        const std::string run = folder + "/" + u.name;
+        ASSERT_TRUE(platform::make_folders(run));
+        ::chmod(run.c_str(), u.mode);
+        if (u.another_owner) {
+            if (::geteuid() != 0) continue;
+            ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+        }
+        ::unlink((own_tmp + "/" + copy_name).c_str());
+        opened_copy(run);
+        EXPECT_FALSE(platform::name_taken(run + "/" + copy_name)) << "made in a folder others may write in";
+        EXPECT_TRUE(is_private_copy(own_tmp + "/" + copy_name));
+    }
+    platform::remove_folder_tree(folder);
+}
+
 }  // namespace
 
 namespace {

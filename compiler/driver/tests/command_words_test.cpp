@@ -88,12 +88,14 @@ TEST_F(CommandWords, EachWordIsOneNameWhateverItHolds) {
     }
     // The option switches set what they set in a text.
     CCommandLine cl;
-    scan_command_words({"-ols", "-md", "-O1", "-nosc", "-ndi", "-nsc", "-lib", "-DA B", "a.c"}, &cl);
+    scan_command_words({"-ols", "-md", "-O1", "-nosc", "-ndi", "-nsc", "-lib", "-DA_B", "-DA B", "a.c"}, &cl);
     const CCompileOptions& o = cl.m_options;
     EXPECT_EQ(std::vector<int>({o.m_one_local_space, o.m_inline_mul_div, o.m_opt_level, o.m_smart_calls,
                                 o.m_default_interrupt, o.m_save_context, cl.m_library_mode}),
               std::vector<int>({1, 0, 1, 0, 0, 0, 1}));
-    EXPECT_EQ(cl.m_defines, Words{"A B"});
+    // A word with a blank is one word, and no macro's name.
+    EXPECT_EQ(cl.m_defines, Words{"A_B"});
+    EXPECT_EQ(cl.m_errors, Words{"-D takes the name of a macro, which it defines empty: 'A B' is no name"});
 }
 
 TEST_F(CommandWords, OutputsAndErrorFilesLandBesideTheirNames) {

@@ -79,13 +79,14 @@ TEST_F(ScanTest, SwitchesNamesAndTheirTraps) {
         {"-mplab a.c", {"a.c"}, "", "SX52BD", "", {}},
         // An unknown switch is no input name (the command line is refused, below).
         {"-xyz a.c", {"a.c"}, "", "SX52BD", "", {}},
-        // -vs: hexadecimal after 0x or 0X, else decimal, nothing at all gives 0.
+        // -vs: hexadecimal after 0x or 0X, else decimal (what is no such
+        // number is refused, below).
         {"-vs0x20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
         {"-vs0X20 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
         {"-vs32 a.c", {"a.c"}, "", "SX52BD", "", {}, 32},
-        {"-vs0x1g0 a.c", {"a.c"}, "", "SX52BD", "", {}, 0x10},
-        {"-vs a.c", {"a.c"}, "", "SX52BD", "", {}, 0},
-        {"-vs70000 a.c", {"a.c"}, "", "SX52BD", "", {}, static_cast<std::uint16_t>(70000)},
+        {"-vs0 a.c", {"a.c"}, "", "SX52BD", "", {}, 0},
+        {"-vs65534 a.c", {"a.c"}, "", "SX52BD", "", {}, 65534},
+        {"-vs0xfffe a.c", {"a.c"}, "", "SX52BD", "", {}, 65534},
         // Quotes are ordinary characters; the last word is read however short.
         {"\"a b\" c", {"\"a", "b\"", "c"}, "", "SX52BD", "", {}},
         {"a.c b", {"a.c", "b"}, "", "SX52BD", "", {}},
@@ -135,6 +136,88 @@ TEST_F(ScanTest, AnUnknownChipIsAnErrorOfTheCommandLine) {
     }
 }
 
+// A variable start address that is no number from 0 to 65534, or a -D that
+// names no macro, is refused naming the switch and what it takes: never
+// read as another address (cut to 16 bits, or the digits picked out of it)
+// or as a macro no program can name. The compile then fails with the
+// reason in its error file.
+TEST_F(ScanTest, AnAddressOrAMacroNameThatIsNoneIsAnErrorOfTheCommandLine) {
+    const std::string var_start =
+        "-vs takes the variable start address, a number from 0 to 65534, decimal or 0x "
+        "hexadecimal: ";
+    const std::string define = "-D takes the name of a macro, which it defines empty: ";
+    const struct {
+        const char* command;
+        std::string error;
+    } cases[] = {
+        {"-vs4294967328 a.c", var_start + "'4294967328' is out of range"},
+        {"-vs65568 a.c", var_start + "'65568' is out of range"},
+        {"-vs65535 a.c", var_start + "'65535' is out of range"},
+        {"-vs0x10020 a.c", var_start + "'0x10020' is out of range"},
+        {"-vsabc a.c", var_start + "'abc' is not a number"},
+        {"-vs-1 a.c", var_start + "'-1' is not a number"},
+        {"-vs a.c", var_start + "the number is missing"},
+        {"-vsxyz a.c", var_start + "'xyz' is not a number"},
+        {"-vs0x a.c", var_start + "'0x' is not a number"},
+        {"-vs0x1g0 a.c", var_start + "'0x1g0' is not a number"},
+        {"-vs12abc a.c", var_start + "'12abc' is not a number"},
+        {"-DFOO=5 a.c", define + "'FOO=5' is no name"},
+        {"-D a.c", define + "the name is missing"},
+        {"-D1FOO a.c", define + "'1FOO' is no name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        options_state().var_start = VAR_START_NOT_GIVEN;
+        CCommandLine cl;
+        EXPECT_EQ(scan_command_line(c.command, &cl), SCAN_OK);
+        EXPECT_EQ(cl.m_errors, std::vector<std::string>{c.error});
+        EXPECT_EQ(options_state().var_start, VAR_START_NOT_GIVEN);
+        EXPECT_TRUE(cl.m_defines.empty());
+        EXPECT_EQ(cl.m_inputs, std::vector<std::string>{"a.c"});
+    }
+    zek_test::write_file("prog.c", "char x;\nvoid main(void)\n{\n    x = 1;\n}\n");
+    for (const auto& [sw, said] : {std::pair{"-vs65568", var_start + "'65568' is out of range"},
+                                   {"-vsabc", var_start + "'abc' is not a number"},
+                                   {"-DFOO=5", define + "'FOO=5' is no name"}}) {
+        SCOPED_TRACE(sw);
+        EXPECT_EQ(compile_command_line((std::string("-PPIC16F84 ") + sw + " -oprog.asm prog.c").c_str()), 1);
+        EXPECT_NE(zek_test::read_file("prog.err").find(said), std::string::npos) << zek_test::read_file("prog.err");
+        EXPECT_FALSE(platform::file_exists("prog.asm"));
+    }
+}
+
+// Help is the word -?, -h or --help: a longer word that begins so is no
+// switch, and a word of one '/' and a name that is no file (/?, /h, /Q) is
+// none either: each is refused on standard error, and no file is written,
+// least of all at the top of the file system.
+TEST_F(ScanTest, AHelpWordWithMoreAndASlashWordNamingNoFileAreRefused) {
+    zek_test::write_file("prog.c", "char x;\nvoid main(void)\n{\n    x = 1;\n}\n");
+    for (const char* word : {"-hx", "-?x", "--helpx", "/?", "/h", "/H", "/Q", "/gone.c"}) {
+        SCOPED_TRACE(word);
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{word}, std::vector<std::string>{"-PPIC16F84", word, "prog.c"}}) {
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(compile_command_words(words), 1);
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(said.rfind(std::string("zekw: unknown switch \"") + word + "\"\nusage: zekw", 0), 0u) << said;
+        }
+        const std::string at_the_top = std::string(word) + ".err";
+        const std::string stem = at_the_top.substr(0, at_the_top.find('.')) + ".err";
+        for (const std::string& file : {at_the_top, stem}) {
+            EXPECT_FALSE(platform::name_taken(file)) << file;
+            if (file[0] == '/') std::remove(file.c_str());
+        }
+        EXPECT_FALSE(platform::name_taken("prog.err"));
+        EXPECT_FALSE(platform::name_taken("prog.asm"));
+    }
+    // The help word itself is still the help.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(compile_command_line("-?"), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), help_text());
+}
+
 TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
     CCommandLine defaults;
     ASSERT_EQ(scan_command_line("a.c", &defaults), SCAN_OK);
@@ -149,7 +232,7 @@ TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
     EXPECT_EQ(options_state().insert_c_sources, 0);
 
     CCommandLine cl;
-    ASSERT_EQ(scan_command_line("-ols -ndi -nsc -md -nosc -O1 -lib -SRC -DFOO=1 -DBAR a.c", &cl), SCAN_OK);
+    ASSERT_EQ(scan_command_line("-ols -ndi -nsc -md -nosc -O1 -lib -SRC -DFOO_1 -DBAR a.c", &cl), SCAN_OK);
     const CCompileOptions& o = cl.m_options;
     EXPECT_EQ(o.m_one_local_space, 1);
     EXPECT_EQ(o.m_default_interrupt, 0);
@@ -160,7 +243,7 @@ TEST_F(ScanTest, OptionSwitchesSetTheirFields) {
     EXPECT_EQ(cl.m_library_mode, 1);
     EXPECT_EQ(options_state().insert_c_sources, 1);
     // -D takes the whole word as the macro's name.
-    EXPECT_EQ(cl.m_defines, (std::vector<std::string>{"FOO=1", "BAR"}));
+    EXPECT_EQ(cl.m_defines, (std::vector<std::string>{"FOO_1", "BAR"}));
     EXPECT_EQ(cl.m_inputs, std::vector<std::string>{"a.c"});
 
     for (auto [sw, level] : {std::pair{"-O0 a.c", 0}, {"-O2 a.c", 2}}) {
@@ -294,11 +377,21 @@ TEST_F(CompileCommandLine, UnreadableInputIsAnErrorEntry) {
     EXPECT_EQ(zek_test::read_file("prog.err"), "\r\nline    1: Can not open input file '/proc/self/mem'");
 }
 
-TEST_F(CompileCommandLine, LongPathsAreCutInMessages) {
-    std::string name(40, 'x');
-    compile_command_line(("-PPIC16F84 -oprog.asm " + name + ".c").c_str());
-    EXPECT_EQ(zek_test::read_file("prog.err"),
-              "\r\nline    1: Can not find input file '" + std::string(32, 'x') + "...'");
+// A message names a file whole, however long its name: a missing source,
+// library or include.
+TEST_F(CompileCommandLine, LongPathsAreNamedWholeInMessages) {
+    const std::string folder = "/a/long/path/that/is/not/there/" + std::string(40, 'x');
+    for (const char* name : {"gone.c", "gone.lib"}) {
+        SCOPED_TRACE(name);
+        compile_command_line(("-PPIC16F84 -oprog.asm " + folder + "/" + name).c_str());
+        EXPECT_EQ(zek_test::read_file("prog.err"),
+                  "\r\nline    1: Can not find input file '" + folder + "/" + name + "'");
+    }
+    zek_test::write_file("prog.c", "#include \"" + folder + "/gone.h\"\n");
+    compile_command_line("-PPIC16F84 -oprog.asm prog.c");
+    EXPECT_NE(zek_test::read_file("prog.err").find("line    1: Can not find input file '" + folder + "/gone.h'"),
+              std::string::npos)
+        << zek_test::read_file("prog.err");
 }
 
 TEST_F(CompileCommandLine, SwitchWarningsAreKeptUntilTheErrorFileIsNamed) {

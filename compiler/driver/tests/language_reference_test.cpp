@@ -265,6 +265,28 @@ TEST_F(LanguageReference, TheSxPortNamesInAnyCaseAreTheRegistersOnlyWhenDeclared
     EXPECT_EQ(scn.find("_m equ"), std::string::npos) << scn;
 }
 
+// The depth of includes the table of directives states is the one the
+// preprocessor reads: a chain of that many included files compiles, one more
+// is refused at the include that goes too deep.
+TEST_F(LanguageReference, IncludesNestAsDeepAsTheTableSays) {
+    int deep = 0;
+    static const std::regex claim("includes nest ([0-9]+) deep");
+    for (const std::string& line : page_lines())
+        if (std::smatch m; std::regex_search(line, m, claim)) deep = std::stoi(m[1].str());
+    ASSERT_GT(deep, 0) << "LANGUAGE.md states no depth of includes";
+    // inc1.h includes inc2.h and so on; the last one declares x.
+    auto chain = [](int files) {
+        for (int i = 1; i <= files; ++i)
+            zek_test::write_file("inc" + std::to_string(i) + ".h",
+                                 i < files ? "#include \"inc" + std::to_string(i + 1) + ".h\"\n" : "char x;\n");
+        return std::string("#include \"inc1.h\"\nvoid main(void)\n{\nx = 1;\nwhile (1);\n}\n");
+    };
+    std::string reports;
+    EXPECT_EQ(compile("PIC16F84", chain(deep), &reports), 0) << reports;
+    EXPECT_EQ(compile("PIC16F84", chain(deep + 1), &reports), 1);
+    EXPECT_NE(reports.find("line    1: Include nested too deeply"), std::string::npos) << reports;
+}
+
 // The values the tables of programs and the text state, run on a PIC in
 // gpsim and on an SX chip in the model, at the highest and the lowest
 // optimisation level.

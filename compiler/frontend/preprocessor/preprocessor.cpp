@@ -304,11 +304,11 @@ std::unique_ptr<CTokenList> preprocess_token_list(CTokenList* input, int directi
 
 std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     if (platform::folder_exists(path)) {
-        report_error(line, message_ring().format_str("The input file '%s' is a folder", path));
+        report_error(line, format_whole("The input file '%s' is a folder", path).c_str());
         return nullptr;
     }
     if (!platform::file_exists(path)) {
-        report_error(line, message_ring().format_str("Can not find input file '%s'", path));
+        report_error(line, format_whole("Can not find input file '%s'", path).c_str());
         return nullptr;
     }
     std::string content;
@@ -316,15 +316,15 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     case platform::ReadResult::Ok: break;
     case platform::ReadResult::NotRegular:
         // A device or a pipe (/dev/zero, a FIFO) would be read for ever.
-        report_error(line, message_ring().format_str("The input file '%s' is not a regular file", path));
+        report_error(line, format_whole("The input file '%s' is not a regular file", path).c_str());
         return nullptr;
     case platform::ReadResult::TooLarge:
-        report_error(line, message_ring().format_str("The input file '%s' is larger than 4 MiB", path));
+        report_error(line, format_whole("The input file '%s' is larger than 4 MiB", path).c_str());
         return nullptr;
     case platform::ReadResult::Missing:
     case platform::ReadResult::Failed:
         // Present but unreadable: an error of the compile like any other.
-        report_error(line, message_ring().format_str("Can not open input file '%s'", path));
+        report_error(line, format_whole("Can not open input file '%s'", path).c_str());
         return nullptr;
     }
     // The text ends at its first NUL byte: a file that holds one would lose
@@ -332,7 +332,7 @@ std::unique_ptr<char[]> read_source_file(const char* path, int line) {
     if (std::size_t nul = content.find('\0'); nul != std::string::npos) {
         int nul_line =
             static_cast<int>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
-        report_error(nul_line, message_ring().format_str("The input file '%s' holds a NUL byte", path));
+        report_error(nul_line, format_whole("The input file '%s' holds a NUL byte", path).c_str());
         return nullptr;
     }
     auto buffer = std::make_unique<char[]>(content.size() + 1);

@@ -229,11 +229,14 @@ TEST(ZekwProgram, TheErrorFileOfLastResortNeverReplacesAnInput) {
         std::string program;  // prog.c
         std::string error;    // the file "error" before the run; empty: none
         std::string args;
-        bool written;  // the reason is in "error" afterwards
+        bool written;                                                           // the reason is in "error" afterwards
+        const char* kept = "The error file 'error' is one of the input files";  // why it is not
     };
     const Case cases[] = {
         {"no file of that name", GOOD_PROGRAM, "", "-PPIC16F84 -oprog.asm prog.c", true},
-        {"an earlier compile's", GOOD_PROGRAM, "old reason", "-PPIC16F84 -oprog.asm prog.c", true},
+        // A file the run did not make is never replaced, not even an earlier run's.
+        {"an earlier compile's", GOOD_PROGRAM, "old reason", "-PPIC16F84 -oprog.asm prog.c", false,
+         "The file 'error' in the current folder is kept: the reports are not"},
         {"the source itself", GOOD_PROGRAM, GOOD_PROGRAM, "-PPIC16F84 -oprog.asm error", false},
         {"a file the source includes", "#include \"error\"\n" + std::string(GOOD_PROGRAM), "char y;\n",
          "-PPIC16F84 -oprog.asm prog.c", false},
@@ -255,7 +258,7 @@ TEST(ZekwProgram, TheErrorFileOfLastResortNeverReplacesAnInput) {
             EXPECT_EQ(zek_test::read_file(d + "error"), reason);
         } else {
             EXPECT_EQ(zek_test::read_file(d + "error"), c.error);
-            EXPECT_NE(r.out.find("The error file 'error' is one of the input files"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(c.kept), std::string::npos) << r.out;
         }
         EXPECT_FALSE(platform::file_exists(d + "prog.asm"));
         EXPECT_EQ(zek_test::read_file(d + "prog.c"), c.program);

@@ -72,11 +72,11 @@ void CSXTarget::write_include(CAsmFileLines& file, const char* include_file) {
         if (!platform::read_whole_file(include_file, content)) {
             // The configuration would be missing from the file: the compile
             // fails, and only an interactive build shows the box.
-            sx_gen::error_without_line(message_ring().format_str("Can not find input file '%s'", include_file));
+            sx_gen::error_without_line(format_whole("Can not find input file '%s'", include_file).c_str());
             const std::string message = std::string("The include file '") + include_file + "' is not found.";
             if (!report_state().command_line_mode)
                 platform::message_box(message, "Compile error", platform::MessageIcon::Stop);
-            sx_gen::error_without_line(message_ring().format_str("The include file '%s' is not found.", include_file));
+            sx_gen::error_without_line(format_whole("The include file '%s' is not found.", include_file).c_str());
             return;
         }
         file.add_line(content + CRLF);

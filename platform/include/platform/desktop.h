@@ -50,8 +50,9 @@ std::string local_file_of(const std::string& path_or_url);
 
 // Writes contents into a new file that only this user may read (mode 0600)
 // with a unique name: prefix, six random characters and suffix, in
-// $XDG_RUNTIME_DIR, else in a folder of this user's own (mode 0700) under the
-// system's temporary folder. Its path, or empty with problem set; with
+// $XDG_RUNTIME_DIR when this user owns it and no one else may write in it,
+// else in a folder of this user's own (mode 0700) under the system's
+// temporary folder. Its path, or empty with problem set; with
 // named set false when no name could be made, true when only the writing failed.
 std::string write_private_file(const std::string& prefix, const std::string& suffix, const std::string& contents,
                                std::string& problem, bool* named = nullptr);

@@ -103,6 +103,9 @@ std::string last_file_problem();
 
 bool file_exists(const std::string& path);  // exists and is not a folder
 bool folder_exists(const std::string& path);
+// Anything at all stands under the name: a file, a folder, a device, a link
+// (also one that leads nowhere).
+bool name_taken(const std::string& path);
 // Exists and is an ordinary file (through links): no folder, device or pipe.
 bool regular_file_exists(const std::string& path);
 // Removes an ordinary file; true when nothing of that name is left. Anything
@@ -159,6 +162,8 @@ bool write_whole_file(const std::string& path, const std::string& data);
 bool write_private_file(const std::string& path, const std::string& data);
 // The same for a file made again from the program's inputs (File::Mode::CreateOutput).
 bool write_output_file(const std::string& path, const std::string& data);
+// The same for such a file that others must not read or change (File::keep_from_others).
+bool write_private_output_file(const std::string& path, const std::string& data);
 // The same save for a file that another library writes by its name (a PDF
 // printer, for one): a new, empty file beside path, created as a save's
 // temporary is ("" when none can be made), which, once written,

@@ -29,6 +29,7 @@
 #include <regex>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -164,26 +165,154 @@ TEST_F(ProgramOutputs, TheCompilerForAnSxChipWithItsListingAndHexFile) {
     zek_test::walk_outputs(compiler_road("zekw SX", {"zekw", "-PSX28AC", "-oprog.scn", "prog.c"}), m_folder);
 }
 
-// A compile refused because its error file cannot be written leaves its
-// reason in the file "error" in the current folder: walked as every output
-// is, the include case making it one of the files the source reads.
-TEST_F(ProgramOutputs, TheCompilersErrorFileOfLastResort) {
+// A compile refused because its error file cannot be used leaves its reason
+// in the file "error" in the current folder, and says it on standard error.
+// That file is made only where nothing stands under its name: a file there
+// (the user's, or an earlier run's that a caller may still read), a link or a
+// folder is kept as it is, and so is a file the source includes; the run
+// fails either way.
+TEST_F(ProgramOutputs, TheCompilersErrorFileOfLastResortReplacesNothing) {
     const std::string reason = "The error file 'prog.err' is a folder";
-    OutputRoad road = compiler_road("zekw, error file a folder", {"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"});
-    road.seed = [](const std::string& folder) {
-        write(folder + "/prog.c", PROGRAM);
-        fs::create_directories(folder + "/prog.err");
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder)> seed;
+        bool written;
+    } cases[] = {
+        {"nothing there", [](const std::string&) {}, true},
+        {"the user's file", [](const std::string& folder) { write(folder + "/error", "mine\n"); }, false},
+        {"a read-only file",
+         [](const std::string& folder) {
+             write(folder + "/error", "mine\n");
+             ::chmod((folder + "/error").c_str(), 0444);
+         },
+         false},
+        {"a link", [](const std::string& folder) { ::symlink("prog.c", (folder + "/error").c_str()); }, false},
+        {"a link to nothing", [](const std::string& folder) { ::symlink("nowhere", (folder + "/error").c_str()); },
+         false},
+        {"a folder", [](const std::string& folder) { fs::create_directories(folder + "/error"); }, false},
+        {"an include", [](const std::string& folder) { include_in("prog.c", folder, "error"); }, false},
     };
-    // The compile is refused; the run went well when the reason is in the
-    // file (it is said on standard error too).
-    road.run = [reason](const std::string& folder) {
-        RoadEnd end = run_program(folder, {"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"});
-        end.succeeded = !end.succeeded && read(folder + "/error") == reason;
-        return end;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zek_test::output_walk::empty_folder(m_folder);
+        write(m_folder + "/prog.c", PROGRAM);
+        fs::create_directories(m_folder + "/prog.err");
+        c.seed(m_folder);
+        const zek_test::output_walk::Snapshot before = zek_test::output_walk::snapshot(m_folder);
+        const RoadEnd end = run_program(m_folder, {"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"});
+        EXPECT_FALSE(end.succeeded);
+        EXPECT_NE(end.said.find(reason), std::string::npos) << end.said;
+        const zek_test::output_walk::Snapshot after = zek_test::output_walk::snapshot(m_folder);
+        if (c.written) {
+            EXPECT_EQ(read(m_folder + "/error"), reason);
+            EXPECT_EQ(after.size(), before.size() + 1);
+        } else {
+            EXPECT_EQ(after.size(), before.size());
+            for (const auto& [name, entry] : before) {
+                ASSERT_TRUE(after.count(name)) << name << " is gone";
+                EXPECT_EQ(after.at(name).text, entry.text) << name;
+                EXPECT_EQ(after.at(name).inode, entry.inode) << name;
+            }
+        }
+    }
+}
+
+// No two outputs of one run share a name, and none lands on a file the run
+// reads, whether the run goes well or fails: each command names two outputs
+// alike, or an output like an input, and is refused, saying why, with every
+// file that was there as it was and no file made but its report (when that
+// has a name of its own). A compile whose error file cannot be written fails
+// and leaves no assembly.
+TEST_F(ProgramOutputs, TwoOutputsOfOneRunNeverShareANameNorLandOnAnInput) {
+    const std::string good_asm =
+        "\tinclude \"p16f84.inc\"\n\tinclude \"inc.inc\"\n\torg 0\nstart\n\tclrf PORTB\n"
+        "\tgoto start\n\tend\n";
+    const std::string bad_asm = "\tinclude \"p16f84.inc\"\n\tinclude \"inc.inc\"\n\tbogus x\n\tend\n";
+    const std::string bad_c = "char x;\nvoid main(void)\n{\n    x = ;\n}\n";
+    const struct {
+        std::vector<std::string> argv;
+        const char* said;            // on standard error, or in the report
+        std::set<std::string> made;  // the only files the run may make
+        const char* report;          // where it is said besides, or null
+        bool read_only_report = false;
+    } cases[] = {
+        // The compiler: its output against its error file, and on an SX
+        // chip against its listing and HEX file.
+        {{"zekw", "-PPIC16F84", "-oprog.err", "prog.c"},
+         "The output file 'prog.err' is also the error file",
+         {"error"},
+         "error"},
+        {{"zekw", "-PSX28AC", "-oprog.lst", "prog.c"},
+         "The output file 'prog.lst' is also the listing",
+         {"prog.err"},
+         "prog.err"},
+        {{"zekw", "-PSX28AC", "-oprog.hex", "prog.c"},
+         "The output file 'prog.hex' is also the HEX file",
+         {"prog.err"},
+         "prog.err"},
+        {{"zekw", "-PPIC16F84", "-oprog.asm", "prog.c"}, "prog.err", {}, nullptr, true},
+        {{"zekw", "-PSX28AC", "-oprog.scn", "prog.c"}, "prog.err", {}, nullptr, true},
+        // The assembler adapter: each pair of its error file, listing, HEX
+        // and symbol file, and each against the include its source reads.
+        {{"mpasmwin", "/p16F84", "/eprog.HEX", "prog.asm"},
+         "The error file 'prog.HEX' is also the HEX file",
+         {},
+         nullptr},
+        {{"mpasmwin", "/p16F84", "/eprog.LST", "prog.asm"},
+         "The error file 'prog.LST' is also the listing",
+         {},
+         nullptr},
+        {{"mpasmwin", "/p16F84", "/eprog.COD", "prog.asm"}, "is also the symbol file", {}, nullptr},
+        {{"mpasmwin", "/p16F84", "/lprog.HEX", "prog.asm"}, "The listing 'prog.HEX' is also the HEX file", {}, nullptr},
+        {{"mpasmwin", "/p16F84", "/lprog.ERR", "prog.asm"}, "is also the listing", {}, nullptr},
+        {{"mpasmwin", "/p16F84", "/lprog.COD", "prog.asm"},
+         "The listing 'prog.COD' is also the symbol file",
+         {},
+         nullptr},
+        {{"mpasmwin", "/p16F84", "/eboth.txt", "/lboth.txt", "prog.asm"},
+         "The error file 'both.txt' is also the listing",
+         {},
+         nullptr},
+        {{"mpasmwin", "/p16F84", "/e-", "/lprog.ERR", "prog.asm"}, "is also the listing", {}, nullptr},
+        {{"mpasmwin", "/p16F84", "/linc.inc", "prog.asm"}, "is a file the source includes", {}, nullptr},
+        {{"mpasmwin", "/p16F84", "/einc.inc", "prog.asm"}, "is a file the source includes", {}, nullptr},
+        {{"mpasmwin", "/zzz", "/linc.inc", "prog.asm"}, "is a file the source includes", {}, nullptr},
     };
-    road.removed_on_failure = nullptr;
-    road.report = [](const std::string& output) { return output == "error"; };
-    zek_test::walk_outputs(road, m_folder);
+    if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
+    for (const auto& c : cases) {
+        const bool compiler = c.argv.front() == "zekw";
+        for (const bool good : {true, false}) {
+            std::string command;
+            for (const std::string& word : c.argv) command += " " + word;
+            SCOPED_TRACE(command + (good ? ", a good source" : ", a failing source"));
+            zek_test::output_walk::empty_folder(m_folder);
+            if (compiler) {
+                write(m_folder + "/prog.c", good ? PROGRAM : bad_c);
+            } else {
+                write(m_folder + "/prog.asm", good ? good_asm : bad_asm);
+                write(m_folder + "/inc.inc", "; the source's own\n");
+            }
+            if (c.read_only_report) {
+                write(m_folder + "/prog.err", "old\n");
+                ::chmod((m_folder + "/prog.err").c_str(), 0444);
+            }
+            const zek_test::output_walk::Snapshot before = zek_test::output_walk::snapshot(m_folder);
+            const RoadEnd end = run_program(m_folder, c.argv);
+            EXPECT_FALSE(end.succeeded);
+            const std::string said = end.said + (c.report ? read(m_folder + "/" + c.report) : std::string());
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            const zek_test::output_walk::Snapshot after = zek_test::output_walk::snapshot(m_folder);
+            for (const auto& [name, entry] : before) {
+                ASSERT_TRUE(after.count(name)) << name << " is gone";
+                EXPECT_EQ(after.at(name).text, entry.text) << name;
+            }
+            for (const auto& [name, entry] : after) {
+                if (!before.count(name)) {
+                    EXPECT_TRUE(c.made.count(name)) << name << " was made";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ProgramOutputs, TheCompilerMakingALibrary) {
@@ -255,6 +384,29 @@ TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsSecondPart) {
 TEST_F(ProgramOutputs, TheFlowchartCompileWithItsToolsThirdPart) {
     if (!tool_present("gpasm")) GTEST_SKIP() << "gpasm missing";
     zek_test::walk_outputs(flowchart_road(), m_folder, 2, 3);
+}
+
+// The flowchart compile writes its C file and the tools' files beside the
+// flowchart: a flowchart under one of their names, in any case, is refused
+// before anything is written.
+TEST_F(ProgramOutputs, AFlowchartNamedLikeAFileItsCompileWritesIsRefused) {
+    for (const char* name : {"flash.c", "flash.asm", "flash.err", "flash.ERR", "flash.hex", "flash.HEX", "flash.lst",
+                             "flash.LST", "flash.cod", "flash.COD", "flash.HXL", "flash.hxh"}) {
+        SCOPED_TRACE(name);
+        zek_test::output_walk::empty_folder(m_folder);
+        flowchart_road().seed(m_folder);
+        fs::rename(m_folder + "/flash.tsf", m_folder + "/" + name);
+        const zek_test::output_walk::Snapshot before = zek_test::output_walk::snapshot(m_folder);
+        const RoadEnd end = run_program(m_folder, {"tessarin_compile", name});
+        EXPECT_FALSE(end.succeeded);
+        EXPECT_NE(end.said.find("has the name of a file that compiling it writes"), std::string::npos) << end.said;
+        const zek_test::output_walk::Snapshot after = zek_test::output_walk::snapshot(m_folder);
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [file, entry] : before) {
+            ASSERT_TRUE(after.count(file)) << file << " is gone";
+            EXPECT_EQ(after.at(file).text, entry.text) << file;
+        }
+    }
 }
 
 // A program killed outright takes the tools it started with it, and the

@@ -143,7 +143,10 @@ TEST_F(ProgramSwitches, EveryProgramAnswersItsHelpAndRefusesAnUnknownSwitch) {
                 ASSERT_TRUE(r.exited) << "still running: a window or a box waits";
                 EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
                 EXPECT_EQ(r.out, "");
-                EXPECT_NE(r.err.find(word), std::string::npos) << "the refused word is named:\n" << r.err;
+                // In the words every program uses.
+                EXPECT_EQ(r.err.rfind(program + ": unknown switch \"" + word + "\"\n", 0), 0u)
+                    << "the refused word is named:\n"
+                    << r.err;
                 EXPECT_FALSE(usage.empty());
                 EXPECT_NE(r.err.find(usage), std::string::npos) << "with the usage:\n" << r.err;
                 EXPECT_EQ(r.left, std::vector<std::string>{});
