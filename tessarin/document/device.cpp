@@ -298,6 +298,10 @@ int KVDevice::GetHighDriveMask(int port, long clock) const {
     return GetDriveMask(port, clock) & ~GetOpenDrainMask(port);
 }
 
+int KVDevice::GetUsableMask(int port, long clock, bool driven) const {
+    return driven ? GetHighDriveMask(port, clock) : GetDriveMask(port, clock);
+}
+
 double KVDevice::GetTimerFrequency(double clock, double prescale) const {
     return clock / m_clock_divider / prescale / m_timer_overflow;
 }

@@ -132,6 +132,10 @@ public:
     // The bits of the port whose pins the chip drives high at the clock: the
     // drive mask less the open-drain pins.
     int GetHighDriveMask(int port, long clock) const;
+    // The bits of the port whose pins can serve a component's pin at the
+    // clock: for a pin the chip drives (an LED) those it drives high too,
+    // for one it reads (a switch) those of the drive mask.
+    int GetUsableMask(int port, long clock, bool driven) const;
     // The clock of the internal oscillator (Hz), which frees the crystal's
     // pins; 0 when the chip has none.
     int get_internal_clock() const { return m_internal_clock; }

@@ -369,14 +369,13 @@ std::string CKelvarDoc::undrivable_pin(std::int32_t port, std::int32_t bit, std:
     // input), or an open-drain output where the chip is to drive the
     // component.
     if (!m_device || port < 0 || port >= m_device->GetPortCount() || bit < 0 || bit > 7 ||
-        (m_device->GetPortMask(port) & (1 << bit)) == 0)
+        (m_device->GetPortMask(port) & (1 << bit)) == 0 ||
+        (m_device->GetUsableMask(port, m_clock, direction == tessarin::ioOutput) & (1 << bit)) != 0)
         return {};
     const std::string pin = "R" + std::string(1, static_cast<char>('A' + port)) + std::to_string(bit);
-    if ((m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0) {
-        if (direction != tessarin::ioOutput || (m_device->GetOpenDrainMask(port) & (1 << bit)) == 0) return {};
+    if ((m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0)
         return pin + ", which the PIC" + m_device->GetName() +
                " cannot drive high: it is an open-drain output, which only pulls the pin low";
-    }
     const bool oscillator = (m_device->GetOscillatorMask(port, m_clock) & (1 << bit)) != 0;
     return pin + ", which the PIC" + m_device->GetName() + " cannot use at " + std::to_string(m_clock) + " Hz: " +
            (oscillator

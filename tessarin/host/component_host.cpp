@@ -192,9 +192,8 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
     // a crystal's pin or the reset input, and for a pin the chip is to drive
     // high no open-drain output.
     const auto exists = [&](std::int32_t port, std::int32_t bit, bool driven) {
-        if (port < 0 || port >= ports || bit < 0 || bit > 7) return false;
-        const long clock = m_document.get_clock();
-        return ((driven ? device->GetHighDriveMask(port, clock) : device->GetDriveMask(port, clock)) & (1 << bit)) != 0;
+        return port >= 0 && port < ports && bit >= 0 && bit <= 7 &&
+               (device->GetUsableMask(port, m_document.get_clock(), driven) & (1 << bit)) != 0;
     };
     // The chip's pins the attached components hold already.
     std::set<std::pair<std::int32_t, std::int32_t>> taken;

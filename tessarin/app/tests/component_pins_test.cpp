@@ -70,8 +70,7 @@ protected:
                 // Under the configuration of the flowchart's clock: no pin of
                 // the crystal, not the reset input, and for a pin the chip
                 // drives no open-drain output.
-                const int usable = pin.driven ? chip.GetHighDriveMask(pin.port, doc().get_clock())
-                                              : chip.GetDriveMask(pin.port, doc().get_clock());
+                const int usable = chip.GetUsableMask(pin.port, doc().get_clock(), pin.driven);
                 EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 && (usable & (1 << pin.bit)) != 0)
                     << who << ": the " << chip.GetName() << " cannot " << (pin.driven ? "drive " : "use ") << "R"
                     << char('A' + pin.port) << pin.bit << " at " << doc().get_clock() << " Hz";
