@@ -784,6 +784,14 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
         cmds += " }\nname zek_stimulus" + n + "\nend\necho\n";
         cmds += "attach zek_node" + n + " zek_stimulus" + n + " " + stimulus.pin + "\necho\n";
     }
+    if (!options.loads.empty()) cmds += "module library libgpsim_modules\necho\n";
+    for (std::size_t i = 0; i < options.loads.size(); ++i) {
+        const std::string load = "zek_load" + std::to_string(i);
+        cmds += "module load pulldown " + load + "\necho\n";
+        cmds += load + ".resistance = 1000\necho\n";
+        cmds += "node " + load + "_node\n";
+        cmds += "attach " + load + "_node " + options.loads[i] + " " + load + ".pin\necho\n";
+    }
     cmds += "echo " + kMarkWired + "\n";
     cmds += "break e " + hex(r.stop_address) + "\n";
     // gpsim halts after the instruction that runs in cycle N (counting from 0),
@@ -896,13 +904,13 @@ SimResult simulate(std::string_view chip, const std::string& cod_or_hex, const S
     }
     // The logged registers and the stimuli: gpsim refuses a name it does not
     // know with an error line, and then the run would check nothing.
-    if (!options.log_writes.empty() || !options.stimuli.empty()) {
+    if (!options.log_writes.empty() || !options.stimuli.empty() || !options.loads.empty()) {
         // A syntax error names the command on the line after it.
         std::vector<std::string_view> wiring = split_lines(section(r.output, kMarkLoaded, kMarkWired));
         for (std::size_t i = 0; i < wiring.size(); ++i) {
             const bool syntax = wiring[i].find("***ERROR") != std::string_view::npos;
             if (!syntax && wiring[i].find("cannot be set") == std::string_view::npos) continue;
-            r.error += "gpsim refused a logged register or a stimulus: " + std::string(wiring[i]);
+            r.error += "gpsim refused a logged register, a stimulus or a load: " + std::string(wiring[i]);
             if (syntax && i + 1 < wiring.size()) r.error += " " + std::string(wiring[i + 1]);
             r.error += "\n";
         }
@@ -953,6 +961,7 @@ void assemble_and_run(RunResult& r, std::string_view chip, const std::vector<Var
     sim.ram_pattern = options.ram_pattern;
     sim.log_writes = options.log_writes;
     sim.stimuli = options.stimuli;
+    sim.loads = options.loads;
     sim.cycle_marks = options.cycle_marks;
     sim.cycle_mark_stops = options.cycle_mark_stops;
     if (!options.simulated_chip.empty()) {

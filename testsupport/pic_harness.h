@@ -225,6 +225,10 @@ struct SimOptions {
     std::vector<std::string> log_writes;
     // Signals driven onto input pins.
     std::vector<PinStimulus> stimuli;
+    // Pins (gpsim's names, e.g. "porta4") each with a load of 1 kOhm to
+    // ground, as an LED and its resistor load a pin: a pin the chip does not
+    // drive high then reads 0.
+    std::vector<std::string> loads;
     // false: the harness clears the watchdog enable bit of the configuration
     // word in gpsim, whatever the program's configuration says; true: the
     // program's configuration word holds (the watchdog is on unless it turns
@@ -298,6 +302,7 @@ struct RunOptions {
     std::optional<unsigned> ram_pattern;
     std::vector<std::string> log_writes;
     std::vector<PinStimulus> stimuli;
+    std::vector<std::string> loads;
     std::vector<std::string> cycle_marks;
     std::size_t cycle_mark_stops = 0;
     std::string zekw;  // compile_and_run: the compiler to run; empty for the one built here

@@ -218,7 +218,7 @@ HRESULT LcdDisplay::SimMacroCall(std::int32_t id, const Variant& vParams, std::u
 HRESULT LcdDisplay::get_property_page(PropertyPage* page) const {
     return answer(page, PropertyPage{"LCD Display Properties",
                                      "There are no properties to adjust for this component. For further information "
-                                     "on this component, select 'Help.'",
+                                     "on this component, select 'Help'.",
                                      {}});
 }
 

@@ -69,6 +69,8 @@ inline constexpr int IDR_CONTEXT_MENUS = 180;
 inline constexpr int IDD_ABOUT = 100;
 inline constexpr int IDD_STARTUP = 130;
 inline constexpr int IDD_TARGET = 139;
+// The property frame of a component ("Edit Component", string 217).
+inline constexpr int IDD_COMPONENT_PROPERTIES = 217;
 
 // The help numbers: a dialog's topic is this base plus its resource number.
 inline constexpr int HELP_DIALOG_BASE = 131072;

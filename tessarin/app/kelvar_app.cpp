@@ -362,7 +362,7 @@ void CKelvarApp::on_component_command(int command) {
     case ID_COMPONENT_CONNECTIONS: run_pin_connections(*m_document, *component, m_frame.get()); break;
     case ID_COMPONENT_PROPERTIES:
         EditComponentProperties(*m_document, *component, m_frame->FindComponentWindow(*component), run_modal,
-                                m_frame.get());
+                                [] { show_help(HELP_DIALOG_BASE + IDD_COMPONENT_PROPERTIES); }, m_frame.get());
         break;
     default: break;
     }

@@ -273,8 +273,12 @@ public:
     // The windows that float over the flowchart windows, shown or not (null
     // for those not made).
     std::vector<QWidget*> floating_window_list() const;
-    // The area of the client area in screen coordinates.
+    // Where the floating windows are placed, in screen coordinates: the
+    // client area less the strip at its right where a flowchart window's
+    // vertical scroll bar stands, which a window there would cover.
     QRect client_area() const;
+    // The width of that strip: a scroll bar and the frames around it.
+    int scroll_bar_strip() const;
 
     // ---- ComponentWindowHost ----
     CKelvarDoc& Document() override;

@@ -25,7 +25,14 @@ namespace tessarin {
 
 // ---- places ----
 
-QRect CMainFrame::client_area() const { return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), m_mdi->size()); }
+QRect CMainFrame::client_area() const {
+    const QSize size = m_mdi->size();
+    return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), QSize(std::max(size.width() - scroll_bar_strip(), 0), size.height()));
+}
+
+int CMainFrame::scroll_bar_strip() const {
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
 
 void CMainFrame::PositionWindow(QWidget& window, int corner, int dx, int dy) {
     move_frame_to(window, corner_place(window, corner, dx, dy).topLeft());
@@ -128,8 +135,19 @@ void CMainFrame::settle_frame(QWidget& window) {
     // is larger than assumed.
     const QVariant placed = window.property(PLACED_AT);
     const QMargins margins = drawn_frame(window);
-    if (placed.isValid() && frame_of(window).topLeft() != placed.toPoint())
-        move_inside_to(window, placed.toPoint() + QPoint(margins.left(), margins.top()));
+    QPoint at = placed.toPoint();
+    // Placed inside the client area, it stays inside with the frame it got:
+    // a frame wider than assumed would reach over the strip on the right,
+    // the flowchart's scroll bar.
+    const QRect client = client_area();
+    if (placed.isValid() && client.contains(at)) {
+        const QRect frame(at, window.size().grownBy(margins));
+        if (frame.width() <= client.width()) at.rx() += std::min(0, client.right() - frame.right());
+        if (frame.height() <= client.height()) at.ry() += std::min(0, client.bottom() - frame.bottom());
+        if (at != placed.toPoint()) window.setProperty(PLACED_AT, at);
+    }
+    if (placed.isValid() && frame_of(window).topLeft() != at)
+        move_inside_to(window, at + QPoint(margins.left(), margins.top()));
     fit_window_into(*this, window);
 }
 
@@ -392,7 +410,7 @@ void CMainFrame::ArrangeSimulationWindows() {
         if (dock->isVisible() && !dock->isFloating()) area.setLeft(std::max(area.left(), global(dock).right() + 1));
     }
     const int frame_width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    area.setRight(area.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * frame_width);
+    area.setRight(area.right() - scroll_bar_strip());
     if (m_pic != nullptr) move_frame_to(*m_pic, {area.right() + 1 - outer_geometry(*m_pic).width(), area.top()});
     const int status_height = statusBar()->isVisible() ? statusBar()->height() : 0;
     const auto bottom_y = [&](const QWidget& window) {

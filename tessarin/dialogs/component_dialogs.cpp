@@ -67,6 +67,10 @@ std::int32_t ComponentCalls::Bit(std::int32_t pin) const {
     return ask_number(Object(), m_component, "Bit", &tessarin::ITessarinComponent::get_Bit, pin);
 }
 
+std::int32_t ComponentCalls::Direction(std::int32_t pin) const {
+    return ask_number(Object(), m_component, "Direction", &tessarin::ITessarinComponent::get_Direction, pin);
+}
+
 std::int32_t ComponentCalls::DesiredBit(std::int32_t pin) const {
     return ask_number(Object(), m_component, "DesiredBit", &tessarin::ITessarinComponent::get_DesiredBit, pin);
 }
@@ -234,6 +238,15 @@ QIcon pin_image(CPinConnectionsDialog::PinImage image) {
         painter.setPen(QPen(QColor(0, 0, 220), 2));
         painter.drawPolyline(QPolygon({QPoint(8, 8), QPoint(10, 4), QPoint(12, 12), QPoint(15, 6)}));
         break;
+    case CPinConnectionsDialog::IMAGE_UNUSABLE:
+        // A warning triangle: connected, but to a pin that cannot serve it.
+        painter.setPen(QPen(QColor(230, 120, 0), 1.5));
+        painter.setBrush(QColor(255, 200, 0));
+        painter.drawPolygon(QPolygon({QPoint(12, 1), QPoint(16, 15), QPoint(8, 15)}));
+        painter.setPen(QPen(Qt::black, 1.5));
+        painter.drawLine(12, 6, 12, 10);
+        painter.drawPoint(12, 13);
+        break;
     }
     return QIcon(pixmap);
 }
@@ -343,7 +356,13 @@ int CPinConnectionsDialog::row_image(int pin) const {
     if (m_analogue) {
         return port == -1 ? IMAGE_UNCONNECTED : IMAGE_ANALOGUE;
     }
-    return port != -1 && m_calls.Bit(pin) != -1 ? IMAGE_CONNECTED : IMAGE_UNCONNECTED;
+    if (port == -1 || m_calls.Bit(pin) == -1) return IMAGE_UNCONNECTED;
+    return unusable(pin).empty() ? IMAGE_CONNECTED : IMAGE_UNUSABLE;
+}
+
+std::string CPinConnectionsDialog::unusable(int pin) const {
+    if (m_analogue) return {};
+    return m_document.undrivable_pin(m_calls.Port(pin), m_calls.Bit(pin), m_calls.Direction(pin));
 }
 
 void CPinConnectionsDialog::refresh_row(int pin) {
@@ -504,9 +523,10 @@ void CPinConnectionsDialog::update_status() {
         text = dialog_message(IDS_PIN_UNCONNECTED, {name});
     } else if (!find_shared_pin(port, bit, other, other_pin)) {
         // Connected alone, but to a pin the configuration takes at this
-        // clock (the crystal's, the reset input): the same words as the
-        // warning before a simulation.
-        const std::string undrivable = m_analogue ? std::string() : m_document.undrivable_pin(port, bit);
+        // clock (the crystal's, the reset input) or to an open-drain output
+        // that is to drive it: the same words as the warning before a
+        // simulation.
+        const std::string undrivable = unusable(m_pin);
         text = undrivable.empty() ? dialog_message(IDS_PIN_OK, {name})
                                   : dialog_message(IDS_PIN_UNDRIVABLE, {name, undrivable});
     } else if (other == &m_component) {

@@ -31,6 +31,7 @@ public:
     bool IsAnalogue() const;
     std::int32_t Port(std::int32_t pin) const;
     std::int32_t Bit(std::int32_t pin) const;
+    std::int32_t Direction(std::int32_t pin) const;
     std::int32_t DesiredBit(std::int32_t pin) const;
     std::int32_t SamePortAsID(std::int32_t pin) const;
     void put_port(std::int32_t pin, std::int32_t port) const;
@@ -70,8 +71,10 @@ public:
     void choose_port(int entry);
     void choose_bit(int entry);
 
-    // The row images: connected, unconnected, not used, analogue connected.
-    enum PinImage { IMAGE_CONNECTED, IMAGE_UNCONNECTED, IMAGE_NOT_USED, IMAGE_ANALOGUE };
+    // The row images: connected, unconnected, not used, analogue connected,
+    // connected to a pin the chip cannot serve it from (the crystal's, the
+    // reset input, an open-drain output for a pin the chip drives).
+    enum PinImage { IMAGE_CONNECTED, IMAGE_UNCONNECTED, IMAGE_NOT_USED, IMAGE_ANALOGUE, IMAGE_UNUSABLE };
     int row_image(int pin) const;
 
     QTreeWidget* pin_list = nullptr;
@@ -87,6 +90,8 @@ private:
     void show_connection();
     void fill_bits();
     void update_status();
+    // Why the chip cannot serve the pin where it is connected, or empty.
+    std::string unusable(int pin) const;
     int PortMask(int port) const;
     void apply_bit_rule(int pin, int mask);
     // The first other pin on the same chip pin, in document order.

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "tessarin/dialogs/dialog_support.h"
 #include "tessarin/document/document.h"
+#include "tessarin/document/tool_runs.h"
 #include "widgets/editable_list.h"
 
 #include <QComboBox>
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 const char* const CLOCK_PRESETS[8] = {"40000000", "20000000", "10000000", "5000000",
@@ -203,6 +206,13 @@ void CClockSpeedDialog::configure() {
     std::string problem;
     auto words = platform::split_command_line(m_programmer, &problem);
     std::vector<std::string> argv = words.value_or(std::vector<std::string>{});
+    // The programmer's configuration opens at the word the flowchart's last
+    // compile wrote (its oscillator for the clock among it), not its own.
+    if (const std::optional<unsigned> word = tessarin::compiled_configuration_word(m_document.GetCFilePath())) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", *word);
+        argv.insert(argv.end(), {"-cfg", text});
+    }
     argv.push_back(m_config_command);
     const std::string command_line = words ? platform::join_command_line(argv) : m_programmer + " " + m_config_command;
     if (words && words->empty()) {

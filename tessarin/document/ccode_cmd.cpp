@@ -5,7 +5,7 @@
 const char* const KVCCodeCmd::DEFAULT_CODE =
     "/*Enter C code below these comments\nAlternatively, to enter assembly code,\nuse the asm operator in front of "
     "each instruction, e.g.\nasm movlw 5\nor enclose several statements within an asm block:\nasm\n{\n\tmovlw "
-    "8\n\tmovlw4\n}\n*/\n";
+    "8\n\tmovlw 4\n}\n*/\n";
 
 KVCCodeCmd::KVCCodeCmd() : KVCommand("C Code"), m_code(DEFAULT_CODE) {}
 

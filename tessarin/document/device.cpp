@@ -169,6 +169,7 @@ void KVDevice::clear() {
     m_port_masks.clear();
     m_oscillator_masks.clear();
     m_input_only_masks.clear();
+    m_open_drain_masks.clear();
     m_internal_clock = 0;
     m_definitions.clear();
     for (std::string& t : m_templates) t.clear();
@@ -222,10 +223,13 @@ bool KVDevice::LoadDeviceDefinition(const std::string& folder, const std::string
         // the file names none).
         std::uint16_t oscillator = 0;
         std::uint16_t input_only = 0;
+        std::uint16_t open_drain = 0;
         if (!file.hex("PinRoles", "OscillatorMask" + std::to_string(port), oscillator, "0")) return fail();
         if (!file.hex("PinRoles", "InputOnlyMask" + std::to_string(port), input_only, "0")) return fail();
+        if (!file.hex("PinRoles", "OpenDrainMask" + std::to_string(port), open_drain, "0")) return fail();
         m_oscillator_masks.push_back(static_cast<std::uint16_t>(oscillator & mask));
         m_input_only_masks.push_back(static_cast<std::uint16_t>(input_only & mask));
+        m_open_drain_masks.push_back(static_cast<std::uint16_t>(open_drain & mask));
     }
     m_internal_clock = std::max(file.integer("PinRoles", "InternalClock"), 0);
     if (m_adc_count > 0) {
@@ -280,8 +284,22 @@ int KVDevice::GetInputOnlyMask(int port) const {
                : 0;
 }
 
+int KVDevice::GetOpenDrainMask(int port) const {
+    return port >= 0 && port < static_cast<int>(m_open_drain_masks.size())
+               ? m_open_drain_masks[static_cast<std::size_t>(port)]
+               : 0;
+}
+
 int KVDevice::GetDriveMask(int port, long clock) const {
     return GetPortMask(port) & ~GetOscillatorMask(port, clock) & ~GetInputOnlyMask(port);
+}
+
+int KVDevice::GetHighDriveMask(int port, long clock) const {
+    return GetDriveMask(port, clock) & ~GetOpenDrainMask(port);
+}
+
+int KVDevice::GetUsableMask(int port, long clock, bool driven) const {
+    return driven ? GetHighDriveMask(port, clock) : GetDriveMask(port, clock);
 }
 
 double KVDevice::GetTimerFrequency(double clock, double prescale) const {

@@ -126,6 +126,16 @@ public:
     // The bits of the port whose pins only read: the reset input, high while
     // the program runs unless something drives it.
     int GetInputOnlyMask(int port) const;
+    // The bits of the port whose pins are open-drain outputs: they pull low
+    // and let the pin float for a 1, so a load to ground sees 0.
+    int GetOpenDrainMask(int port) const;
+    // The bits of the port whose pins the chip drives high at the clock: the
+    // drive mask less the open-drain pins.
+    int GetHighDriveMask(int port, long clock) const;
+    // The bits of the port whose pins can serve a component's pin at the
+    // clock: for a pin the chip drives (an LED) those it drives high too,
+    // for one it reads (a switch) those of the drive mask.
+    int GetUsableMask(int port, long clock, bool driven) const;
     // The clock of the internal oscillator (Hz), which frees the crystal's
     // pins; 0 when the chip has none.
     int get_internal_clock() const { return m_internal_clock; }
@@ -203,6 +213,7 @@ private:
     std::vector<std::uint16_t> m_port_masks;
     std::vector<std::uint16_t> m_oscillator_masks;
     std::vector<std::uint16_t> m_input_only_masks;
+    std::vector<std::uint16_t> m_open_drain_masks;
     int m_internal_clock = 0;
     int m_port_count = 0;
     int m_adc_count = 0;

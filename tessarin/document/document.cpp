@@ -364,15 +364,20 @@ bool CKelvarDoc::CheckConnectionPoints() const {
     return true;
 }
 
-std::string CKelvarDoc::undrivable_pin(std::int32_t port, std::int32_t bit) const {
-    // A pin the configuration takes at this clock: the crystal's, or the
-    // reset input.
+std::string CKelvarDoc::undrivable_pin(std::int32_t port, std::int32_t bit, std::int32_t direction) const {
+    // A pin the configuration takes at this clock (the crystal's, the reset
+    // input), or an open-drain output where the chip is to drive the
+    // component.
     if (!m_device || port < 0 || port >= m_device->GetPortCount() || bit < 0 || bit > 7 ||
-        (m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0 || (m_device->GetPortMask(port) & (1 << bit)) == 0)
+        (m_device->GetPortMask(port) & (1 << bit)) == 0 ||
+        (m_device->GetUsableMask(port, m_clock, direction == tessarin::ioOutput) & (1 << bit)) != 0)
         return {};
+    const std::string pin = "R" + std::string(1, static_cast<char>('A' + port)) + std::to_string(bit);
+    if ((m_device->GetDriveMask(port, m_clock) & (1 << bit)) != 0)
+        return pin + ", which the PIC" + m_device->GetName() +
+               " cannot drive high: it is an open-drain output, which only pulls the pin low";
     const bool oscillator = (m_device->GetOscillatorMask(port, m_clock) & (1 << bit)) != 0;
-    return "R" + std::string(1, static_cast<char>('A' + port)) + std::to_string(bit) + ", which the PIC" +
-           m_device->GetName() + " cannot use at " + std::to_string(m_clock) + " Hz: " +
+    return pin + ", which the PIC" + m_device->GetName() + " cannot use at " + std::to_string(m_clock) + " Hz: " +
            (oscillator
                 ? "it is a pin of the crystal" + (m_device->get_internal_clock() != 0
                                                       ? " at every clock but that of the internal oscillator, " +
@@ -403,7 +408,8 @@ bool CKelvarDoc::CheckComponentPins(std::string& text) const {
             }
             if (analogue) continue;
             const std::string why =
-                undrivable_pin(port, get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit"));
+                undrivable_pin(port, get_pin_long(*entry, &tessarin::ITessarinComponent::get_Bit, pin, "Bit"),
+                               get_pin_long(*entry, &tessarin::ITessarinComponent::get_Direction, pin, "Direction"));
             if (why.empty()) continue;
             std::string name;
             if (entry->get_component() != nullptr) entry->get_component()->get_PinName(pin, &name);

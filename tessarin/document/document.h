@@ -254,10 +254,12 @@ public:
     // False with IDS_PINS_NOT_CONNECTED in text when an available component has an
     // unconnected pin, or naming every pin on a pin the chip cannot drive.
     bool CheckComponentPins(std::string& text) const;
-    // Why the chip cannot drive the pin at the document's clock ("RA5, which
-    // the PIC16F628 cannot use at ... Hz: ..."), or empty when it can (or
-    // the pin is none of the chip's).
-    std::string undrivable_pin(std::int32_t port, std::int32_t bit) const;
+    // Why the chip cannot serve a component's pin there at the document's
+    // clock ("RA5, which the PIC16F628 cannot use at ... Hz: ...", or for a
+    // pin the chip drives, direction ioOutput, "RA4, which the PIC16F84
+    // cannot drive high: ..."), or empty when it can (or the pin is none of
+    // the chip's).
+    std::string undrivable_pin(std::int32_t port, std::int32_t bit, std::int32_t direction) const;
     // Calls of unavailable components' macros stop the generation: false with
     // the message given.
     bool check_unavailable_component_calls() const;

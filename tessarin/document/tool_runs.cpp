@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tessarin {
 
@@ -182,6 +183,62 @@ bool CompareFileTimes(const std::string& first, const std::string& second) {
         !platform::file_write_time(existing_file(second), second_time))
         return true;
     return second_time > first_time;
+}
+
+namespace {
+
+// The value of the two hex digits at the place, or none.
+std::optional<unsigned> hex_byte(const std::string& line, std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + 2; ++i) {
+        if (i >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i]))) return std::nullopt;
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+        value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<unsigned> compiled_configuration_word(const std::string& c_file) {
+    constexpr unsigned CONFIGURATION_BYTE = 0x2007 * 2;
+    std::string text;
+    if (!platform::read_whole_file(existing_file(tool_run_files(c_file).hex), text)) return std::nullopt;
+    std::optional<unsigned> low;
+    std::optional<unsigned> high;
+    unsigned upper = 0;  // the extended linear address of the records that follow
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        // ":" count, address, type, data, checksum: each byte two hex digits
+        // and the whole record summing to 0.
+        if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0) return std::nullopt;
+        std::vector<unsigned> bytes;
+        for (std::size_t at = 1; at < line.size(); at += 2) {
+            const std::optional<unsigned> b = hex_byte(line, at);
+            if (!b) return std::nullopt;
+            bytes.push_back(*b);
+        }
+        unsigned sum = 0;
+        for (const unsigned b : bytes) sum += b;
+        if (bytes.size() != bytes[0] + 5u || (sum & 0xFF) != 0) return std::nullopt;
+        const unsigned type = bytes[3];
+        if (type == 1) break;
+        if (type == 4 && bytes[0] == 2) upper = (bytes[4] << 8 | bytes[5]) << 16;
+        if (type != 0) continue;
+        const unsigned address = upper + (bytes[1] << 8 | bytes[2]);
+        for (unsigned i = 0; i < bytes[0]; ++i) {
+            if (address + i == CONFIGURATION_BYTE) low = bytes[4 + i];
+            if (address + i == CONFIGURATION_BYTE + 1) high = bytes[4 + i];
+        }
+    }
+    if (!low || !high) return std::nullopt;
+    return *low | *high << 8;
 }
 
 ToolRunFiles tool_run_files(const std::string& named) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct ToolRunFiles {
     std::vector<std::string> written;
 };
 ToolRunFiles tool_run_files(const std::string& c_file);
+
+// The configuration word (word 0x2007 of a 14-bit PIC, bytes 0x400E and
+// 0x400F of the image) in the HEX file that the last compile of the C file
+// wrote; none when there is no such file, it is no Intel HEX file whole, or
+// it holds no configuration word.
+std::optional<unsigned> compiled_configuration_word(const std::string& c_file);
 
 // What one run needs; the caller reads the settings afresh for every run.
 struct ToolRunRequest {

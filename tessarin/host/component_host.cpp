@@ -171,6 +171,7 @@ struct PinWish {
     std::int32_t bit = -1;
     std::int32_t follows = -1;  // the pin whose port it must share
     bool bit_fixed = false;     // its component's code needs that bit
+    bool driven = false;        // the chip drives it (an LED, a display's line)
 };
 
 // Where the pins of one port group go on one port: a bit per pin, -1 for a
@@ -188,10 +189,11 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
     const KVDevice* device = m_document.GetDevice();
     const std::int32_t ports = device != nullptr ? device->GetPortCount() : 0;
     // A pin the chip has and can drive and read at the flowchart's clock: not
-    // a crystal's pin or the reset input.
-    const auto exists = [&](std::int32_t port, std::int32_t bit) {
+    // a crystal's pin or the reset input, and for a pin the chip is to drive
+    // high no open-drain output.
+    const auto exists = [&](std::int32_t port, std::int32_t bit, bool driven) {
         return port >= 0 && port < ports && bit >= 0 && bit <= 7 &&
-               (device->GetDriveMask(port, m_document.get_clock()) & (1 << bit)) != 0;
+               (device->GetUsableMask(port, m_document.get_clock(), driven) & (1 << bit)) != 0;
     };
     // The chip's pins the attached components hold already.
     std::set<std::pair<std::int32_t, std::int32_t>> taken;
@@ -210,6 +212,7 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
         wish.port = ask_pin(component, &Component::get_DesiredPort, p, "DesiredPort");
         wish.follows = ask_pin(component, &Component::get_SamePortAsID, p, "SamePortAsID");
         wish.bit_fixed = ask_pin(component, &Component::get_BitMandatory, p, "BitMandatory") != 0;
+        wish.driven = ask_pin(component, &Component::get_Direction, p, "Direction") == tessarin::ioOutput;
     }
     // Each pin belongs to the group of the pin at the end of its chain of
     // pins to share a port with (a chain that loops or leaves the pins ends
@@ -237,13 +240,13 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
         GroupPlan best;
         for (const std::int32_t port : candidates) {
             GroupPlan plan{port, std::vector<std::int32_t>(members.size(), -1), 0, 0};
-            const auto free = [&](std::int32_t bit) {
-                return exists(port, bit) && !taken.count({port, bit}) &&
-                       std::find(plan.bits.begin(), plan.bits.end(), bit) == plan.bits.end();
+            const auto free = [&](std::size_t member, std::int32_t bit) {
+                return exists(port, bit, wishes[static_cast<std::size_t>(members[member])].driven) &&
+                       !taken.count({port, bit}) && std::find(plan.bits.begin(), plan.bits.end(), bit) == plan.bits.end();
             };
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const std::int32_t bit = wishes[static_cast<std::size_t>(members[i])].bit;
-                if (!free(bit)) continue;
+                if (!free(i, bit)) continue;
                 plan.bits[i] = bit;
                 ++plan.as_wished;
             }
@@ -251,7 +254,7 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
             for (std::size_t i = 0; i < members.size(); ++i) {
                 if (plan.bits[i] != -1 || wishes[static_cast<std::size_t>(members[i])].bit_fixed) continue;
                 for (std::int32_t bit = 0; bit <= 7; ++bit) {
-                    if (!free(bit)) continue;
+                    if (!free(i, bit)) continue;
                     plan.bits[i] = bit;
                     break;
                 }

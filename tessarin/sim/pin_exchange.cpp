@@ -91,13 +91,14 @@ void ReadComponentPins(const CKelvarDoc& document, KVPort& ports) {
 }
 
 void WriteComponentPins(const CKelvarDoc& document, const KVPort& ports) {
-    // A pin the chip cannot drive under its configuration (a crystal's pin,
-    // the reset input) is high only where a component drives it.
+    // A pin the chip cannot drive high under its configuration (a crystal's
+    // pin, the reset input, an open-drain output) is high only where a
+    // component drives it.
     const KVDevice* device = document.GetDevice();
     const auto high = [&](std::int32_t port, std::int32_t bit) {
         if (!ports.GetBit(port, bit)) return false;
         return ports.IsDriven(port, bit) ||
-               (device != nullptr && (device->GetDriveMask(port, document.get_clock()) & (1 << bit)) != 0);
+               (device != nullptr && (device->GetHighDriveMask(port, document.get_clock()) & (1 << bit)) != 0);
     };
     for_components(document, false, [&](const KVComponent& entry, ITessarinComponent& component) {
         const std::int32_t count = component_value(entry, &ITessarinComponent::get_PinCount, "PinCount");

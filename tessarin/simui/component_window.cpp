@@ -203,7 +203,7 @@ void CComponentWnd::closeEvent(QCloseEvent* event) {
 // ---- property frame ---------------------------------------------------------
 
 ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
-                                               QWidget* owner)
+                                               std::function<void()> help, QWidget* owner)
     : QDialog(owner), m_control(control), m_page(std::move(page)), m_apply(nullptr) {
     setWindowTitle(QStringLiteral("Edit Component"));
     auto* layout = new QVBoxLayout(this);
@@ -226,9 +226,17 @@ ComponentPropertyFrame::ComponentPropertyFrame(tessarin::ITessarinControl& contr
         m_combos.push_back(combo);
     }
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
+                                         QDialogButtonBox::Help);
     m_apply = buttons->button(QDialogButtonBox::Apply);
     m_apply->setEnabled(false);
+    // The button the components' pages name ("select 'Help'").
+    QPushButton* help_button = buttons->button(QDialogButtonBox::Help);
+    help_button->setText(QStringLiteral("Help"));
+    help_button->setObjectName(QStringLiteral("1136"));
+    QObject::connect(help_button, &QPushButton::clicked, [help = std::move(help)] {
+        if (help) help();
+    });
     layout->addWidget(buttons);
     for (QComboBox* combo : m_combos)
         QObject::connect(combo, &QComboBox::currentIndexChanged, [this] { m_apply->setEnabled(true); });
@@ -255,7 +263,8 @@ bool ComponentPropertyFrame::Apply() {
 }
 
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
-                             const std::function<int(QDialog&)>& run_dialog, QWidget* owner) {
+                             const std::function<int(QDialog&)>& run_dialog, const std::function<void()>& help,
+                             QWidget* owner) {
     tessarin::ITessarinComponent* object = component.get_component();
     tessarin::PropertyPage page;
     if (object == nullptr || object->Control() == nullptr ||
@@ -265,7 +274,7 @@ void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComp
         return;
     }
     {
-        ComponentPropertyFrame frame(*object->Control(), std::move(page), owner);
+        ComponentPropertyFrame frame(*object->Control(), std::move(page), help, owner);
         run_dialog(frame);
     }
     document.SetModifiedFlag();

@@ -107,10 +107,12 @@ private:
 // The property frame ("Edit Component") holding the page a component's
 // control describes: a list of its named properties, each chosen from the
 // values the page offers, or the page's text when the component has nothing
-// to adjust.
+// to adjust. Its Help button (control 1136) calls help, which shows the
+// frame's topic.
 class ComponentPropertyFrame : public QDialog {
 public:
-    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page, QWidget* owner = nullptr);
+    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
+                           std::function<void()> help, QWidget* owner = nullptr);
     QComboBox* combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
     QPushButton* apply_button() const { return m_apply; }
     // Puts the chosen values into the control; false (with a message naming
@@ -128,5 +130,7 @@ private:
 // property frame, run by run_dialog; the document is marked modified, the
 // component refreshed and its window (when given) laid out again. A component
 // without a page gets IDS_NO_COMPONENT_PROPERTIES.
+// The frame's Help button calls help.
 void EditComponentProperties(CKelvarDoc& document, KVComponent& component, CComponentWnd* window,
-                             const std::function<int(QDialog&)>& run_dialog, QWidget* owner);
+                             const std::function<int(QDialog&)>& run_dialog, const std::function<void()>& help,
+                             QWidget* owner);

@@ -46,9 +46,13 @@ QColor pin_colour(const KVDevice& device, int pin) {
     const int port = port_bit >> 8;
     const int bit = port_bit & 0xFF;
     // A pin of the crystal is no port pin; the reset input reads high unless
-    // a component drives it.
+    // a component drives it; an open-drain output given a 1 floats unless a
+    // component drives it: it shows no level.
     if ((device.GetOscillatorMask(port, device.get_simulated_clock()) & (1 << bit)) != 0) return Qt::white;
     if ((device.GetInputOnlyMask(port) & (1 << bit)) != 0 && !device.get_ports().IsDriven(port, bit)) return HIGH;
+    if ((device.GetOpenDrainMask(port) & (1 << bit)) != 0 && device.get_ports().GetBit(port, bit) &&
+        !device.get_ports().IsDriven(port, bit))
+        return Qt::white;
     return device.get_ports().GetBit(port, bit) ? HIGH : LOW;
 }
 

@@ -26,6 +26,7 @@ struct PinState {
     std::int32_t follows = -1;
     std::int32_t desired_bit = -1;
     bool bit_fixed = false;
+    bool driven = false;  // the chip drives it
     bool connected() const { return port != -1 && bit != -1; }
 };
 
@@ -44,6 +45,9 @@ std::vector<PinState> pins_of(const KVComponent& entry) {
         EXPECT_EQ(c.get_DesiredBit(p, &pin.desired_bit), tessarin::S_OK);
         EXPECT_EQ(c.get_BitMandatory(p, &fixed), tessarin::S_OK);
         pin.bit_fixed = fixed != 0;
+        std::int32_t direction = 0;
+        EXPECT_EQ(c.get_Direction(p, &direction), tessarin::S_OK);
+        pin.driven = direction == tessarin::ioOutput;
     }
     return pins;
 }
@@ -64,11 +68,12 @@ protected:
                 EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 && (chip.GetPortMask(pin.port) & (1 << pin.bit)) != 0)
                     << who << ": port " << char('A' + pin.port) << " has no bit " << pin.bit;
                 // Under the configuration of the flowchart's clock: no pin of
-                // the crystal, not the reset input.
-                EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 &&
-                            (chip.GetDriveMask(pin.port, doc().get_clock()) & (1 << pin.bit)) != 0)
-                    << who << ": the " << chip.GetName() << " cannot use R" << char('A' + pin.port) << pin.bit << " at "
-                    << doc().get_clock() << " Hz";
+                // the crystal, not the reset input, and for a pin the chip
+                // drives no open-drain output.
+                const int usable = chip.GetUsableMask(pin.port, doc().get_clock(), pin.driven);
+                EXPECT_TRUE(pin.bit >= 0 && pin.bit <= 7 && (usable & (1 << pin.bit)) != 0)
+                    << who << ": the " << chip.GetName() << " cannot " << (pin.driven ? "drive " : "use ") << "R"
+                    << char('A' + pin.port) << pin.bit << " at " << doc().get_clock() << " Hz";
                 const auto [held, fresh] = holders.emplace(std::make_pair(pin.port, pin.bit), who);
                 EXPECT_TRUE(fresh) << who << " sits on the pin of " << held->second;
                 if (pin.bit_fixed) {
@@ -169,9 +174,10 @@ TEST_F(ComponentPins, ComponentsGoToAPortThatHoldsThemWhenTheirOwnIsShortOrTaken
 }
 
 // The LCD on port B of a 16F628 and the LEDs after it: at a crystal's clock
-// port A lends them RA0 to RA4 (RA6 and RA7 are the crystal's, RA5 the reset
-// input) and the other three are named; at the internal oscillator's clock
-// RA6 and RA7 are port pins and are given too.
+// port A lends them RA0 to RA3 (RA6 and RA7 are the crystal's, RA5 the reset
+// input, RA4 an open-drain output that cannot light an LED) and the other
+// four are named; at the internal oscillator's clock RA6 and RA7 are port
+// pins and are given too.
 TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoComponent) {
     dialog_answers = {app_test::ChooseListText(1057, "16F628")};
     ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
@@ -187,9 +193,9 @@ TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoCompon
             bits.insert(pin.bit);
         }
         const std::set<std::int32_t> drivable =
-            clock == 4000000 ? std::set<std::int32_t>{0, 1, 2, 3, 4, 6, 7} : std::set<std::int32_t>{0, 1, 2, 3, 4};
+            clock == 4000000 ? std::set<std::int32_t>{0, 1, 2, 3, 6, 7} : std::set<std::int32_t>{0, 1, 2, 3};
         EXPECT_EQ(bits, drivable);
-        EXPECT_EQ(unconnected.size(), clock == 4000000 ? 1u : 3u);
+        EXPECT_EQ(unconnected.size(), clock == 4000000 ? 2u : 4u);
         if (clock == 4000000) {
             // The clock changed to a crystal's afterwards: the pins on RA6
             // and RA7 are named before a simulation.
@@ -238,6 +244,94 @@ TEST_F(ComponentPins, OnA16F628TheCrystalsPinsAndTheResetInputAreGivenToNoCompon
             EXPECT_EQ(shown.front().text, text);
             ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
         }
+        remove_all();
+    }
+}
+
+// LEDs moved to port A, on RA0 to RA4, on every chip the program ships: RA4
+// is an open-drain output that cannot light its LED, so the warning before a
+// simulation names it, and Component Connections says so of it in the same
+// words and marks its row apart from those of the pins that serve; switches
+// on RA4 (read, not driven) are not named.
+TEST_F(ComponentPins, AnLedOnTheOpenDrainRa4IsNamedOnEveryChipAndMarkedInComponentConnections) {
+    for (const std::string chip : {"16F84", "16F628", "16F877"}) {
+        SCOPED_TRACE(chip);
+        dialog_answers = {app_test::ChooseListText(1057, chip)};
+        ASSERT_TRUE(frame().Execute(tessarin::ID_TARGET_PIC));
+        doc().set_clock(4000000);
+        EXPECT_TRUE(add_and_check("LEDs", "LEDs").empty());
+        KVComponent& leds = *doc().get_components().back();
+        // Component Connections: LED 0 to port A (the others follow it, each
+        // on its own bit where port A has it).
+        std::map<std::int32_t, std::string> status;
+        std::map<std::int32_t, int> image;
+        dialog_answers = {[&](QDialog& dialog) {
+            auto* connections = dynamic_cast<CPinConnectionsDialog*>(&dialog);
+            ASSERT_NE(connections, nullptr);
+            connections->select_pin(0);
+            connections->port_box->setCurrentIndex(1);
+            const std::vector<PinState> pins = pins_of(leds);
+            for (std::size_t i = 0; i < pins.size(); ++i) {
+                if (!pins[i].connected() || pins[i].port != 0 || pins[i].bit > 4) continue;
+                connections->select_pin(int(i));
+                status[pins[i].bit] = connections->status_label->text().toStdString();
+                image[pins[i].bit] = connections->row_image(int(i));
+            }
+            connections->select_pin(4);
+            save_picture(dialog, "open_drain_ra4_in_component_connections_" + chip);
+            dialog.reject();
+        }};
+        app->select_component(&leds);
+        EXPECT_TRUE(frame().Execute(tessarin::ID_COMPONENT_CONNECTIONS));
+        EXPECT_TRUE(dialog_answers.empty()) << "Component Connections ran";
+        const std::vector<PinState> pins = pins_of(leds);
+        std::map<std::int32_t, std::string> on_bit;
+        for (const PinState& pin : pins)
+            if (pin.connected() && pin.port == 0) on_bit[pin.bit] = pin.name;
+        ASSERT_EQ(on_bit.count(4), 1u);
+        const std::string why = "RA4, which the PIC" + chip +
+                                " cannot drive high: it is an open-drain output, which only pulls the pin low.";
+        for (int bit = 0; bit <= 3; ++bit) {
+            EXPECT_EQ(status[bit].rfind("Pin " + on_bit[bit] + " is connected OK.", 0), 0u) << status[bit];
+            EXPECT_EQ(image[bit], CPinConnectionsDialog::IMAGE_CONNECTED) << bit;
+        }
+        EXPECT_EQ(status[4], "Pin " + on_bit[4] + " is connected to " + why +
+                                 " This pin must connect to the same port as " + pins[0].name + ".");
+        EXPECT_EQ(image[4], CPinConnectionsDialog::IMAGE_UNUSABLE);
+
+        // The warning before a simulation: RA4 is named first (on the 16F628
+        // the reset input RA5 after it).
+        shown.clear();
+        EXPECT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front().text.rfind("Pin " + on_bit[4] + " of component LEDs0 is connected to " + why, 0), 0u)
+            << shown.front().text;
+        EXPECT_NE(shown.front().text.find(" Simulation and compilation may not behave as expected."), std::string::npos)
+            << shown.front().text;
+        ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+        remove_all();
+
+        // Switches on RA4 read it: nothing is named.
+        EXPECT_TRUE(add_and_check("Switches", "switches").empty());
+        KVComponent& switches = *doc().get_components().back();
+        dialog_answers = {[&](QDialog& dialog) {
+            auto* connections = dynamic_cast<CPinConnectionsDialog*>(&dialog);
+            ASSERT_NE(connections, nullptr);
+            connections->select_pin(0);
+            connections->port_box->setCurrentIndex(1);
+            connections->select_pin(4);
+            EXPECT_EQ(connections->row_image(4), CPinConnectionsDialog::IMAGE_CONNECTED);
+            EXPECT_NE(connections->status_label->text().toStdString().find("is connected OK."), std::string::npos)
+                << connections->status_label->text().toStdString();
+            dialog.reject();
+        }};
+        app->select_component(&switches);
+        EXPECT_TRUE(frame().Execute(tessarin::ID_COMPONENT_CONNECTIONS));
+        ASSERT_EQ(pins_of(switches)[4].port, 0);
+        ASSERT_EQ(pins_of(switches)[4].bit, 4);
+        std::string text;
+        doc().CheckComponentPins(text);
+        EXPECT_EQ(text.find("RA4"), std::string::npos) << text;
         remove_all();
     }
 }

@@ -1007,6 +1007,60 @@ TEST_F(ComponentsToolbox, PagesWithoutChoicesShowTheirTextAndStillMarkTheDocumen
     document.SetModifiedFlag(false);
 }
 
+// Every component's Edit Component frame, opened from its window's ">"
+// menu, has a Help button, the one the LCD's page tells the user to select:
+// it shows the frame's topic, which the installed help page has and which
+// names each component's page.
+TEST_F(ComponentsToolbox, EveryComponentsPropertyFrameHasAHelpButtonThatShowsItsTopic) {
+    const std::string page = app_test::installed_help_page();
+    const std::string anchor = "<dt id=\"" + std::to_string(tessarin::HELP_DIALOG_BASE + tessarin::IDD_COMPONENT_PROPERTIES) + "\">";
+    const std::size_t entry = page.find(anchor);
+    ASSERT_NE(entry, std::string::npos) << "the topic on the installed help page";
+    const std::string topic = page.substr(entry, page.find("</dd>", entry) - entry);
+    auto app = start_with_new_flowchart("16F877");
+    CMainFrame& frame = *app->get_main_frame();
+    CKelvarDoc& document = *app->GetDocument();
+    for (const char* component : {"LCDDisplay", "LEDs", "Switches", "Dorvel1"}) {
+        SCOPED_TRACE(component);
+        CComponentWnd* window = add_with_window(frame, document, component);
+        ASSERT_NE(window, nullptr);
+        std::string caption;
+        std::string text;
+        dialog_answers = {[&](QDialog& dialog) {
+            const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+            ASSERT_FALSE(labels.isEmpty());
+            caption = labels.front()->text().toStdString();
+            if (labels.size() > 1) text = labels[1]->text().toStdString();
+            auto* help = dialog.findChild<QAbstractButton*>(QString::number(tessarin::IDC_HELP_BUTTON));
+            ASSERT_NE(help, nullptr);
+            EXPECT_EQ(help->text().toStdString(), "Help");
+            EXPECT_TRUE(help->isVisible() || !dialog.isVisible());
+            dialog.show();
+            save_picture(dialog, std::string("property_frame_help_") + component);
+            help_shown.clear();
+            help->click();
+            EXPECT_EQ(help_shown, std::vector<int>{tessarin::HELP_DIALOG_BASE + tessarin::IDD_COMPONENT_PROPERTIES});
+            dialog.reject();
+        }};
+        QTest::mouseClick(window->menu_button(), Qt::LeftButton);
+        ASSERT_NE(window->last_menu(), nullptr);
+        QAction* properties = nullptr;
+        for (QAction* action : window->last_menu()->actions())
+            if (action->data().toInt() == tessarin::ID_COMPONENT_PROPERTIES) properties = action;
+        ASSERT_NE(properties, nullptr);
+        properties->trigger();
+        window->last_menu()->close();
+        EXPECT_TRUE(dialog_answers.empty()) << "the property frame ran";
+        EXPECT_NE(topic.find(caption), std::string::npos) << "the topic names the page " << caption;
+        // A page that sends the user to Help names the button the frame has.
+        if (text.find("Help") != std::string::npos) {
+            EXPECT_NE(text.find("'Help'"), std::string::npos) << text;
+        }
+    }
+    shown.clear();  // the unconnected pins' warnings
+    document.SetModifiedFlag(false);
+}
+
 // Deleting the middle one of three components from its window's menu
 // renumbers the entries after it, and a renumbered entry toggles the window
 // of the component it names.

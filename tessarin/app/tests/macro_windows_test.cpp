@@ -468,7 +468,7 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
     const std::string page = app_test::installed_help_page();
     ASSERT_FALSE(page.empty()) << "installed beside the program";
     const int dialogs[] = {100, 130, 131, 132, 133, 134, 135, 137, 139, 154, 155, 156,
-                           159, 160, 161, 162, 163, 164, 165, 173, 184, 185, 186};
+                           159, 160, 161, 162, 163, 164, 165, 173, 184, 185, 186, 217};
     for (int dialog : dialogs) {
         EXPECT_NE(page.find("id=\"" + std::to_string(131072 + dialog) + "\""), std::string::npos) << dialog;
     }

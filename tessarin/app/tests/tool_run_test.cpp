@@ -463,6 +463,50 @@ TEST_F(ToolRunFrameTest, CompileToAsmWritesAConfigurationWordOnlyForAClockTheChi
     }
 }
 
+// Run > Clock Speed's Configure opens the programmer's configuration at the
+// configuration word the flowchart's last compile wrote: a 32768 Hz
+// flowchart on the 16F84, compiled for the LP oscillator, has it open at
+// 0x3FF0 (gpasm's _LP_OSC & _WDT_OFF & _PWRTE_ON & _CP_OFF: oscillator bits
+// 00, LP), not at the programmer's own word; before any compile the
+// programmer's own stands.
+TEST_F(ToolRunFrameTest, ConfigureOpensTheProgrammerAtTheWordTheLastCompileWrote) {
+    std::string problem;
+    ASSERT_TRUE(tessarin::write_tool_defaults(tessarin::installed_tool_defaults(ZEK_BIN_DIR), problem)) << problem;
+    const tessarin::ToolDefaults defaults = tessarin::installed_tool_defaults(ZEK_BIN_DIR);
+    Fake("velmo", "");
+    ASSERT_TRUE(
+        tessarin::write_compiler_settings({defaults.compiler, defaults.include, defaults.assembler, tool("velmo")}));
+    Open();
+    ASSERT_EQ(app->GetDocument()->GetDevice()->GetName(), "16F84");
+    dialog_answers.push_back([](QDialog& dialog) {
+        auto& speed = dynamic_cast<CClockSpeedDialog&>(dialog);
+        speed.clock_box->setEditText(QStringLiteral("32768"));
+        speed.accept();
+    });
+    ASSERT_TRUE(frame().Execute(tessarin::ID_CLOCK_SPEED));
+    ASSERT_EQ(app->GetDocument()->get_clock(), 32768);
+    const auto configure = [&] {
+        platform::remove_file(log_path());
+        dialog_answers.push_back([](QDialog& dialog) {
+            auto& speed = dynamic_cast<CClockSpeedDialog&>(dialog);
+            EXPECT_FALSE(speed.configure_button->isHidden());
+            QTest::mouseClick(speed.configure_button, Qt::LeftButton);
+            speed.reject();
+        });
+        EXPECT_TRUE(frame().Execute(tessarin::ID_CLOCK_SPEED));
+        EXPECT_TRUE(RunUntil([&] { return Log().find("[-config]") != std::string::npos; }, RUN_LIMIT_MS));
+        return Log();
+    };
+    EXPECT_EQ(configure(), "velmo\n[-config]\n") << "no compile yet";
+
+    shown.clear();
+    ASSERT_TRUE(frame().Execute(tessarin::ID_COMPILE_TO_ASM));
+    ASSERT_TRUE(RunUntil([&] { return !run().is_running(); }, RUN_LIMIT_MS));
+    ASSERT_EQ(run().last_end(), ToolRun::End::Done) << (shown.empty() ? "" : shown.front().text);
+    EXPECT_NE(read_file(charts() + "/flash.asm").find("_LP_OSC"), std::string::npos);
+    EXPECT_EQ(configure(), "velmo\n[-cfg]\n[0x3FF0]\n[-config]\n");
+}
+
 // The main macro's window closed during a run closes the document once the
 // run has ended, and File Close waits as a disabled command.
 // A line the compiler would refuse stops both commands before the compiler:

@@ -98,4 +98,26 @@ TEST(IconsOnTheChip, TheChipComputesWhatTheIconsSay) {
     EXPECT_EQ(run["_TSV_d"], 10u);
 }
 
+// The example in a new C Code icon's text, its asm block taken out of the
+// comment as a user would, runs as it reads: two movlw instructions, W 4 at
+// the end.
+TEST(IconsOnTheChip, TheCCodeIconsExampleBlockRunsAsItReads) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::unique_ptr<KVDevice> device = chip("16F84");
+    ASSERT_TRUE(device);
+    const std::string text = KVCCodeCmd::DEFAULT_CODE;
+    const std::size_t from = text.find("asm\n{");
+    ASSERT_NE(from, std::string::npos) << text;
+    const std::size_t to = text.find('}', from);
+    ASSERT_NE(to, std::string::npos) << text;
+    const std::string block = text.substr(from, to + 1 - from);
+    KVFlowline main;
+    main.InitMacro("Main");
+    main.InsertAtEnd(c_code(block + "\nasm movwf _TSV_x\nasm: end_of_test\nasm goto end_of_test"));
+    const std::string source = program(*device, main);
+    const zek_test::RunResult run = zek_test::compile_and_run("PIC16F84", source, {}, {"_TSV_x"});
+    ASSERT_TRUE(run.ok()) << e2e::why(run) << "\n" << source;
+    EXPECT_EQ(run["_TSV_x"], 4u) << block;
+}
+
 }  // namespace

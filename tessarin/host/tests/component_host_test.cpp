@@ -18,7 +18,8 @@ TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
     ASSERT_NE(Add(CLASS_A), nullptr);
     EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
                                "A#0.IsAnalogue", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)",
-                               "A#0.BitMandatory(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0", "A#0.ConnectedOK"}));
+                               "A#0.BitMandatory(0)", "A#0.Direction(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0",
+                               "A#0.ConnectedOK"}));
     KVComponent* b = Add(CLASS_B);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(take_log(),
@@ -27,7 +28,8 @@ TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
                    "A#0.IsAnalogue", "A#0.PinCount", "A#0.Port(0)", "A#0.Bit(0)",
                    // what each pin asks for
                    "B#1.DesiredBit(0)", "B#1.DesiredPort(0)", "B#1.SamePortAsID(0)", "B#1.BitMandatory(0)",
-                   "B#1.DesiredBit(1)", "B#1.DesiredPort(1)", "B#1.SamePortAsID(1)", "B#1.BitMandatory(1)",
+                   "B#1.Direction(0)", "B#1.DesiredBit(1)", "B#1.DesiredPort(1)", "B#1.SamePortAsID(1)",
+                   "B#1.BitMandatory(1)", "B#1.Direction(1)",
                    // both on port B, as their group asks
                    "B#1.Port(0)=1", "B#1.Bit(0)=4", "B#1.Port(1)=1", "B#1.Bit(1)=5", "B#1.ConnectedOK"}));
     EXPECT_EQ(b->get_display_name(), "B0");
@@ -56,14 +58,18 @@ struct PinCase {
     bool connected;
 };
 
-// The 16F84 has port A with bits 0 to 4 and port B with bits 0 to 7. A new
-// component's pins go only where the chip has a free pin: pins that share a
-// port move to another port together when theirs is short or taken, keeping
-// their bits where they can.
+// The 16F84 has port A with bits 0 to 4 and port B with bits 0 to 7; RA4 is
+// an open-drain output. A new component's pins go only where the chip has a
+// free pin that can serve them: pins that share a port move to another port
+// together when theirs is short or taken, keeping their bits where they can;
+// a pin the chip drives (an LED) is never given RA4, a pin it reads is.
 TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
     const FakePin fixed_a7{.desired_port = 0, .desired_bit = 7, .same_port_as = 0, .bit_mandatory = 1};
+    const FakePin read_a4{.desired_port = 0, .desired_bit = 4, .direction = tessarin::ioInput};
     const PinCase cases[] = {
-        {"free wishes are granted", {}, {{1, 0}, {0, 4}}, {{1, 0}, {0, 4}}, true},
+        {"free wishes are granted", {}, {{1, 0}, {0, 3}}, {{1, 0}, {0, 3}}, true},
+        {"a pin the chip reads is given the open-drain RA4", {}, {{1, 0}, read_a4}, {{1, 0}, {0, 4}}, true},
+        {"a pin the chip drives is not given the open-drain RA4", {}, {{1, 0}, {0, 4}}, {{1, 0}, {1, 4}}, true},
         {"a taken position moves to another port", {{1, 3}}, {{1, 3}, {1, 4}}, {{0, 3}, {1, 4}}, true},
         {"a port beyond the chip becomes one of the chip's", {}, {{5, 2}}, {{0, 2}}, true},
         {"a bit the port lacks is looked for on the next port", {}, {{0, 6}}, {{1, 6}}, true},
@@ -82,7 +88,7 @@ TEST_F(HostFixture, AutomaticPinConnectionOnThe16F84) {
          true},
         {"a mandatory bit is never changed", {{1, 7}}, {{0, 0}, fixed_a7}, {{0, 0}, {-1, -1}}, false},
         {"a full chip leaves the pins unconnected",
-         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, read_a4, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
          {{1, 0}, {0, 4}},
          {{-1, -1}, {-1, -1}},
          false},
@@ -133,10 +139,10 @@ TEST_F(HostFixture, AnalogueChannelsAreSharedByNoOne) {
 
 TEST_F(HostFixture, PinSearchFindsOnlyDigitalPinsOfTheChip) {
     new_document();
-    define(CLASS_A, "A", digital({{1, 2}, {0, 4}}));
+    // A pin the chip drives on RB2 and one it reads on RA4.
+    define(CLASS_A, "A", digital({{1, 2}, {.desired_port = 0, .desired_bit = 4, .direction = tessarin::ioInput}}));
     KVComponent* a = Add(CLASS_A);
     ASSERT_NE(a, nullptr);
-    static_cast<LoggingComponent*>(a->get_component())->Settings().pins[1].direction = tessarin::ioInput;
     struct Search {
         std::int32_t port, bit;
         const KVComponent* excluded;

@@ -59,18 +59,17 @@ TEST_F(LibraryHostFixture, DorvelAndLedsConnectThemselvesOnThe16F84) {
               (std::vector<std::pair<std::int32_t, std::int32_t>>{
                   {0, 3}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}));
     // The LEDs want RA0..RA7 on one port: the display holds RA0..RA3 and all
-    // of port B, so the one free pin, RA4, takes LED 4 and the others are
-    // left unconnected, named in a message.
+    // of port B, and the one free pin, RA4, is an open-drain output that
+    // cannot light an LED: every LED is left unconnected, named in a message.
     KVComponent* leds = Attach("LEDs");
     ASSERT_NE(leds, nullptr);
-    std::vector<std::pair<std::int32_t, std::int32_t>> expected(8, {-1, -1});
-    expected[4] = {0, 4};
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected(8, {-1, -1});
     EXPECT_EQ(pins_of(*leds), expected);
     ASSERT_EQ(requests.messages.size(), 1u);
     EXPECT_EQ(requests.messages[0],
-              "Component LEDs0 is added, but the 16F84 has no free pins left for LED 0, LED 1, LED 2, LED 3, LED 5, "
-              "LED 6 and LED 7, which stay unconnected. Connect them with Component Connections... once pins are "
-              "free, or remove a component.");
+              "Component LEDs0 is added, but the 16F84 has no free pins left for LED 0, LED 1, LED 2, LED 3, LED 4, "
+              "LED 5, LED 6 and LED 7, which stay unconnected. Connect them with Component Connections... once pins "
+              "are free, or remove a component.");
 }
 
 TEST_F(LibraryHostFixture, LedsAloneTakePortBWhosePinsAreThereAll) {

@@ -272,7 +272,7 @@ TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTh
                 for (std::size_t i = 0; i < levels.size() && i < lit.size(); ++i) lit[i] = lit[i] || levels[i] != 0;
             for (std::size_t i = 0; i < every_pin.size(); ++i) {
                 const auto [port, bit] = every_pin[i];
-                EXPECT_EQ(lit[i], (device.GetDriveMask(port, clock) & (1 << bit)) != 0)
+                EXPECT_EQ(lit[i], (device.GetHighDriveMask(port, clock) & (1 << bit)) != 0)
                     << "the component's pin on R" << char('A' + port) << bit;
             }
             const std::optional<std::string> text = d.doc->generate_c_text();
@@ -299,6 +299,46 @@ TEST(EngineAgainstTheChip, EveryPortPinReadsAsOnTheChipUnderTheConfigurationOfTh
                     << "port " << letter;
             }
         }
+    }
+}
+
+// LEDs on RA0 to RA4 and 255 written to port A, on every chip: RA4 is an
+// open-drain output, so its LED stays dark in the simulation as on the chip,
+// where gpsim with an LED's load on each pin shows RA4 at 0; the warning
+// before a simulation or a compile names RA4 and no other pin.
+TEST(EngineAgainstTheChip, AnLedOnTheOpenDrainRa4StaysDarkAsOnTheChip) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"16F84", "16F628", "16F877"}) {
+        SCOPED_TRACE(chip);
+        SimDocument d(chip);
+        put(d.main(), output(0, WHOLE, "255"));
+        std::vector<fake::Pin> leds;
+        for (int bit = 0; bit <= 4; ++bit) leds.push_back({0, bit});
+        PinComponent* watcher = d.attach("LEDs", 0, leds);
+
+        std::string warning;
+        EXPECT_FALSE(d.doc->CheckComponentPins(warning));
+        EXPECT_EQ(warning, "Pin Pin4 of component LEDs0 is connected to RA4, which the PIC" + std::string(chip) +
+                               " cannot drive high: it is an open-drain output, which only pulls the pin low. "
+                               "Simulation and compilation may not behave as expected. Connect the pin elsewhere "
+                               "with Component Connections...");
+
+        Stepper run(d);
+        int steps = 0;
+        while (run.engine->EngineStep() && ++steps < 1000) {
+        }
+        ASSERT_FALSE(watcher->written.empty());
+        EXPECT_EQ(watcher->written.back(), (std::vector<std::int32_t>{-1, -1, -1, -1, 0})) << "RA0-RA3 lit, RA4 dark";
+
+        const std::optional<std::string> text = d.doc->generate_c_text();
+        ASSERT_TRUE(text.has_value()) << d.requests.messages.front();
+        zek_test::RunOptions options;
+        options.stop = "_mainendloop";
+        options.loads = {"porta0", "porta1", "porta2", "porta3", "porta4"};
+        const zek_test::RunResult chip_run = zek_test::compile_and_run("PIC" + std::string(chip), *text, {},
+                                                                       {zek_test::Var("PORTA")}, options);
+        ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
+        EXPECT_EQ(chip_run["PORTA"] & 0x1F, 0x0Fu) << "the pins under their loads on the chip";
     }
 }
 

@@ -80,6 +80,41 @@ TEST_F(ChipDrawing, PinsTheConfigurationTakesShowAsTheChipHasThem) {
     }
 }
 
+// RA4 is an open-drain output on every chip: given a 1 it lets the pin
+// float, which shows no level; given a 0 it is low, and a component driving
+// it high shows high.
+TEST_F(ChipDrawing, TheOpenDrainRa4ShowsNoLevelForAOneItDoesNotDrive) {
+    for (const char* chip : {"16F84", "16F628", "16F877"}) {
+        SCOPED_TRACE(chip);
+        auto device = CreateDevice(ZEK_BIN_DIR, chip);
+        ASSERT_NE(device, nullptr);
+        int ra0 = -1;
+        int ra4 = -1;
+        for (int pin = 0; pin < device->get_pin_count(); ++pin) {
+            if (device->get_pin_port(pin) == 0x0000) ra0 = pin;
+            if (device->get_pin_port(pin) == 0x0004) ra4 = pin;
+        }
+        ASSERT_GE(ra0, 0);
+        ASSERT_GE(ra4, 0);
+        device->set_simulated_clock(4000000);
+        device->SimulationStarted();
+        KVPort ports(device->GetPortCount());
+        ports.SetPort(0, 0x1F);
+        device->CopyPortsFrom(ports);
+        QImage image = draw(*device);
+        EXPECT_EQ(stub_colour(image, *device, ra4), QColor(Qt::white)) << "floating";
+        EXPECT_EQ(stub_colour(image, *device, ra0), QColor(255, 0, 0)) << "RA0 driven high";
+        ports.SetDriven(0, 4);
+        device->CopyPortsFrom(ports);
+        image = draw(*device);
+        EXPECT_EQ(stub_colour(image, *device, ra4), QColor(255, 0, 0)) << "driven high by a component";
+        device->CopyPortsFrom(KVPort(device->GetPortCount()));
+        image = draw(*device);
+        EXPECT_EQ(stub_colour(image, *device, ra4), QColor(0, 0, 255)) << "low";
+        device->SimulationStopped();
+    }
+}
+
 TEST_F(ChipDrawing, AnAnalogueInputInUseIsGreen) {
     auto device = CreateDevice(ZEK_BIN_DIR, "16F877");
     ASSERT_NE(device, nullptr);

@@ -2,21 +2,27 @@
 // own (Xvfb) under a window manager (openbox) that draws a frame with a title
 // bar around each, every component on every chip the program offers stands
 // with its whole frame on the screen, clear of the chip's window and of each
-// other, and off the main window's menu bar and toolbars. The frames are the
+// other, and off the main window's menu bar, toolbars and the flowchart's
+// vertical scroll bar. The frames are the
 // ones the window manager drew, as the display tells them.
 //
 // The program starts the display and the window manager before the toolkit
 // connects, and ends them when its tests are done.
 #include "../app_test_support.h"
 
+#include "tessarin/app/child_frame.h"
 #include "tessarin/app/command_ids.h"
+#include "tessarin/app/flowchart_view.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/simui/component_window.h"
 
 #include "platform/process.h"
 
+#include <QAbstractScrollArea>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 
@@ -224,6 +230,21 @@ protected:
         if (frame().menuBar()->isVisible()) bars.push_back({"the menu bar", frame().menuBar()});
         for (const QToolBar* bar : frame().findChildren<QToolBar*>())
             if (bar->isVisible()) bars.push_back({"the toolbar " + bar->windowTitle().toStdString(), bar});
+        // The flowchart's vertical scroll bar, where it stands when the
+        // flowchart is taller than its window.
+        QRect scroll_bar;
+        if (const tessarin::CChildFrame* child = frame().active_child(); child != nullptr && child->get_view()) {
+            if (const auto* view = qobject_cast<const QAbstractScrollArea*>(child->get_view()->widget())) {
+                const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+                const QRect inner = view->contentsRect();
+                scroll_bar = view->verticalScrollBar()->isVisible()
+                                 ? QRect(view->verticalScrollBar()->mapToGlobal(QPoint(0, 0)),
+                                         view->verticalScrollBar()->size())
+                                 : QRect(view->mapToGlobal(QPoint(inner.right() + 1 - extent, inner.top())),
+                                         QSize(extent, inner.height()));
+            }
+        }
+        if (scroll_bar.isEmpty()) found.push_back("no flowchart window with a vertical scroll bar");
         for (std::size_t i = 0; i < windows.size(); ++i) {
             const QRect outer = frame_of(*windows[i].window);
             const QRect inner = windows[i].window->geometry();
@@ -233,6 +254,8 @@ protected:
                 const QRect place(bar.window->mapToGlobal(QPoint(0, 0)), bar.window->size());
                 if (outer.intersects(place)) found.push_back(who + ", covers " + bar.name + " " + text_of(place));
             }
+            if (outer.intersects(scroll_bar))
+                found.push_back(who + ", covers the flowchart's vertical scroll bar " + text_of(scroll_bar));
             for (std::size_t j = i + 1; j < windows.size(); ++j) {
                 const QRect other = frame_of(*windows[j].window);
                 const QRect common = outer.intersected(other);
