@@ -120,35 +120,31 @@ bool is_single_instruction(const CAsmLineList* lines) {
 
 // A scratch body for the then-branch of an `if`: lookups go through the
 // enclosing block; declarations are handed to it afterwards.
-class CScratchBody : public CFunctionBody {
+class CScratchBody : public CNestedBody {
 public:
-    explicit CScratchBody(CFunctionBody* enclosing)
-        : CFunctionBody(new CNamedList(enclosing->scope_name()), enclosing, enclosing->function(), false),
-          m_enclosing(enclosing) {
-        copy_labels(enclosing->break_labels(), break_labels());
-        copy_labels(enclosing->continue_labels(), continue_labels());
-    }
+    explicit CScratchBody(CFunctionBody* enclosing) : CNestedBody(enclosing) {}
     // The variables declared in the branch join the enclosing block's table,
     // which initialises them like its own.
     void hand_over_variables() {
-        if (m_enclosing->table() && table()) m_enclosing->table()->merge_variables(table());
+        if (enclosing()->table() && table()) enclosing()->table()->merge_variables(table());
     }
-
-private:
-    CFunctionBody* m_enclosing;
 };
 
 // The statements of a braced list up to its '}', which is consumed; the
 // cursor starts on the '{'. `break` and `continue` jump to the labels given,
 // or, when they are null, to those on the block's stacks. 1, or 0 after a
 // fault.
-int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
+int compile_braced_list(CFunctionBody* enclosing, CListNode** cursor, const CCompileOptions* options,
                         const char* continue_label, const char* break_label) {
     const int open_line = token_line(*cursor, 0);
-    if (!advance_token(block, cursor)) {
+    if (!advance_token(enclosing, cursor)) {
         report_error(open_line, "Unexpected end of file");
         return 0;
     }
+    // The list is a block of its own: the variables it declares are set at
+    // its start, each time the loop or branch enters it.
+    CNestedBody nested(enclosing);
+    CFunctionBody* block = &nested;
     int failed = 0;
     bool end_reported = false;
     while (*cursor && token_kind(*cursor) != TK_RBRACE) {
@@ -174,11 +170,13 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
         }
         if (!recover_in_list(block, cursor, &failed)) break;
     }
+    nested.lay_out(options, open_line);
+    nested.end();
     if (!*cursor) {
         if (!end_reported) report_error(open_line, "Unexpected end of file");
         return 0;
     }
-    advance_token(block, cursor);  // the '}'
+    advance_token(enclosing, cursor);  // the '}'
     return failed ? 0 : 1;
 }
 
