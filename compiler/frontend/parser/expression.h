@@ -149,7 +149,8 @@ public:
                                       std::int32_t prefix);
 
     // Appends the records of the tree to the operation list, children first;
-    // operators of two constants fold into one constant record.
+    // an operator whose operands are numbers, at any depth, folds into one
+    // constant record (a division by 0 refused).
     void build_op_list(CExprNode* root);
     // Reduces the operation list, leftmost operator first, through the
     // target's generators, then brings the result to the expression's width.
