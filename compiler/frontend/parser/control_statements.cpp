@@ -428,7 +428,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
             --depth;
         } else if (t->m_kind == TK_COMMA || t->m_kind == TK_SEMICOLON || t->m_kind == TK_LBRACE ||
                    t->m_kind == TK_RBRACE) {
-            report_error(t->m_line, "Unexpected token");
+            report_error(t->m_line, expression_end_refusal("Unexpected token", *cursor));
             return 0;
         }
         // Echoed source lines of the step are copied when it is compiled.

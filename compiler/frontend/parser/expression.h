@@ -105,6 +105,8 @@ public:
     // parsed (errors of the generation step are reported but still give 1),
     // 0 when it did not (reported).
     int compile(CListNode** cursor, const CCompileOptions* options);
+    // Whether the last compile() reported its own fault.
+    bool reported_fault() const { return m_error != 0; }
 
     // The number of '*' read in front of a condition; cleared by compile.
     void set_deref_count(std::uint16_t count) { m_deref_count = count; }

@@ -283,9 +283,12 @@ TEST_F(Expressions, BadExpressionsGetOneReportEach) {
         {"buf[1 = 2;", L + "Unexpected type"},
         {"buf[1;", L + "']' expected"},
         {"buf[1] 2;", L + "Unexpected type"},
-        {"c = t[1][0];", L + "Unexpected type"},
+        {"c = t[1][0];", L + "Unexpected type: an array has one index; write one array of all its elements and "
+                             "index it once (char m[4]; m[2 * i + j])"},
+        {"c = x @ 4;", L + "Unexpected type: '@' stands only in a declaration, where it places a variable or a "
+                           "function at an address (char x @ 0x20;)"},
         {"c = x();", L + "Unexpected type"},
-        {"c = f(1, 2);", L + "')' expected"},
+        {"c = f(1, 2);", L + "Error in function call, ')' expected. (f( char ))"},
         {"c = f();", L + "General error: an operand is missing before ')'"},
         {"c = h();", L + "Return type of function h is void"},
         {"c = none(1);", L + "Error in function call, ')' expected. (none( void ))"},
