@@ -382,11 +382,17 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
     } else {
         // The condition is compiled as a statement, which no parenthesis
         // (nor a call) may begin or stand in.
-        for (CListNode* t = *cursor; t && token_kind(t) != TK_SEMICOLON; t = peek_next_token(t))
+        // A '{' or '}' before the ';': the head misses its ';' and ')'.
+        for (CListNode* t = *cursor; t && token_kind(t) != TK_SEMICOLON; t = peek_next_token(t)) {
+            if (token_kind(t) == TK_LBRACE || token_kind(t) == TK_RBRACE) {
+                report_error(token_line(t, line), expression_end_refusal("Unexpected token", t));
+                return 0;
+            }
             if (token_kind(t) == TK_LPAREN) {
                 report_error(token_line(t, line), for_condition_refusal());
                 return 0;
             }
+        }
         // Only an expression statement leaves a value to test.
         const std::uint32_t k = token_kind(*cursor);
         if (k != TK_IDENT && k != TK_TILDE && k != TK_NOT && k != TK_INC && k != TK_DEC && k != TK_STAR &&

@@ -253,9 +253,7 @@ const char* expression_end_refusal(const char* text, const CListNode* at, const 
     case TK_LBRACKET:
         return with(text, "an array has one index; write one array of all its elements and index it once "
                           "(char m[4]; m[2 * i + j])");
-    case TK_AT:
-        return with(text, "'@' stands only in a declaration, where it places a variable or a function at an "
-                          "address (char x @ 0x20;)");
+    case TK_AT: return at_sign_refusal(text);
     case TK_INC:
     case TK_DEC:
         return with(text, "a postfix '++' or '--' stands only after a variable; for an array element write ++a[i];");
@@ -299,6 +297,11 @@ const char* undefined_identifier_refusal(const char* name) {
     const char* text = message_ring().format_str("Undefined identifier '%s'", name);
     const std::string hint = identifier_hint(name);
     return hint.empty() ? text : with(text, hint);
+}
+
+const char* at_sign_refusal(const char* text) {
+    return with(text, "'@' stands only in a declaration, where it places a variable or a function at an address "
+                      "(char x @ 0x20;)");
 }
 
 const char* missing_word_refusal(const char* name) {

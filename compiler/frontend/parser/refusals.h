@@ -39,6 +39,9 @@ const char* missing_semicolon_refusal(const char* text);
 // that is not predefined (char PORTD @ 0x08;).
 const char* undefined_identifier_refusal(const char* name);
 
+// The message text with where '@' may stand, for an '@' found elsewhere.
+const char* at_sign_refusal(const char* text);
+
 // "Undefined identifier 'name'" with what the name is, for a word of C the
 // language does not have (struct, enum, float, ...) that begins a global
 // declaration; null for any other name.

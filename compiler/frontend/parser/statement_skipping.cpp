@@ -5,6 +5,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/support/diagnostics.h"
@@ -106,8 +107,9 @@ int refuse_statement(CFunctionBody* block, CListNode** cursor, std::uint32_t ter
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
     const int line = t->m_line;
-    report_error(line, message_ring().format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
-                                                 written_token(*t).c_str()));
+    const char* text = message_ring().format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
+                                                 written_token(*t).c_str());
+    report_error(line, t->m_kind == TK_AT ? at_sign_refusal(text) : text);
     if (terminator == TK_SEMICOLON) return skip_failed_statement(block, cursor, line);
     // The step of a `for`, which its compiler passes over as a whole.
     advance_token(block, cursor);

@@ -173,6 +173,16 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
          {"line   11: Error in function call, ')' expected. (g( char ))"}},
         {"PIC16F84", in_main("for (a = 0; a < 3; a++ { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
         {"PIC16F84", in_main("while (a < 3 { a++; }"), {L7 + "Unexpected type: ')' is missing before '{'"}},
+        {"PIC16F84", in_main("for (a = 0; a < 3 { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
+        {"PIC16F84", in_main("@ a = 1;"),
+         {L7 + "Unexpected '@': '@' stands only in a declaration, where it places a variable or a function at an "
+               "address (char x @ 0x20;)"}},
+        {"PIC16F84", in_main("buf[1][2] = 3;"),
+         {L7 + "'=' expected: an array has one index; write one array of all its elements and index it once (char "
+               "m[4]; m[2 * i + j])"}},
+        {"PIC16F84", in_main("r = buf[1][2];"),
+         {L7 + "Unexpected type: an array has one index; write one array of all its elements and index it once "
+               "(char m[4]; m[2 * i + j])"}},
         {"PIC16F84", "void f(void)\n{\n    return 3;\n}\n" + in_main("f();"),
          {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a "
           "result type (char or int)"}},
