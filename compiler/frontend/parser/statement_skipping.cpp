@@ -15,7 +15,8 @@ namespace {
 // How a token that cannot begin a statement is written in its report.
 std::string written_token(const CToken& t) {
     switch (t.m_kind) {
-    case TK_NUMBER: return std::to_string(t.m_value);
+    // A number past 16 bits keeps its text as written.
+    case TK_NUMBER: return t.m_text.length() != 0 ? std::string(t.m_text.c_str()) : std::to_string(t.m_value);
     case TK_STRING: return std::string("\"") + t.m_text.c_str() + "\"";
     case TK_COMMA: return ",";
     case TK_ASSIGN: return "=";

@@ -174,6 +174,8 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
         {"PIC16F84", in_main("for (a = 0; a < 3; a++ { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
         {"PIC16F84", in_main("while (a < 3 { a++; }"), {L7 + "Unexpected type: ')' is missing before '{'"}},
         {"PIC16F84", in_main("for (a = 0; a < 3 { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
+        // A number past 16 bits is named as written.
+        {"PIC16F84", in_main("99999;"), {L7 + "Unexpected '99999'"}},
         {"PIC16F84", in_main("@ a = 1;"),
          {L7 + "Unexpected '@': '@' stands only in a declaration, where it places a variable or a function at an "
                "address (char x @ 0x20;)"}},
