@@ -387,8 +387,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
         return e;
     }
     ExprP e = gen_bin(s, wide, depth, calls, strict);
-    if ((e->l->kind == Expr::Bin || e->r->kind == Expr::Bin) && holds_numbers_only(e->l) &&
-        holds_numbers_only(e->r)) {
+    if ((e->l->kind == Expr::Bin || e->r->kind == Expr::Bin) && holds_numbers_only(e->l) && holds_numbers_only(e->r)) {
         const NumberValues v = number_values(e);
         if (v.by_zero || v.tree != v.folded) m_folds_numbers = true;
     }

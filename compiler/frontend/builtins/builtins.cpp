@@ -116,10 +116,10 @@ int not_implemented(CBuiltinCall& call) {
 int check_bit_number(CBuiltinCall& call, std::uint16_t value, const char* written, const char* what) {
     if (value <= 7) return 1;
     const std::string number = written && *written ? written : std::to_string(value);
-    return call.fail(message_ring().put_text((std::string(what) + " number " + number + " out of range: " +
-                                              call.name() + " takes a" + (what[0] == 'P' ? " pin" : " bit") +
-                                              " from 0 to 7")
-                                                 .c_str()));
+    return call.fail(
+        message_ring().put_text((std::string(what) + " number " + number + " out of range: " + call.name() +
+                                 " takes a" + (what[0] == 'P' ? " pin" : " bit") + " from 0 to 7")
+                                    .c_str()));
 }
 
 

@@ -140,8 +140,7 @@ bool is_unary(const CExprNode* node) {
 }
 
 bool divides(const CExprNode* node) {
-    return node->m_kind == static_cast<std::int32_t>(TK_SLASH) ||
-           node->m_kind == static_cast<std::int32_t>(TK_PERCENT);
+    return node->m_kind == static_cast<std::int32_t>(TK_SLASH) || node->m_kind == static_cast<std::int32_t>(TK_PERCENT);
 }
 
 // The value of an operator between two numbers (b is 0 for `~` and `!`), in

@@ -149,7 +149,7 @@ const char* malformed_number_refusal(std::string_view written) {
         if (w.size() == 2)
             return with(text, "0x is not a number: a hexadecimal number has at least one digit after the 0x (0x1F)");
         return with(text, w + " is not a number: a hexadecimal number has the digits 0 to 9 and a to f (or A to F) "
-                                "after the 0x (0x1F)");
+                              "after the 0x (0x1F)");
     }
     if (digits == 1 && w[0] == '0' && rest.size() > 1 && rest[0] == 'X')
         return with(text, w + " is the number 0 and then the name " + rest +
@@ -169,9 +169,11 @@ const char* malformed_number_refusal(std::string_view written) {
         // A leading 0 and a digit past 7: the octal digits, then a number.
         std::size_t o = 1;
         while (o < w.size() && octal(w[o])) ++o;
-        return with(text, "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
-                          "to 7: " + w + " is " + w.substr(0, o) + " and then " + w.substr(o) +
-                              "); write one number, without a leading 0");
+        return with(text,
+                    "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
+                    "to 7: " +
+                        w + " is " + w.substr(0, o) + " and then " + w.substr(o) +
+                        "); write one number, without a leading 0");
     }
     return with(text, w + " is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary "
                           "(101b), and a name begins with a letter or '_'; write the number alone");
@@ -251,8 +253,9 @@ const char* expression_end_refusal(const char* text, const CListNode* at, const 
     case TK_LBRACE: return with(text, "')' is missing before '{'");
     case TK_RBRACE: return with(text, "')' is missing before '}'");
     case TK_LBRACKET:
-        return with(text, "an array has one index; write one array of all its elements and index it once "
-                          "(char m[4]; m[2 * i + j])");
+        return with(text,
+                    "an array has one index; write one array of all its elements and index it once "
+                    "(char m[4]; m[2 * i + j])");
     case TK_AT: return at_sign_refusal(text);
     case TK_INC:
     case TK_DEC:
@@ -300,8 +303,9 @@ const char* undefined_identifier_refusal(const char* name) {
 }
 
 const char* at_sign_refusal(const char* text) {
-    return with(text, "'@' stands only in a declaration, where it places a variable or a function at an address "
-                      "(char x @ 0x20;)");
+    return with(text,
+                "'@' stands only in a declaration, where it places a variable or a function at an address "
+                "(char x @ 0x20;)");
 }
 
 const char* missing_word_refusal(const char* name) {

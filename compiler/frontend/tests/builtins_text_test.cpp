@@ -206,14 +206,12 @@ TEST_F(Builtins, APinOrBitNumberPastSevenIsRefusedAtItsLine) {
     const std::vector<Case> cases = {
         {"output_high_port_b(9);", L + "Pin number 9 out of range: output_high_port_b takes a pin from 0 to 7"},
         {"output_low_port_a(8);", L + "Pin number 8 out of range: output_low_port_a takes a pin from 0 to 7"},
-        {"x = input_pin_port_b(99999);",
-         L + "Pin number 99999 out of range: input_pin_port_b takes a pin from 0 to 7"},
+        {"x = input_pin_port_b(99999);", L + "Pin number 99999 out of range: input_pin_port_b takes a pin from 0 to 7"},
         {"x = input_pin_port_a(0x10);", L + "Pin number 16 out of range: input_pin_port_a takes a pin from 0 to 7"},
         {"set_bit(x, 9);", L + "Bit number 9 out of range: set_bit takes a bit from 0 to 7"},
         {"clear_bit(flags, 255);", L + "Bit number 255 out of range: clear_bit takes a bit from 0 to 7"},
         {"enable_interrupt(8);", L + "Bit number 8 out of range: enable_interrupt takes a bit from 0 to 7"},
-        {"disable_interrupt(70000);",
-         L + "Bit number 70000 out of range: disable_interrupt takes a bit from 0 to 7"},
+        {"disable_interrupt(70000);", L + "Bit number 70000 out of range: disable_interrupt takes a bit from 0 to 7"},
     };
     for (const char* chip : {"PIC16F877", "PIC16C57", "SX28AC"}) {
         use_chip(chip);

@@ -226,8 +226,8 @@ TEST_F(Expressions, ADivisionOfNumbersByZeroIsRefusedAtAnyDepth) {
     statement_lines(DECLARATIONS,
                     " w = a + 100 / (3 - 3);\n c = x + 7 % (1 - 1);\n c = (5 - 1) / 0;\n"
                     " w = (2 * (4 / (2 - 2))) + 1;");
-    EXPECT_EQ(reports(), (Reports{"line   21: Divide by Zero", "line   22: Divide by Zero",
-                                  "line   23: Divide by Zero", "line   24: Divide by Zero"}));
+    EXPECT_EQ(reports(), (Reports{"line   21: Divide by Zero", "line   22: Divide by Zero", "line   23: Divide by Zero",
+                                  "line   24: Divide by Zero"}));
 }
 
 TEST_F(Expressions, BadExpressionsGetOneReportEach) {

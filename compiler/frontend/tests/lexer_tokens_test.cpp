@@ -57,31 +57,41 @@ TEST_F(LexerTest, AMalformedNumberIsRefusedByItsWrittenText) {
         Strings tokens;
         std::string report;
     } cases[] = {
-        {"19b", {"NUMBER 3"}, T + "19b is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)"},
+        {"19b",
+         {"NUMBER 3"},
+         T + "19b is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)"},
         {"2b", {"NUMBER 1"}, T + "2b is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)"},
         {"0x", {"NUMBER 0"}, T + "0x is not a number: a hexadecimal number has at least one digit after the 0x (0x1F)"},
         {"''", {"NUMBER 0"}, T + "'' holds no character; a character constant is one character between quotes ('A')"},
-        {"0xG1", {"NUMBER 0"},
+        {"0xG1",
+         {"NUMBER 0"},
          T + "0xG1 is not a number: a hexadecimal number has the digits 0 to 9 and a to f (or A to F) after the 0x "
              "(0x1F)"},
-        {"1_000", {"NUMBER 1"},
+        {"1_000",
+         {"NUMBER 1"},
          T + "1_000 is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary (101b), "
              "and a name begins with a letter or '_'; write the number alone"},
-        {"08", {"NUMBER 0"},
+        {"08",
+         {"NUMBER 0"},
          T + "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 to 7: 08 is 0 "
              "and then 8); write one number, without a leading 0"},
-        {"0179", {"NUMBER 15"},
+        {"0179",
+         {"NUMBER 15"},
          T + "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 to 7: 0179 is "
              "017 and then 9); write one number, without a leading 0"},
-        {"100000UL", {"NUMBER 34464"},
+        {"100000UL",
+         {"NUMBER 34464"},
          T + "a number takes no suffix ('UL' after the number 100000 is a name of its own; and 100000 is out of "
              "range: the numbers go from 0 to 65535); write the number alone"},
-        {"10u", {"NUMBER 10"},
+        {"10u",
+         {"NUMBER 10"},
          T + "a number takes no suffix ('u' after the number 10 is a name of its own); write the number alone"},
-        {"0X1F", {"NUMBER 0"},
+        {"0X1F",
+         {"NUMBER 0"},
          T + "0X1F is the number 0 and then the name X1F: a hexadecimal number begins with 0x, the x in lower case "
              "(0x1F)"},
-        {"0b101", {"NUMBER 0"},
+        {"0b101",
+         {"NUMBER 0"},
          T + "0b101 is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary (101b), "
              "and a name begins with a letter or '_'; write the number alone"},
     };

@@ -136,9 +136,10 @@ INSTANTIATE_TEST_SUITE_P(Chips, Rs232Transmit,
 // ones; the PIC12C671's default is checked among the routines' ports.)
 TEST(Rs232TransmitOnGpio, TheEightPinPicsSendOnTheirOnePortByDefault) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string program = "char done;\nvoid main(void)\n{\n    asm {\n\tmovlw 0\n\ttris GPIO\n    }\n"
-                                "    GPIO = 0xFF;\n    putchar('U');\n    putchar(0xA3);\n    done = 1;\n" +
-                                std::string(kStop) + "}\n";
+    const std::string program =
+        "char done;\nvoid main(void)\n{\n    asm {\n\tmovlw 0\n\ttris GPIO\n    }\n"
+        "    GPIO = 0xFF;\n    putchar('U');\n    putchar(0xA3);\n    done = 1;\n" +
+        std::string(kStop) + "}\n";
     for (const char* chip : {"PIC12C508", "PIC12C509"}) {
         SCOPED_TRACE(chip);
         zek_test::RunOptions options;

@@ -686,8 +686,9 @@ TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
         // A clock that is no number is refused at its pragma's line first.
         Lines expected{c.error};
         if (std::string(c.error).find("Invalid clock value") != std::string::npos)
-            expected.insert(expected.begin(), "line    1: Invalid #pragma CLOCK_FREQ value '4000000Hz': the clock is a "
-                                              "whole number of Hz, in decimal (#pragma CLOCK_FREQ 20000000)");
+            expected.insert(expected.begin(),
+                            "line    1: Invalid #pragma CLOCK_FREQ value '4000000Hz': the clock is a "
+                            "whole number of Hz, in decimal (#pragma CLOCK_FREQ 20000000)");
         EXPECT_EQ(reports(), expected);
         // A loop routine that could not be made is not left behind.
         if (std::string(c.error).find("current parameters") != std::string::npos) {

@@ -202,9 +202,11 @@ TEST_F(Definitions, ReturnStatements) {
     };
     const std::vector<Case> cases = {
         {"int f(void)\n{\n return;\n}\n", {"line    3: The function 'f' must return a value"}},
-        {"void f(void)\n{\n return 1;\n}\n", {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
+        {"void f(void)\n{\n return 1;\n}\n",
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
         {"char f(void)\n{\n return 1 + 2;\n asm nop\n}\n", {}},
-        {"void f(void)\n{\n return 1\n}\n", {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
+        {"void f(void)\n{\n return 1\n}\n",
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
