@@ -15,6 +15,10 @@ bool is_eight_pin_pic(const CDeviceInfo* device) { return device->family == FAMI
 
 const char* chip_ports(const CDeviceInfo* device) { return device ? device->ports : ""; }
 
+const char* chip_gpio_port_name(const CDeviceInfo* device) {
+    return device && is_eight_pin_pic(device) ? "GPIO" : nullptr;
+}
+
 int chip_has_port(const CDeviceInfo* device, char port) {
     if (port >= 'a' && port <= 'z') port = static_cast<char>(port - 'a' + 'A');
     if (port < 'A' || port > 'C') return 0;

@@ -9,6 +9,10 @@ struct CDeviceInfo;
 // GPIO, and for null.
 const char* chip_ports(const CDeviceInfo* device);
 
+// "GPIO" for an 8-pin PIC, whose one port takes the place of port A;
+// null for any other chip.
+const char* chip_gpio_port_name(const CDeviceInfo* device);
+
 // 1 when the chip has the port (a letter 'a' to 'c' or 'A' to 'C'), else 0.
 int chip_has_port(const CDeviceInfo* device, char port);
 

@@ -119,6 +119,7 @@ Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed) {
     for (std::uint64_t attempt = 0;; ++attempt) {
         const std::uint64_t s = seed + (attempt << 32);
         const Tree tree = generate_tree(chip, shape, s);
+        if (tree.folds_numbers) continue;
         std::vector<std::vector<unsigned>> values;
         try {
             values = interpret(tree);

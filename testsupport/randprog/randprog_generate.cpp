@@ -12,6 +12,54 @@ namespace zek_randprog {
 
 namespace {
 
+// Whether the expression holds numbers and operators only.
+bool holds_numbers_only(const ExprP& e) {
+    return e->kind == Expr::Num || (e->kind == Expr::Bin && holds_numbers_only(e->l) && holds_numbers_only(e->r));
+}
+
+// An expression of numbers alone, worked out at the widths of its nodes as
+// the interpreter does (tree) and as the compiler folds it, in 16 bits at
+// any depth (folded); a division by 0 in it makes them differ.
+struct NumberValues {
+    unsigned tree = 0, folded = 0;
+    bool by_zero = false;
+};
+NumberValues number_values(const ExprP& e) {
+    if (e->kind == Expr::Num) return {e->num, e->num, false};
+    const NumberValues a = number_values(e->l), b = number_values(e->r);
+    NumberValues v{0, 0, a.by_zero || b.by_zero};
+    const std::string& op = e->op;
+    auto apply = [&op, &v](unsigned x, unsigned y) -> unsigned {
+        if (op == "+") return x + y;
+        if (op == "-") return x - y;
+        if (op == "*") return x * y;
+        if (op == "/" || op == "%") {
+            if (y == 0) {
+                v.by_zero = true;
+                return 0;
+            }
+            return op == "/" ? x / y : x % y;
+        }
+        if (op == "&") return x & y;
+        if (op == "|") return x | y;
+        if (op == "^") return x ^ y;
+        return 0;
+    };
+    const bool shift = op == "<<" || op == ">>";
+    const bool wide = op == "+" || op == "*" || e->wide;
+    if (shift) {
+        v.tree = op == "<<" ? a.tree << b.tree : a.tree >> b.tree;
+        const unsigned width = a.folded < 256 ? 8 : 16;
+        v.folded = b.folded >= width ? 0 : (op == "<<" ? a.folded << b.folded : a.folded >> b.folded);
+    } else {
+        v.tree = apply(a.tree, b.tree);
+        v.folded = apply(a.folded, b.folded);
+    }
+    v.tree &= wide ? 0xFFFFu : 0xFFu;
+    v.folded &= 0xFFFFu;
+    return v;
+}
+
 class Generator {
 public:
     Generator(const Chip& chip, const Shape& shape, std::uint64_t seed)
@@ -133,6 +181,7 @@ private:
     std::vector<int> m_main_counters, m_handler_counters;
     unsigned m_interrupts = 0;
     std::vector<std::uint8_t> m_levels;
+    bool m_folds_numbers = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -338,6 +387,10 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
         return e;
     }
     ExprP e = gen_bin(s, wide, depth, calls, strict);
+    if ((e->l->kind == Expr::Bin || e->r->kind == Expr::Bin) && holds_numbers_only(e->l) && holds_numbers_only(e->r)) {
+        const NumberValues v = number_values(e);
+        if (v.by_zero || v.tree != v.folded) m_folds_numbers = true;
+    }
     // Two numbers would be folded, and a shift has no form for a number on
     // its left: a variable takes the number's place.
     if (e->l->kind == Expr::Num && (e->r->kind == Expr::Num || e->op == "<<" || e->op == ">>")) {
@@ -1021,6 +1074,7 @@ Tree Generator::make() {
     tree.handler = std::move(m_handler);
     tree.handler_count = m_handler_count;
     tree.interrupts = m_interrupts;
+    tree.folds_numbers = m_folds_numbers;
     tree.levels = std::move(m_levels);
     return tree;
 }

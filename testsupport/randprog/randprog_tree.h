@@ -110,6 +110,11 @@ struct Tree {
     int handler_count = -1;            // the handler's count of its runs (hcount)
     unsigned interrupts = 0;           // how many times the handler does its work
     std::vector<std::uint8_t> levels;  // port B's level at each interrupt
+    // An operator between operands of numbers alone, one of them worked out
+    // from numbers, whose value the compiler folds in 16 bits to another
+    // number than the widths of the tree give (or a division by 0): such a
+    // program is drawn again.
+    bool folds_numbers = false;
 };
 
 // The generator: the program of the shape for the chip from the seed.

@@ -43,7 +43,8 @@ TEST_F(CompilerDriver, SourceFaultsAreReportedWithTheirLines) {
     zek_test::write_file("prog.c", "void main(void)\n{\n return 1;\n}\nvoid f(char)\n{\n}\n");
     EXPECT_EQ(run("-PPIC16F84 prog.c"), 1);
     EXPECT_EQ(zek_test::read_file("prog.err"),
-              "\r\nprog.c\r\nline    3: ';' expected\r\nline    6: Parameter name was not given");
+              "\r\nprog.c\r\nline    3: The function 'main' is void and returns no value: write return; alone, or "
+              "give the function a result type (char or int)\r\nline    6: Parameter name was not given");
 }
 
 TEST_F(CompilerDriver, PredefinedAndCommandLineMacrosReachEverySource) {

@@ -109,6 +109,20 @@ int not_implemented(CBuiltinCall& call) {
 
 // ------------------------------------------------------------ the built-ins
 
+// A pin or bit written as a number (or a constant) is one of 0 to 7: an
+// instruction keeps only the low three bits of a larger one and would reach
+// another pin or bit. 1, or 0 after the refusal at the call's line, which
+// names the number as written.
+int check_bit_number(CBuiltinCall& call, std::uint16_t value, const char* written, const char* what) {
+    if (value <= 7) return 1;
+    const std::string number = written && *written ? written : std::to_string(value);
+    return call.fail(
+        message_ring().put_text((std::string(what) + " number " + number + " out of range: " + call.name() +
+                                 " takes a" + (what[0] == 'P' ? " pin" : " bit") + " from 0 to 7")
+                                    .c_str()));
+}
+
+
 // Whether the assembler will know a name written as a bit operand: a name of
 // the chip's include file, a name of an include file of the user's own
 // (which cannot be read here), or a word of the program's asm text (perhaps
@@ -134,7 +148,9 @@ int bit_name_text(CBuiltinCall& call, const char* name, std::string& bit) {
     }
     const CVariable* v = call.block()->find_symbol(name, 0);
     if (v && v->const_value() >= 0) {
-        bit = call.number_text(static_cast<std::uint16_t>(v->const_value()));
+        const auto value = static_cast<std::uint16_t>(v->const_value());
+        if (!check_bit_number(call, value, nullptr, "Bit")) return 0;
+        bit = call.number_text(value);
         return 1;
     }
     return call.fail(message_ring().format_str(
@@ -154,9 +170,10 @@ int compile_interrupt_switch(CBuiltinCall& call, bool enable) {
     const char* name = call.kind() == TK_IDENT ? t->m_text.c_str() : nullptr;
     if (name)
         bit = name;
-    else if (call.kind() == TK_NUMBER)
+    else if (call.kind() == TK_NUMBER) {
+        if (!check_bit_number(call, t->m_value, t->m_text.c_str(), "Bit")) return 0;
         bit = call.number_text(t->m_value);
-    else
+    } else
         return call.fail("Unexpected token");
     if (!call.close()) return 0;
     const char* control = call.builtins().interrupt_control_register();
@@ -218,7 +235,9 @@ int compile_output_pin(CBuiltinCall& call, char port, bool high) {
     const char* reg = call.builtins().port_register_name(port);
     if (!call.open()) return 0;
     if (call.kind() == TK_NUMBER) {
-        const std::uint16_t pin = token_of(*call.cursor())->m_value;
+        const CToken* number = token_of(*call.cursor());
+        const std::uint16_t pin = number->m_value;
+        if (!check_bit_number(call, pin, number->m_text.c_str(), "Pin")) return 0;
         if (!call.advance("Error in function definition")) return 0;
         // A number stands alone: it may not begin a longer expression.
         if (call.kind() != TK_RPAREN) return call.fail("Error in function call");
@@ -241,7 +260,9 @@ int compile_input_port(CBuiltinCall& call, char port) {
 int compile_input_pin(CBuiltinCall& call, char port) {
     if (!call.open()) return 0;
     if (call.kind() != TK_NUMBER) return call.fail("Number expected");
-    const std::uint16_t pin = token_of(*call.cursor())->m_value;
+    const CToken* number = token_of(*call.cursor());
+    const std::uint16_t pin = number->m_value;
+    if (!check_bit_number(call, pin, number->m_text.c_str(), "Pin")) return 0;
     if (!call.close()) return 0;
     call.append(call.builtins().emit_read_pin(port, pin));
     return 1;
@@ -274,9 +295,10 @@ int compile_bit_switch(CBuiltinCall& call, bool set) {
     t = token_of(*call.cursor());
     if (call.kind() == TK_IDENT) {
         if (!bit_name_text(call, t->m_text.c_str(), bit)) return 0;
-    } else if (call.kind() == TK_NUMBER)
+    } else if (call.kind() == TK_NUMBER) {
+        if (!check_bit_number(call, t->m_value, t->m_text.c_str(), "Bit")) return 0;
         bit = call.number_text(t->m_value);
-    else
+    } else
         return call.fail("Number expected");
     if (!call.close()) return 0;
     call.append(set ? call.emitters().emit_set_bit_named(reg.c_str(), bit.c_str())

@@ -8,6 +8,8 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/lines/target_calls.h"
 #include "compiler/codegen/target/target.h"
+#include "compiler/devices/catalogue.h"
+#include "compiler/devices/ports.h"
 #include "compiler/frontend/builtins/builtin_call.h"
 #include "compiler/frontend/builtins/builtins.h"
 #include "compiler/frontend/builtins/delay.h"
@@ -67,9 +69,11 @@ std::uint16_t read_pin_pragma(std::uint32_t code, const char* key, std::uint16_t
     return fallback;
 }
 
-// Without the pragma: port A as the target names it.
+// Without the pragma: port A as the target names it, or the one port of an
+// 8-pin PIC, GPIO.
 const char* read_port_pragma(std::uint32_t code) {
     if (const char* value = find_pragma(define_state().define_table, code)) return value;
+    if (const char* gpio = chip_gpio_port_name(&current_chip())) return gpio;
     CTargetBuiltins& builtins = *current_target();
     return builtins.port_register_name('a');
 }

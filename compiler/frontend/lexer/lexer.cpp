@@ -124,8 +124,9 @@ private:
         return single_has_value ? with_char_value(single, c) : simple(single);
     }
 
-    LexResult number(char c);
-    LexResult char_constant();
+    LexResult number(char c, const MacroChain& chain);
+    LexResult char_constant(const MacroChain& chain);
+    void refuse_number(std::string_view written, const MacroChain& chain);
     LexResult string_literal();
     LexResult word(std::uint32_t* previous_kind, MacroChain& chain, bool* restart);
     LexResult macro(const std::string& name, const char* value, std::uint32_t* previous_kind, MacroChain& chain,
@@ -177,8 +178,8 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
         }
 
         // Numbers and character constants.
-        if (is_digit(c)) return number(c);
-        if (c == '\'') return char_constant();
+        if (is_digit(c)) return number(c, chain);
+        if (c == '\'') return char_constant(chain);
 
         // Words: keywords, names, and macros to expand.
         if (is_letter(c)) {
@@ -253,12 +254,31 @@ LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
     }
 }
 
-LexResult Lexer::number(char c) {
+// A number written wrongly is refused at its line, the written text named,
+// and the compile goes on with the number read.
+void Lexer::refuse_number(std::string_view written, const MacroChain& chain) {
+    const char* text = malformed_number_refusal(written);
+    if (!text) return;
+    if (chain.depth > 0)
+        text = message_ring().put_text(
+            (std::string(text) + " (in the value of the macro " + chain.names[chain.depth - 1] + ")").c_str());
+    report_error(*m_line, text);
+}
+
+LexResult Lexer::number(char c, const MacroChain& chain) {
     const char* start = m_p - 1;
     std::uint16_t value = 0;
+    // A number past 16 bits wraps; its token keeps the text as written, so
+    // that a refusal can name it.
+    bool wrapped = false;
+    const auto push = [&](unsigned base, int digit) {
+        const std::uint32_t wide = std::uint32_t{value} * base + static_cast<std::uint32_t>(digit);
+        wrapped = wrapped || wide > 0xFFFFu;
+        value = static_cast<std::uint16_t>(wide);
+    };
     if (c != '0') {
         value = static_cast<std::uint16_t>(c - '0');
-        while (is_digit(*m_p)) value = static_cast<std::uint16_t>(value * 10 + (*m_p++ - '0'));
+        while (is_digit(*m_p)) push(10, *m_p++ - '0');
         if (*m_p == 'b' || *m_p == 'B') {
             ++m_p;
             // Binary after all: the first digit stands for 1, every later
@@ -280,11 +300,11 @@ LexResult Lexer::number(char c) {
                 d = h - 'A' + 10;
             else
                 break;
-            value = static_cast<std::uint16_t>(value * 16 + d);
+            push(16, d);
             ++m_p;
         }
     } else {
-        while (*m_p >= '0' && *m_p <= '7') value = static_cast<std::uint16_t>(value * 8 + (*m_p++ - '0'));
+        while (*m_p >= '0' && *m_p <= '7') push(8, *m_p++ - '0');
         if (*m_p == 'b' || *m_p == 'B') {
             ++m_p;
             value = 0;
@@ -292,12 +312,25 @@ LexResult Lexer::number(char c) {
                 value = static_cast<std::uint16_t>(value * 2 + (*q == '0' ? 0 : 1));
         }
     }
-    fill_empty(TK_NUMBER, value);
+    // The letters, digits and '_' that run on from the number belong to its
+    // written text: a number of the language ends where they do.
+    const char* end = m_p;
+    while (is_word_char(*end)) ++end;
+    if (end != m_p || !is_digit(m_p[-1]) || (*start == '0' && m_p - start > 1)) {
+        refuse_number(std::string_view(start, static_cast<std::size_t>(end - start)), chain);
+        m_p = end;
+    }
+    if (wrapped && *(end - 1) != 'b' && *(end - 1) != 'B')
+        fill_text(TK_NUMBER, std::string_view(start, static_cast<std::size_t>(m_p - start)));
+    else
+        fill_empty(TK_NUMBER, value);
+    m_slot->m_value = value;
     return LEX_TOKEN;
 }
 
-LexResult Lexer::char_constant() {
+LexResult Lexer::char_constant(const MacroChain& chain) {
     std::uint16_t value = 0;
+    if (*m_p == '\'') refuse_number("''", chain);
     for (;;) {
         char ch = *m_p;
         if (ch == '\0') break;
@@ -441,20 +474,6 @@ LexResult Lexer::macro(const std::string& name, const char* value, std::uint32_t
     {
         Lexer inner(m_slot, &cursor, m_line, m_echo);
         r = inner.run(previous_kind, chain);
-    }
-    // A number run on into a name or a number (10u, 0X1F, 09) would lose
-    // the rest of the word unseen: refused as the same text in code is, and
-    // the compile goes on with the number.
-    if (r == LEX_TOKEN && m_slot->m_kind == TK_NUMBER && is_word_char(*cursor)) {
-        // The rest of the word as it stands, no macro expanded.
-        const char* end = cursor;
-        while (is_word_char(*end)) ++end;
-        CToken rest;
-        rest.m_kind = char_class(*cursor) & CC_DIGIT ? TK_NUMBER : TK_IDENT;
-        rest.m_text.assign(std::string(cursor, end).c_str());
-        const char* text = number_run_on_refusal("Unexpected type", *m_slot, rest);
-        report_error(*m_line, message_ring().put_text(
-                                  (std::string(text) + " (in the value of the macro " + name + ")").c_str()));
     }
     --chain.depth;
     // A value of nothing but dropped words (unsigned, static) lets the text go

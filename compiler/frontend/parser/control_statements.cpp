@@ -120,35 +120,31 @@ bool is_single_instruction(const CAsmLineList* lines) {
 
 // A scratch body for the then-branch of an `if`: lookups go through the
 // enclosing block; declarations are handed to it afterwards.
-class CScratchBody : public CFunctionBody {
+class CScratchBody : public CNestedBody {
 public:
-    explicit CScratchBody(CFunctionBody* enclosing)
-        : CFunctionBody(new CNamedList(enclosing->scope_name()), enclosing, enclosing->function(), false),
-          m_enclosing(enclosing) {
-        copy_labels(enclosing->break_labels(), break_labels());
-        copy_labels(enclosing->continue_labels(), continue_labels());
-    }
+    explicit CScratchBody(CFunctionBody* enclosing) : CNestedBody(enclosing) {}
     // The variables declared in the branch join the enclosing block's table,
     // which initialises them like its own.
     void hand_over_variables() {
-        if (m_enclosing->table() && table()) m_enclosing->table()->merge_variables(table());
+        if (enclosing()->table() && table()) enclosing()->table()->merge_variables(table());
     }
-
-private:
-    CFunctionBody* m_enclosing;
 };
 
 // The statements of a braced list up to its '}', which is consumed; the
 // cursor starts on the '{'. `break` and `continue` jump to the labels given,
 // or, when they are null, to those on the block's stacks. 1, or 0 after a
 // fault.
-int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options,
+int compile_braced_list(CFunctionBody* enclosing, CListNode** cursor, const CCompileOptions* options,
                         const char* continue_label, const char* break_label) {
     const int open_line = token_line(*cursor, 0);
-    if (!advance_token(block, cursor)) {
+    if (!advance_token(enclosing, cursor)) {
         report_error(open_line, "Unexpected end of file");
         return 0;
     }
+    // The list is a block of its own: the variables it declares are set at
+    // its start, each time the loop or branch enters it.
+    CNestedBody nested(enclosing);
+    CFunctionBody* block = &nested;
     int failed = 0;
     bool end_reported = false;
     while (*cursor && token_kind(*cursor) != TK_RBRACE) {
@@ -174,11 +170,13 @@ int compile_braced_list(CFunctionBody* block, CListNode** cursor, const CCompile
         }
         if (!recover_in_list(block, cursor, &failed)) break;
     }
+    nested.lay_out(options, open_line);
+    nested.end();
     if (!*cursor) {
         if (!end_reported) report_error(open_line, "Unexpected end of file");
         return 0;
     }
-    advance_token(block, cursor);  // the '}'
+    advance_token(enclosing, cursor);  // the '}'
     return failed ? 0 : 1;
 }
 
@@ -384,11 +382,17 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
     } else {
         // The condition is compiled as a statement, which no parenthesis
         // (nor a call) may begin or stand in.
-        for (CListNode* t = *cursor; t && token_kind(t) != TK_SEMICOLON; t = peek_next_token(t))
+        // A '{' or '}' before the ';': the head misses its ';' and ')'.
+        for (CListNode* t = *cursor; t && token_kind(t) != TK_SEMICOLON; t = peek_next_token(t)) {
+            if (token_kind(t) == TK_LBRACE || token_kind(t) == TK_RBRACE) {
+                report_error(token_line(t, line), expression_end_refusal("Unexpected token", t));
+                return 0;
+            }
             if (token_kind(t) == TK_LPAREN) {
                 report_error(token_line(t, line), for_condition_refusal());
                 return 0;
             }
+        }
         // Only an expression statement leaves a value to test.
         const std::uint32_t k = token_kind(*cursor);
         if (k != TK_IDENT && k != TK_TILDE && k != TK_NOT && k != TK_INC && k != TK_DEC && k != TK_STAR &&
@@ -430,7 +434,7 @@ int compile_for(CFunctionBody* block, CListNode** cursor, const CCompileOptions*
             --depth;
         } else if (t->m_kind == TK_COMMA || t->m_kind == TK_SEMICOLON || t->m_kind == TK_LBRACE ||
                    t->m_kind == TK_RBRACE) {
-            report_error(t->m_line, "Unexpected token");
+            report_error(t->m_line, expression_end_refusal("Unexpected token", *cursor));
             return 0;
         }
         // Echoed source lines of the step are copied when it is compiled.

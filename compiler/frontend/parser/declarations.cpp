@@ -487,7 +487,10 @@ int address_array_element(CBlock* block, CListNode** cursor, const CCompileOptio
     }
     if (!step(block, cursor)) return 0;
     if (token_kind(*cursor) != TK_ASSIGN) {
-        report_error(token_line(*cursor, line), message_ring().format_str("'%s' expected", "="));
+        const char* text = message_ring().format_str("'%s' expected", "=");
+        // A second index: the refusal says that an array has one.
+        if (token_kind(*cursor) == TK_LBRACKET) text = expression_end_refusal(text, *cursor);
+        report_error(token_line(*cursor, line), text);
         return 0;
     }
     return step(block, cursor) ? 1 : 0;

@@ -3,6 +3,7 @@
 // generators reduce the list, leftmost operator first, into one record of
 // code, which is finally brought to the width the expression must have.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,68 +133,97 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
     }
 }
 
-CExprOp* CExpression::operator_record(const CExprNode* node) {
-    const CExprNode* x = node->m_op1;
-    const CExprNode* y = node->m_op2;
-    const bool unary =
-        node->m_kind == static_cast<std::int32_t>(TK_TILDE) || node->m_kind == static_cast<std::int32_t>(TK_NOT);
-    const bool folds = unary ? (x && x->m_kind == static_cast<std::int32_t>(TK_NUMBER))
-                             : (x && y && x->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
-                                y->m_kind == static_cast<std::int32_t>(TK_NUMBER));
-    const std::uint32_t a = folds ? x->m_value : 0;
-    const std::uint32_t b = folds && !unary ? y->m_value : 0;
-    auto constant = [](std::uint32_t v) {
-        return new CExprOp(OP_CONST, static_cast<std::int32_t>(v & 0xFFFFu), UO_NONE);
-    };
-    auto op = [](std::int32_t code) { return new CExprOp(code, 0, UO_NONE); };
-    // Reported at the expression's line: a constant quotient has no value.
-    auto divide_by_zero = [this] {
-        report_error(m_line >= 0 ? m_line : -2, "Divide by Zero");
-        return new CExprOp(OP_NONE, 0, UO_NONE);
-    };
+namespace {
 
+bool is_unary(const CExprNode* node) {
+    return node->m_kind == static_cast<std::int32_t>(TK_TILDE) || node->m_kind == static_cast<std::int32_t>(TK_NOT);
+}
+
+bool divides(const CExprNode* node) {
+    return node->m_kind == static_cast<std::int32_t>(TK_SLASH) || node->m_kind == static_cast<std::int32_t>(TK_PERCENT);
+}
+
+// The value of an operator between two numbers (b is 0 for `~` and `!`), in
+// 16 bits; a division by 0 is refused before.
+std::optional<std::uint32_t> fold(std::uint32_t kind, std::uint32_t a, std::uint32_t b) {
+    std::uint32_t v = 0;
+    switch (kind) {
+    case TK_PLUS: v = a + b; break;
+    case TK_MINUS: v = a - b; break;
+    case TK_STAR: v = a * b; break;
+    case TK_SLASH: v = a / b; break;
+    case TK_PERCENT: v = a % b; break;
+    case TK_TILDE: v = ~a; break;
+    case TK_NOT: v = a == 0 ? 1 : 0; break;
+    case TK_AMP:
+    case TK_AND_ASSIGN: v = a & b; break;
+    case TK_PIPE:
+    case TK_OR_ASSIGN: v = a | b; break;
+    case TK_CARET:
+    case TK_XOR_ASSIGN: v = a ^ b; break;
+    case TK_AND_AND: v = a && b ? 1 : 0; break;
+    case TK_OR_OR: v = a || b ? 1 : 0; break;
+    case TK_GE: v = a >= b ? 1 : 0; break;
+    case TK_LE: v = a <= b ? 1 : 0; break;
+    case TK_LT: v = a < b ? 1 : 0; break;
+    case TK_GT: v = a > b ? 1 : 0; break;
+    case TK_EQ: v = a == b ? 1 : 0; break;
+    case TK_NE: v = a != b ? 1 : 0; break;
+    case TK_SHL:
+    case TK_SHL_ASSIGN: v = fold_shift(a, b, true); break;
+    case TK_SHR:
+    case TK_SHR_ASSIGN: v = fold_shift(a, b, false); break;
+    default: return std::nullopt;
+    }
+    return v & 0xFFFFu;
+}
+
+}  // namespace
+
+CExprOp* CExpression::operator_record(const CExprNode* node) {
+    auto op = [](std::int32_t code) { return new CExprOp(code, 0, UO_NONE); };
     switch (static_cast<std::uint32_t>(node->m_kind)) {
-    case TK_PLUS: return folds ? constant(a + b) : op(OP_ADD);
-    case TK_MINUS: return folds ? constant(a - b) : op(OP_SUB);
-    case TK_STAR: return folds ? constant(a * b) : op(OP_MUL);
-    case TK_SLASH:
-        if (!folds) return op(OP_DIV);
-        return b == 0 ? divide_by_zero() : constant(a / b);
-    case TK_PERCENT:
-        if (!folds) return op(OP_MOD);
-        return b == 0 ? divide_by_zero() : constant(a % b);
-    case TK_TILDE: return folds ? constant(~a) : op(OP_COMP);
-    case TK_NOT: return folds ? constant(a == 0 ? 1 : 0) : op(OP_L_NOT);
-    case TK_AMP: return folds ? constant(a & b) : op(OP_AND);
-    case TK_PIPE: return folds ? constant(a | b) : op(OP_OR);
-    case TK_CARET: return folds ? constant(a ^ b) : op(OP_XOR);
-    case TK_AND_AND: return folds ? constant(a && b ? 1 : 0) : op(OP_L_AND);
-    case TK_OR_OR: return folds ? constant(a || b ? 1 : 0) : op(OP_L_OR);
-    case TK_GE: return folds ? constant(a >= b ? 1 : 0) : op(OP_GE);
-    case TK_LE: return folds ? constant(a <= b ? 1 : 0) : op(OP_LE);
-    case TK_LT: return folds ? constant(a < b ? 1 : 0) : op(OP_LT);
-    case TK_GT: return folds ? constant(a > b ? 1 : 0) : op(OP_GT);
-    case TK_EQ: return folds ? constant(a == b ? 1 : 0) : op(OP_EQ);
-    case TK_NE: return folds ? constant(a != b ? 1 : 0) : op(OP_NE);
-    case TK_SHL: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL);
-    case TK_SHR: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR);
-    case TK_SHL_ASSIGN: return folds ? constant(fold_shift(a, b, true)) : op(OP_SHL_ASSIGN);
-    case TK_SHR_ASSIGN: return folds ? constant(fold_shift(a, b, false)) : op(OP_SHR_ASSIGN);
-    case TK_AND_ASSIGN: return folds ? constant(a & b) : op(OP_AND_ASSIGN);
-    case TK_OR_ASSIGN: return folds ? constant(a | b) : op(OP_OR_ASSIGN);
-    case TK_XOR_ASSIGN: return folds ? constant(a ^ b) : op(OP_XOR_ASSIGN);
+    case TK_PLUS: return op(OP_ADD);
+    case TK_MINUS: return op(OP_SUB);
+    case TK_STAR: return op(OP_MUL);
+    case TK_SLASH: return op(OP_DIV);
+    case TK_PERCENT: return op(OP_MOD);
+    case TK_TILDE: return op(OP_COMP);
+    case TK_NOT: return op(OP_L_NOT);
+    case TK_AMP: return op(OP_AND);
+    case TK_PIPE: return op(OP_OR);
+    case TK_CARET: return op(OP_XOR);
+    case TK_AND_AND: return op(OP_L_AND);
+    case TK_OR_OR: return op(OP_L_OR);
+    case TK_GE: return op(OP_GE);
+    case TK_LE: return op(OP_LE);
+    case TK_LT: return op(OP_LT);
+    case TK_GT: return op(OP_GT);
+    case TK_EQ: return op(OP_EQ);
+    case TK_NE: return op(OP_NE);
+    case TK_SHL: return op(OP_SHL);
+    case TK_SHR: return op(OP_SHR);
+    case TK_SHL_ASSIGN: return op(OP_SHL_ASSIGN);
+    case TK_SHR_ASSIGN: return op(OP_SHR_ASSIGN);
+    case TK_AND_ASSIGN: return op(OP_AND_ASSIGN);
+    case TK_OR_ASSIGN: return op(OP_OR_ASSIGN);
+    case TK_XOR_ASSIGN: return op(OP_XOR_ASSIGN);
     default: return nullptr;
     }
 }
 
 void CExpression::build_op_list(CExprNode* root) {
     // A post-order walk with an explicit stack: children first, then the
-    // node. The operands of a folding operator are not walked.
+    // node. Beside it, the value of each finished operand while it is a
+    // number: an operator whose operands are numbers, at any depth, becomes
+    // the number it gives, worked out in 16 bits, and its operands' records
+    // (one number each) leave the list.
     struct Item {
         const CExprNode* node;
         bool children_done;
     };
     std::vector<Item> pending;
+    std::vector<std::optional<std::uint32_t>> values;
     if (root) pending.push_back({root, false});
     while (!pending.empty()) {
         Item item = pending.back();
@@ -202,22 +232,52 @@ void CExpression::build_op_list(CExprNode* root) {
         const bool leaf = n->m_kind == static_cast<std::int32_t>(TK_NUMBER) ||
                           n->m_kind == static_cast<std::int32_t>(TK_IDENT) || n->m_kind == NODE_CODE;
         if (leaf) {
-            if (CExprOp* r = leaf_record(n)) add_record(r);
+            CExprOp* r = leaf_record(n);
+            if (r) add_record(r);
+            const bool number = r && n->m_kind == static_cast<std::int32_t>(TK_NUMBER);
+            values.push_back(number ? std::optional<std::uint32_t>(n->m_value) : std::nullopt);
             continue;
         }
-        if (item.children_done) {
-            if (CExprOp* r = operator_record(n)) add_record(r);
+        if (!item.children_done) {
+            pending.push_back({n, true});
+            if (n->m_op2 && !is_unary(n)) pending.push_back({n->m_op2, false});
+            if (n->m_op1) pending.push_back({n->m_op1, false});
             continue;
         }
-        const bool unary =
-            n->m_kind == static_cast<std::int32_t>(TK_TILDE) || n->m_kind == static_cast<std::int32_t>(TK_NOT);
-        const bool folds = unary ? (n->m_op1 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER))
-                                 : (n->m_op1 && n->m_op2 && n->m_op1->m_kind == static_cast<std::int32_t>(TK_NUMBER) &&
-                                    n->m_op2->m_kind == static_cast<std::int32_t>(TK_NUMBER));
-        pending.push_back({n, true});
-        if (folds) continue;
-        if (n->m_op2) pending.push_back({n->m_op2, false});
-        if (n->m_op1) pending.push_back({n->m_op1, false});
+        const bool unary = is_unary(n);
+        const std::size_t operands = (n->m_op1 ? 1u : 0u) + (n->m_op2 && !unary ? 1u : 0u);
+        std::optional<std::uint32_t> b, a;
+        if (!unary && n->m_op2 && !values.empty()) {
+            b = values.back();
+            values.pop_back();
+        }
+        if (n->m_op1 && !values.empty()) {
+            a = values.back();
+            values.pop_back();
+        }
+        if (divides(n) && a && b && *b == 0) {
+            // Reported at the expression's line: a quotient of numbers by 0
+            // has no value, and the expression no code. (A variable divided
+            // by 0 gives all ones at run time, as by a variable that holds
+            // 0.)
+            report_error(m_line >= 0 ? m_line : -2, "Divide by Zero");
+            delete_op_list();
+            add_record(new CExprOp(OP_NONE, 0, UO_NONE));
+            return;
+        }
+        const bool numbers = a && (unary || b) && operands == (unary ? 1u : 2u);
+        std::optional<std::uint32_t> v =
+            numbers ? fold(static_cast<std::uint32_t>(n->m_kind), *a, unary ? 0 : *b) : std::nullopt;
+        if (v) {
+            for (std::size_t i = 0; i < operands; ++i) {
+                delete m_op_list.back();
+                m_op_list.pop_back();
+            }
+            add_record(new CExprOp(OP_CONST, static_cast<std::int32_t>(*v), UO_NONE));
+        } else if (CExprOp* r = operator_record(n)) {
+            add_record(r);
+        }
+        values.push_back(v);
     }
 }
 

@@ -25,6 +25,14 @@
 
 namespace {
 
+// A call whose ')' does not come where the function's parameters end: the
+// function's declaration is named.
+const char* call_close_refusal(const CFunction* function) {
+    char signature[128];
+    function->signature_text(signature, sizeof signature);
+    return message_ring().put_text((std::string("Error in function call, ')' expected. (") + signature + ")").c_str());
+}
+
 // The text without the line end it may carry.
 std::string without_line_end(const char* text) {
     std::string s(text ? text : "");
@@ -533,14 +541,7 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
     if (!first || first->type == TYPE_VOID) {
         line = token_line(*cursor, line);
         if (!advance_token(this, cursor)) return give_up(line, "Unexpected end of file");
-        if (token_kind(*cursor) != TK_RPAREN) {
-            char signature[128];
-            function->signature_text(signature, sizeof signature);
-            std::string text = "Error in function call, ')' expected. (";
-            text += signature;
-            text += ")";
-            return give_up(token_line(*cursor, line), message_ring().put_text(text.c_str()));
-        }
+        if (token_kind(*cursor) != TK_RPAREN) return give_up(token_line(*cursor, line), call_close_refusal(function));
     } else {
         for (int i = 0; i < function->param_count(); ++i) {
             const CParamRecord* p = function->param(i);
@@ -580,8 +581,8 @@ CExprNode* CExpression::parse_function_call(CFunction* function, CListNode** cur
                     return give_up(m_line, nullptr);
             }
         }
-        if (token_kind(*cursor) != TK_RPAREN)
-            return give_up(token_line(*cursor, line), message_ring().format_str("'%s' expected", ")"));
+        // One argument too many, or an argument that ends wrongly.
+        if (token_kind(*cursor) != TK_RPAREN) return give_up(token_line(*cursor, line), call_close_refusal(function));
     }
 
     std::string call;

@@ -105,6 +105,8 @@ public:
     // parsed (errors of the generation step are reported but still give 1),
     // 0 when it did not (reported).
     int compile(CListNode** cursor, const CCompileOptions* options);
+    // Whether the last compile() reported its own fault.
+    bool reported_fault() const { return m_error != 0; }
 
     // The number of '*' read in front of a condition; cleared by compile.
     void set_deref_count(std::uint16_t count) { m_deref_count = count; }
@@ -149,7 +151,8 @@ public:
                                       std::int32_t prefix);
 
     // Appends the records of the tree to the operation list, children first;
-    // operators of two constants fold into one constant record.
+    // an operator whose operands are numbers, at any depth, folds into one
+    // constant record (a division by 0 refused).
     void build_op_list(CExprNode* root);
     // Reduces the operation list, leftmost operator first, through the
     // target's generators, then brings the result to the expression's width.

@@ -1,5 +1,6 @@
 #include "compiler/frontend/parser/function_body.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -205,4 +206,26 @@ void CFunctionBody::add_variable_initialisation(CAsmLineList& out) {
             }
         }
     }
+}
+
+CNestedBody::CNestedBody(CFunctionBody* enclosing)
+    : CFunctionBody(new CNamedList(enclosing->scope_name()), enclosing, enclosing->function(), false),
+      m_enclosing(enclosing) {
+    for (CValueStack* from : {&enclosing->break_labels(), &enclosing->continue_labels()}) {
+        CValueStack& to = from == &enclosing->break_labels() ? break_labels() : continue_labels();
+        for (CListNode* n = from->head(); n; n = n->next()) {
+            const auto* text = reinterpret_cast<const CStr*>(*static_cast<const std::intptr_t*>(n->data()));
+            to.push_pointer(new CStr(text ? text->c_str() : ""));
+        }
+    }
+}
+
+void CNestedBody::end() {
+    if (lines()) {
+        CAsmLineList& out = *m_enclosing->ensure_lines();
+        for (CListNode* n = next_node(lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
+    }
+    CFunctionBody* outer = m_enclosing;
+    while (outer && !outer->is_outermost()) outer = static_cast<CFunctionBody*>(outer->parent());
+    if (outer) outer->keep_nested_locals(table());
 }

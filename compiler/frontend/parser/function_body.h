@@ -44,10 +44,12 @@ public:
     // they get RAM like its other locals.
     void keep_nested_locals(CNamedList* table);
 
-private:
+protected:
     // line: where the body's statements begin, for the reports of the
     // interrupt entry.
     void lay_out_lines(const CCompileOptions* options, int line);
+
+private:
     void add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line);
     void add_variable_initialisation(CAsmLineList& out);
 
@@ -56,4 +58,25 @@ private:
     CFunction* m_function;
     bool m_outermost;
     CNamedList* m_nested_locals = nullptr;
+};
+
+// A block inside a function body (`{ ... }` as a statement, the braced body of
+// an `if`, `else` or loop): its own table for the variables it declares,
+// which it sets at its start each time it is entered, and the labels of the
+// loops around it.
+class CNestedBody : public CFunctionBody {
+public:
+    explicit CNestedBody(CFunctionBody* enclosing);
+    // After the block's statements were compiled on their own (not through
+    // compile()): lays out its lines, its variables' initialisation first.
+    void lay_out(const CCompileOptions* options, int line) { lay_out_lines(options, line); }
+    // Appends the laid-out lines to the enclosing block's and hands the
+    // block's variables to the function's body, which gives them RAM.
+    void end();
+
+protected:
+    CFunctionBody* enclosing() const { return m_enclosing; }
+
+private:
+    CFunctionBody* m_enclosing;
 };

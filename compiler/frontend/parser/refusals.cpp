@@ -121,38 +121,62 @@ std::string identifier_hint(const char* name) {
     return register_hint(name);
 }
 
-// Whether the name is made of the letters of C's number suffixes (u, l).
-bool is_suffix(const std::string& name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (c != 'u' && c != 'U' && c != 'l' && c != 'L') return false;
-    return true;
-}
-
-// The message text for what follows a number on its line where an operator
-// must (see number_run_on_refusal).
-const char* after_number_refusal(const char* text, const CListNode* before, const CListNode* at) {
-    const CToken* number = token_of(before);
-    const CToken* next = token_of(at);
-    if (!number || !next || number->m_line != next->m_line) return text;
-    return number_run_on_refusal(text, *number, *next);
-}
-
 }  // namespace
 
-const char* number_run_on_refusal(const char* text, const CToken& number, const CToken& next) {
-    if (number.m_kind != TK_NUMBER) return text;
-    if (next.m_kind == TK_NUMBER)
+const char* malformed_number_refusal(std::string_view written) {
+    const char* text = "Unexpected type";
+    const std::string w(written);
+    if (w == "''")
+        return with(text, "'' holds no character; a character constant is one character between quotes ('A')");
+    const auto all = [&](std::size_t from, std::size_t to, auto is) {
+        for (std::size_t i = from; i < to; ++i)
+            if (!is(w[i])) return false;
+        return true;
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    const auto binary = [](char c) { return c == '0' || c == '1'; };
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto suffix = [](char c) { return c == 'u' || c == 'U' || c == 'l' || c == 'L'; };
+    std::size_t digits = 0;
+    while (digits < w.size() && digit(w[digits])) ++digits;
+    const std::string number = w.substr(0, digits);
+    const std::string rest = w.substr(digits);
+    if (w[0] != '0' && rest.empty()) return nullptr;
+    if (w[0] == '0' && rest.empty() && all(0, w.size(), octal)) return nullptr;
+    if (w.size() >= 2 && w[0] == '0' && w[1] == 'x') {
+        if (w.size() > 2 && all(2, w.size(), hex)) return nullptr;
+        if (w.size() == 2)
+            return with(text, "0x is not a number: a hexadecimal number has at least one digit after the 0x (0x1F)");
+        return with(text, w + " is not a number: a hexadecimal number has the digits 0 to 9 and a to f (or A to F) "
+                              "after the 0x (0x1F)");
+    }
+    if (digits == 1 && w[0] == '0' && rest.size() > 1 && rest[0] == 'X')
+        return with(text, w + " is the number 0 and then the name " + rest +
+                              ": a hexadecimal number begins with 0x, the x in lower case (0x" + rest.substr(1) + ")");
+    if (digits > 0 && (rest == "b" || rest == "B")) {
+        if (all(0, digits, binary)) return nullptr;
+        return with(text, w + " is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)");
+    }
+    if (digits > 0 && !rest.empty() && all(digits, w.size(), suffix)) {
+        const bool past = number.size() > 5 || std::stoul(number) > 65535;
+        return with(text, "a number takes no suffix ('" + rest + "' after the number " + number +
+                              " is a name of its own" +
+                              (past ? "; and " + number + " is out of range: the numbers go from 0 to 65535" : "") +
+                              "); write the number alone");
+    }
+    if (rest.empty()) {
+        // A leading 0 and a digit past 7: the octal digits, then a number.
+        std::size_t o = 1;
+        while (o < w.size() && octal(w[o])) ++o;
         return with(text,
                     "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 "
-                    "to 7: 09 is 0 and then 9); write one number, without a leading 0");
-    const std::string name = next.m_text.c_str();
-    if (number.m_value == 0 && name.size() > 1 && name[0] == 'X')
-        return with(text, "0" + name + " is the number 0 and then the name " + name +
-                              ": a hexadecimal number begins with 0x, the x in lower case (0x" + name.substr(1) + ")");
-    if (!is_suffix(name)) return text;
-    return with(text, "a number takes no suffix ('" + name + "' after the number " + std::to_string(number.m_value) +
-                          " is a name of its own); write the number alone");
+                    "to 7: " +
+                        w + " is " + w.substr(0, o) + " and then " + w.substr(o) +
+                        "); write one number, without a leading 0");
+    }
+    return with(text, w + " is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary "
+                          "(101b), and a name begins with a letter or '_'; write the number alone");
 }
 
 const CListNode* token_before(const CListNode* from, const CListNode* at) {
@@ -226,11 +250,16 @@ const char* expression_end_refusal(const char* text, const CListNode* at, const 
     case TK_COMMA:
         return with(text, "the comma operator is not part of the language; write one statement for each expression");
     case TK_SEMICOLON: return with(text, "')' is missing before ';'");
+    case TK_LBRACE: return with(text, "')' is missing before '{'");
+    case TK_RBRACE: return with(text, "')' is missing before '}'");
+    case TK_LBRACKET:
+        return with(text,
+                    "an array has one index; write one array of all its elements and index it once "
+                    "(char m[4]; m[2 * i + j])");
+    case TK_AT: return at_sign_refusal(text);
     case TK_INC:
     case TK_DEC:
         return with(text, "a postfix '++' or '--' stands only after a variable; for an array element write ++a[i];");
-    case TK_IDENT:
-    case TK_NUMBER: return after_number_refusal(text, token_before(from, at), at);
     default: return text;
     }
 }
@@ -271,6 +300,24 @@ const char* undefined_identifier_refusal(const char* name) {
     const char* text = message_ring().format_str("Undefined identifier '%s'", name);
     const std::string hint = identifier_hint(name);
     return hint.empty() ? text : with(text, hint);
+}
+
+const char* at_sign_refusal(const char* text) {
+    return with(text,
+                "'@' stands only in a declaration, where it places a variable or a function at an address "
+                "(char x @ 0x20;)");
+}
+
+const char* missing_word_refusal(const char* name) {
+    const std::string hint = missing_c_word(name ? name : "");
+    return hint.empty() ? nullptr : with(message_ring().format_str("Undefined identifier '%s'", name), hint);
+}
+
+const char* toplevel_token_refusal(const CListNode* at) {
+    if (token_kind(at) == TK_RBRACE)
+        return with("General error", "this '}' closes no block (one '}' too many, or a '{' missing before it)");
+    return with("General error",
+                "a global declaration or a function definition begins here (char x; or void f(void) { ... })");
 }
 
 const char* unexpected_identifier_refusal(const char* name) {

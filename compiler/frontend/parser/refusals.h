@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class CListNode;
 class CToken;
@@ -38,6 +39,19 @@ const char* missing_semicolon_refusal(const char* text);
 // that is not predefined (char PORTD @ 0x08;).
 const char* undefined_identifier_refusal(const char* name);
 
+// The message text with where '@' may stand, for an '@' found elsewhere.
+const char* at_sign_refusal(const char* text);
+
+// "Undefined identifier 'name'" with what the name is, for a word of C the
+// language does not have (struct, enum, float, ...) that begins a global
+// declaration; null for any other name.
+const char* missing_word_refusal(const char* name);
+
+// "General error" for the token at `at` where a global declaration or a
+// function definition begins: what stands there instead (a '}' that closes
+// no block).
+const char* toplevel_token_refusal(const CListNode* at);
+
 // "Unexpected identifier 'name'" for a call of a name that is no function:
 // a built-in for a port the built-ins do not reach (output_port_d) says how
 // the port is reached.
@@ -47,11 +61,14 @@ const char* unexpected_identifier_refusal(const char* name);
 // a register of the chip that is not predefined (char PORTD @ 0x08;).
 const char* register_refusal(const char* text, const char* name);
 
-// The message text for the token `next` where it follows the number
-// `number` with nothing between them: a suffix (10u), the rest of a
-// hexadecimal number written with a capital X (0X1F), a second number (09:
-// an octal 0, then 9); the text alone otherwise.
-const char* number_run_on_refusal(const char* text, const CToken& number, const CToken& next);
+// The refusal ("Unexpected type: ...") of a number as it is written, from
+// its first digit to the end of the letters, digits and '_' that run on
+// from it, or of the character constant written ('' holds none): what the
+// text is (a suffix, 10u; a capital X, 0X1F; two numbers, 09; a binary
+// number with other digits, 19b; 0x without a digit; a word of no number)
+// and how the language writes it. Null when the text is one number of the
+// language.
+const char* malformed_number_refusal(std::string_view written);
 
 // "Unexpected unar operation" for the prefix operator `prefix` ("~", "!",
 // "++", "--") before the token at `operand`, which it may not stand before

@@ -62,6 +62,13 @@ int compile_return(CFunctionBody* body, CListNode** cursor, const CCompileOption
         }
         t = token_of(*cursor);
     }
+    if (t && !returns_value && function && t->m_kind != TK_SEMICOLON) {
+        report_error(t->m_line, message_ring().format_str(
+                                    "The function '%s' is void and returns no value: write return; alone, or give "
+                                    "the function a result type (char or int)",
+                                    function->plain_name()));
+        return 0;
+    }
     if (!t || t->m_kind != TK_SEMICOLON) {
         report_error(t ? t->m_line : line, message_ring().format_str("'%s' expected", ";"));
         return 0;

@@ -5,6 +5,7 @@
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
 #include "compiler/frontend/parser/function_body.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/statements.h"
 #include "compiler/frontend/symbols/block.h"
 #include "compiler/support/diagnostics.h"
@@ -14,7 +15,8 @@ namespace {
 // How a token that cannot begin a statement is written in its report.
 std::string written_token(const CToken& t) {
     switch (t.m_kind) {
-    case TK_NUMBER: return std::to_string(t.m_value);
+    // A number past 16 bits keeps its text as written.
+    case TK_NUMBER: return t.m_text.length() != 0 ? std::string(t.m_text.c_str()) : std::to_string(t.m_value);
     case TK_STRING: return std::string("\"") + t.m_text.c_str() + "\"";
     case TK_COMMA: return ",";
     case TK_ASSIGN: return "=";
@@ -106,8 +108,9 @@ int refuse_statement(CFunctionBody* block, CListNode** cursor, std::uint32_t ter
     const CToken* t = token_of(*cursor);
     if (!t) return 0;
     const int line = t->m_line;
-    report_error(line, message_ring().format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
-                                                 written_token(*t).c_str()));
+    const char* text = message_ring().format_str(is_keyword(t->m_kind) ? "Unexpected keyword '%s'" : "Unexpected '%s'",
+                                                 written_token(*t).c_str());
+    report_error(line, t->m_kind == TK_AT ? at_sign_refusal(text) : text);
     if (terminator == TK_SEMICOLON) return skip_failed_statement(block, cursor, line);
     // The step of a `for`, which its compiler passes over as a whole.
     advance_token(block, cursor);

@@ -95,34 +95,17 @@ public:
     bool too_deep() const { return parser_state().statement_nesting > MAX_STATEMENT_NESTING; }
 };
 
-// The body of the function that holds the block.
-CFunctionBody* outermost_body(CFunctionBody* block) {
-    while (block && !block->is_outermost()) block = static_cast<CFunctionBody*>(block->parent());
-    return block;
-}
-
 // `{ ... }` as a statement: a body of its own for its locals, whose lines
 // join the block's.
 int compile_nested_block(CFunctionBody* block, CListNode** cursor, const CCompileOptions* options) {
     const int line = token_line(*cursor, 0);
-    CFunctionBody nested(new CNamedList(block->scope_name()), block, block->function(), false);
-    for (CValueStack* from : {&block->break_labels(), &block->continue_labels()}) {
-        CValueStack& to = from == &block->break_labels() ? nested.break_labels() : nested.continue_labels();
-        for (CListNode* n = from->head(); n; n = n->next()) {
-            const auto* text = reinterpret_cast<const CStr*>(*static_cast<const std::intptr_t*>(n->data()));
-            to.push_pointer(new CStr(text ? text->c_str() : ""));
-        }
-    }
+    CNestedBody nested(block);
     if (!advance_token(block, cursor)) {
         report_error(line, "Unexpected end of file");
         return 0;
     }
     if (!nested.compile(cursor, options)) return 0;
-    if (nested.lines()) {
-        CAsmLineList& out = *block->ensure_lines();
-        for (CListNode* n = next_node(nested.lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
-    }
-    if (CFunctionBody* outer = outermost_body(block)) outer->keep_nested_locals(nested.table());
+    nested.end();
     if (!*cursor) {
         report_error(line, "Unexpected end of file");
         return 0;

@@ -15,6 +15,7 @@
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/frontend/parser/cursor.h"
+#include "compiler/frontend/parser/refusals.h"
 #include "compiler/frontend/parser/declarations.h"
 #include "compiler/frontend/parser/function_body.h"
 #include "compiler/frontend/parser/interrupt_context.h"
@@ -255,6 +256,11 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
         switch (kind) {
         case TK_IDENT: {
             const char* name = t->m_text.c_str();
+            if (const char* refusal = missing_word_refusal(name)) {
+                // `struct s { ... };` and its kin: the rest is not read.
+                report_error(t->m_line, refusal);
+                return 0;
+            }
             step(this, cursor);
             if (!define_function(cursor, name, options, TYPE_CHAR, was_extern)) return 0;
             break;
@@ -374,7 +380,7 @@ int CCompiler::parse(CListNode** cursor, const CCompileOptions* options) {
         default:
             // A library keeps its #pragma lines as tokens, which reach
             // the parser unprocessed when the library is used.
-            if (!is_pragma_kind(kind)) report_error(t->m_line, "General error");
+            if (!is_pragma_kind(kind)) report_error(t->m_line, toplevel_token_refusal(*cursor));
             step(this, cursor);
             break;
         }

@@ -8,6 +8,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/ports.h"
+#include "compiler/frontend/builtins/delay.h"
 #include "compiler/frontend/lexer/lexer.h"
 #include "compiler/frontend/preprocessor/define_table.h"
 #include "compiler/support/str.h"
@@ -100,6 +101,19 @@ bool refuse_foreign_port(std::uint32_t kind, const char* key, const char* value,
     const std::string text = std::string("#pragma ") + key + " '" + value + "' names no port of the chip " + chip->name;
     report_error(line, text.c_str());
     return true;
+}
+
+// A clock that is no whole number of Hz is refused at its line: the
+// delays and the serial line count by it and the chip's configuration word
+// follows it, so a program without a delay would otherwise lose its
+// configuration word unsaid. The value is still recorded, and a delay's
+// call still says that it cannot count by it.
+void refuse_clock(std::uint32_t kind, const char* value, std::int32_t line) {
+    std::uint32_t hz = 0;
+    if (kind != TK_PRAGMA_CLOCK_FREQ || (parse_decimal(value, &hz) && hz != 0)) return;
+    report_error(line, message_ring().format_str("Invalid #pragma CLOCK_FREQ value '%s': the clock is a whole number "
+                                                 "of Hz, in decimal (#pragma CLOCK_FREQ 20000000)",
+                                                 value));
 }
 
 }  // namespace
@@ -204,6 +218,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         } else if (is_pragma_kind(kind) && active && !library_flag) {
             auto* pragma = dynamic_cast<CDefineToken*>(token.get());
             const char* value = pragma ? pragma->m_value_text.c_str() : "";
+            refuse_clock(kind, value, *line);
             if (!refuse_foreign_port(kind, token->m_text.c_str(), value, *line))
                 record_pragma(kind, token->m_text.c_str(), value, *line);
         } else if (kind == TK_DEFINE && active && !library_flag) {

@@ -78,7 +78,13 @@ TEST_F(RoutineCalls, UnusableClocksAreReportedAtTheFirstDelayCall) {
     for (const Case& c : cases) {
         use_chip("PIC16F84");
         compile(std::string("#pragma CLOCK_FREQ ") + c.clock + "\nvoid main()\n{\n char x;\n " + c.call + ";\n}\n");
-        EXPECT_EQ(reports(), std::vector<std::string>{c.report}) << c.clock;
+        // A value that is no clock is refused at the pragma's line too.
+        std::vector<std::string> expected{c.report};
+        if (std::string(c.report).find("Invalid clock value") != std::string::npos)
+            expected.insert(expected.begin(), std::string("line    1: Invalid #pragma CLOCK_FREQ value '") + c.clock +
+                                                  "': the clock is a whole number of Hz, in decimal (#pragma "
+                                                  "CLOCK_FREQ 20000000)");
+        EXPECT_EQ(reports(), expected) << c.clock;
         EXPECT_NE(report_state().had_errors, 0) << c.clock;
         std::remove("test.err");
         report_state().had_errors = 0;

@@ -194,6 +194,48 @@ TEST_F(Builtins, MalformedCallsGetOneMessageEach) {
     }
 }
 
+// A pin or bit written as a number past 7 would reach another pin or bit
+// (an instruction keeps its low three bits): refused at the call's line on
+// every family, the number named as written.
+TEST_F(Builtins, APinOrBitNumberPastSevenIsRefusedAtItsLine) {
+    struct Case {
+        const char* text;
+        std::string report;
+    };
+    const std::string L = kLine;
+    const std::vector<Case> cases = {
+        {"output_high_port_b(9);", L + "Pin number 9 out of range: output_high_port_b takes a pin from 0 to 7"},
+        {"output_low_port_a(8);", L + "Pin number 8 out of range: output_low_port_a takes a pin from 0 to 7"},
+        {"x = input_pin_port_b(99999);", L + "Pin number 99999 out of range: input_pin_port_b takes a pin from 0 to 7"},
+        {"x = input_pin_port_a(0x10);", L + "Pin number 16 out of range: input_pin_port_a takes a pin from 0 to 7"},
+        {"set_bit(x, 9);", L + "Bit number 9 out of range: set_bit takes a bit from 0 to 7"},
+        {"clear_bit(flags, 255);", L + "Bit number 255 out of range: clear_bit takes a bit from 0 to 7"},
+        {"enable_interrupt(8);", L + "Bit number 8 out of range: enable_interrupt takes a bit from 0 to 7"},
+        {"disable_interrupt(70000);", L + "Bit number 70000 out of range: disable_interrupt takes a bit from 0 to 7"},
+    };
+    for (const char* chip : {"PIC16F877", "PIC16C57", "SX28AC"}) {
+        use_chip(chip);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(chip) + ": " + c.text);
+            if (std::string(chip) == "SX28AC" && std::string(c.text).find("_interrupt") != std::string::npos)
+                continue;  // no code, only a warning
+            if (std::string(chip) == "PIC16C57" && std::string(c.text).find("_interrupt") != std::string::npos)
+                continue;
+            make_compiler();
+            compile_body(c.text);
+            EXPECT_EQ(reports(), Reports{c.report});
+        }
+        // A constant of the program named as the bit, the same.
+        make_compiler();
+        compile_body("set_bit(x, B);", 2, std::string(kDeclarations) + "const char B = 12;\n");
+        EXPECT_EQ(reports(), Reports{"line    6: Bit number 12 out of range: set_bit takes a bit from 0 to 7"});
+        // Pin 7 is the last pin.
+        make_compiler();
+        compile_body("output_high_port_b(7);\nset_bit(x, 7);");
+        EXPECT_EQ(reports(), Reports{});
+    }
+}
+
 TEST_F(Builtins, ACallCutOffByTheEndOfTheFile) {
     struct Case {
         const char* text;

@@ -89,11 +89,16 @@ TEST_F(Expressions, PrecedenceAndAssociativity) {
         {"buf[2] + a", {"ADD(\tmovf _buf+D'2', W,_a)"}},
         {"k + a", {"ADD(\tcall _k,_a)"}},
         {"f(1) + a", {"ADD(\tmovlw D'1'|\tmovwf param00_f|\tcall _f,_a)"}},
-        // Only an operator of two written constants folds.
+        // An operator whose operands are numbers folds, at any depth.
         {"a + (3 + 4)", {"ADD(_a,7)"}},
-        {"(1 + 2) + 3", {"ADD(3,3)"}},
-        {"a / 0", {"DIV(_a,0)"}},
+        {"(1 + 2) + 3", {}},
+        {"a - (2 * (3 - 1))", {"SUB(_a,4)"}},
+        {"(a + 1) - (5 - 3)", {"ADD(_a,1)", "SUB(ADD(_a,1),2)"}},
         {"a + ~5", {"ADD(_a,65530)"}},
+        {"a + ~(5 - 3)", {"ADD(_a,65533)"}},
+        // A variable divided by 0 is left to the code, as by a variable.
+        {"a / 0", {"DIV(_a,0)"}},
+        {"a % (3 - 3)", {"MOD(_a,0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -194,6 +199,14 @@ TEST_F(Expressions, ConstantFolding) {
         {"1 << 33", 0},
         {"32768 >> 33", 0},
         {"4096 << 40", 0},
+        // Numbers fold in 16 bits at any depth, as at the first level.
+        {"0 - (5 - 3)", 65534},
+        {"(5 - 3) - 3", 65535},
+        {"~(5 - 3)", 65533},
+        {"~(300 - 100)", 65335},
+        {"(1 + 2) * (300 - 1)", 897},
+        {"!((2 - 2))", 1},
+        {"((1 << 4) | 1) - (40 / (3 - 1))", 65533},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -205,6 +218,16 @@ TEST_F(Expressions, DivisionByZeroIsReportedAndCompilingGoesOn) {
     statement_lines(DECLARATIONS, " c = 8 / 0;\n x = 9 % 0;\n a = 1;");
     // At the lines of the statements.
     EXPECT_EQ(reports(), (Reports{"line   21: Divide by Zero", "line   22: Divide by Zero"}));
+}
+
+// A division of numbers by a 0 worked out from numbers is refused wherever
+// it stands, under another operator too.
+TEST_F(Expressions, ADivisionOfNumbersByZeroIsRefusedAtAnyDepth) {
+    statement_lines(DECLARATIONS,
+                    " w = a + 100 / (3 - 3);\n c = x + 7 % (1 - 1);\n c = (5 - 1) / 0;\n"
+                    " w = (2 * (4 / (2 - 2))) + 1;");
+    EXPECT_EQ(reports(), (Reports{"line   21: Divide by Zero", "line   22: Divide by Zero", "line   23: Divide by Zero",
+                                  "line   24: Divide by Zero"}));
 }
 
 TEST_F(Expressions, BadExpressionsGetOneReportEach) {
@@ -260,9 +283,12 @@ TEST_F(Expressions, BadExpressionsGetOneReportEach) {
         {"buf[1 = 2;", L + "Unexpected type"},
         {"buf[1;", L + "']' expected"},
         {"buf[1] 2;", L + "Unexpected type"},
-        {"c = t[1][0];", L + "Unexpected type"},
+        {"c = t[1][0];", L + "Unexpected type: an array has one index; write one array of all its elements and "
+                             "index it once (char m[4]; m[2 * i + j])"},
+        {"c = x @ 4;", L + "Unexpected type: '@' stands only in a declaration, where it places a variable or a "
+                           "function at an address (char x @ 0x20;)"},
         {"c = x();", L + "Unexpected type"},
-        {"c = f(1, 2);", L + "')' expected"},
+        {"c = f(1, 2);", L + "Error in function call, ')' expected. (f( char ))"},
         {"c = f();", L + "General error: an operand is missing before ')'"},
         {"c = h();", L + "Return type of function h is void"},
         {"c = none(1);", L + "Error in function call, ')' expected. (none( void ))"},

@@ -38,19 +38,69 @@ TEST_F(LexerTest, CommentsAndNumbers) {
         {"// only a comment", {}},
         {"123 0 7", {"NUMBER 123", "NUMBER 0", "NUMBER 7"}},
         {"1101b", {"NUMBER 13"}},
-        {"2b", {"NUMBER 1"}},
         {"0101b", {"NUMBER 5"}},
-        {"0101B 109B", {"NUMBER 5", "NUMBER 5"}},
-        {"09", {"NUMBER 0", "NUMBER 9"}},
+        {"0101B 101B", {"NUMBER 5", "NUMBER 5"}},
+        {"0b 1b", {"NUMBER 0", "NUMBER 1"}},
         {"017", {"NUMBER 15"}},
-        {"0x1F 0xff 0x", {"NUMBER 31", "NUMBER 255", "NUMBER 0"}},
-        {"0X1F", {"NUMBER 0", "IDENT X1F"}},
-        // The b right after the 0 makes a binary number without digits.
-        {"0b101", {"NUMBER 0", "NUMBER 101"}},
+        {"0x1F 0xff 0xAb", {"NUMBER 31", "NUMBER 255", "NUMBER 171"}},
         {"70000", {"NUMBER 4464"}},
-        {"10u", {"NUMBER 10", "IDENT u"}},
         {"12", {"NUMBER 12"}},
     });
+}
+
+// A number written wrongly is one token, refused at its line with its text
+// as written; the compile goes on with the number read.
+TEST_F(LexerTest, AMalformedNumberIsRefusedByItsWrittenText) {
+    const std::string T = "line    1: Unexpected type: ";
+    const struct {
+        const char* text;
+        Strings tokens;
+        std::string report;
+    } cases[] = {
+        {"19b",
+         {"NUMBER 3"},
+         T + "19b is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)"},
+        {"2b", {"NUMBER 1"}, T + "2b is not a number: a binary number, ended by b, has the digits 0 and 1 only (101b)"},
+        {"0x", {"NUMBER 0"}, T + "0x is not a number: a hexadecimal number has at least one digit after the 0x (0x1F)"},
+        {"''", {"NUMBER 0"}, T + "'' holds no character; a character constant is one character between quotes ('A')"},
+        {"0xG1",
+         {"NUMBER 0"},
+         T + "0xG1 is not a number: a hexadecimal number has the digits 0 to 9 and a to f (or A to F) after the 0x "
+             "(0x1F)"},
+        {"1_000",
+         {"NUMBER 1"},
+         T + "1_000 is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary (101b), "
+             "and a name begins with a letter or '_'; write the number alone"},
+        {"08",
+         {"NUMBER 0"},
+         T + "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 to 7: 08 is 0 "
+             "and then 8); write one number, without a leading 0"},
+        {"0179",
+         {"NUMBER 15"},
+         T + "two numbers stand side by side (a number that begins with 0 is octal, with the digits 0 to 7: 0179 is "
+             "017 and then 9); write one number, without a leading 0"},
+        {"100000UL",
+         {"NUMBER 34464"},
+         T + "a number takes no suffix ('UL' after the number 100000 is a name of its own; and 100000 is out of "
+             "range: the numbers go from 0 to 65535); write the number alone"},
+        {"10u",
+         {"NUMBER 10"},
+         T + "a number takes no suffix ('u' after the number 10 is a name of its own); write the number alone"},
+        {"0X1F",
+         {"NUMBER 0"},
+         T + "0X1F is the number 0 and then the name X1F: a hexadecimal number begins with 0x, the x in lower case "
+             "(0x1F)"},
+        {"0b101",
+         {"NUMBER 0"},
+         T + "0b101 is not a number: a number is decimal (200), hexadecimal (0x1F), octal (017) or binary (101b), "
+             "and a name begins with a letter or '_'; write the number alone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        reports.clear();
+        EXPECT_EQ(lex_all(c.text).tokens, c.tokens);
+        EXPECT_EQ(reports, Strings{c.report});
+    }
 }
 
 TEST_F(LexerTest, CharacterConstantsAndStrings) {

@@ -143,7 +143,66 @@ TEST_F(RefusalMessages, NameTheConstructAndHowTheLanguageWritesIt) {
           "macro V)"}},
         {"PIC16F84",
          "#define V 5abc\n" + in_main("r = V;"),
-         {"line    8: Unexpected type (in the value of the macro V)"}},
+         {"line    8: Unexpected type: 5abc is not a number: a number is decimal (200), hexadecimal (0x1F), octal "
+          "(017) or binary (101b), and a name begins with a letter or '_'; write the number alone (in the value of "
+          "the macro V)"}},
+        {"PIC16F84",
+         "#define V 19b\n" + in_main("r = V;"),
+         {"line    8: Unexpected type: 19b is not a number: a binary number, ended by b, has the digits 0 and 1 only "
+          "(101b) (in the value of the macro V)"}},
+        // A number written wrongly, named as written.
+        {"PIC16F84",
+         in_main("r = 19b;"),
+         {L7 + "Unexpected type: 19b is not a number: a binary number, ended by b, has the digits 0 and 1 only "
+               "(101b)"}},
+        {"PIC16F84",
+         in_main("r = 08;"),
+         {L7 + "Unexpected type: two numbers stand side by side (a number that begins with 0 is octal, with the "
+               "digits 0 to 7: 08 is 0 and then 8); write one number, without a leading 0"}},
+        {"PIC16F84",
+         in_main("w = 100000UL;"),
+         {L7 + "Unexpected type: a number takes no suffix ('UL' after the number 100000 is a name of its own; and "
+               "100000 is out of range: the numbers go from 0 to 65535); write the number alone"}},
+        {"PIC16F84",
+         in_main("r = 0xG1;"),
+         {L7 + "Unexpected type: 0xG1 is not a number: a hexadecimal number has the digits 0 to 9 and a to f (or A "
+               "to F) after the 0x (0x1F)"}},
+        // Bare refusals no more: each says what stands wrongly.
+        {"PIC16F84",
+         "char r;\nvoid main(void)\n{\n    while (1);\n}\n}\n",
+         {"line    6: General error: this '}' closes no block (one '}' too many, or a '{' missing before it)"}},
+        {"PIC16F84",
+         "struct s {\n    char a;\n};\nvoid main(void)\n{\n    while (1);\n}\n",
+         {"line    1: Undefined identifier 'struct': 'struct' is not part of the language; write a variable for each "
+          "member"}},
+        {"PIC16F84",
+         "char g(char x)\n{\n    return x;\n}\n" + in_main("r = g(1, 2);"),
+         {"line   11: Error in function call, ')' expected. (g( char ))"}},
+        {"PIC16F84", in_main("for (a = 0; a < 3; a++ { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
+        {"PIC16F84", in_main("while (a < 3 { a++; }"), {L7 + "Unexpected type: ')' is missing before '{'"}},
+        {"PIC16F84", in_main("for (a = 0; a < 3 { }"), {L7 + "Unexpected token: ')' is missing before '{'"}},
+        // A number past 16 bits is named as written.
+        {"PIC16F84", in_main("99999;"), {L7 + "Unexpected '99999'"}},
+        {"PIC16F84",
+         in_main("@ a = 1;"),
+         {L7 + "Unexpected '@': '@' stands only in a declaration, where it places a variable or a function at an "
+               "address (char x @ 0x20;)"}},
+        {"PIC16F84",
+         in_main("buf[1][2] = 3;"),
+         {L7 + "'=' expected: an array has one index; write one array of all its elements and index it once (char "
+               "m[4]; m[2 * i + j])"}},
+        {"PIC16F84",
+         in_main("r = buf[1][2];"),
+         {L7 + "Unexpected type: an array has one index; write one array of all its elements and index it once "
+               "(char m[4]; m[2 * i + j])"}},
+        {"PIC16F84",
+         "void f(void)\n{\n    return 3;\n}\n" + in_main("f();"),
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a "
+          "result type (char or int)"}},
+        {"PIC16F84",
+         "#pragma CLOCK_FREQ fast\n" + in_main("r = 1;"),
+         {"line    1: Invalid #pragma CLOCK_FREQ value 'fast': the clock is a whole number of Hz, in decimal "
+          "(#pragma CLOCK_FREQ 20000000)"}},
         {"PIC16F84", in_main("r = 7 / 0;"), {L7 + "Divide by Zero"}},
         {"PIC16F84",
          in_main("char m2[2][2];"),
@@ -246,7 +305,7 @@ TEST_F(RefusalMessages, AMissingSemicolonIsReportedOnTheLineItEnds) {
         {"PIC16F84", "int x = 5\nvoid main(void)\n{\nwhile (1);\n}\n", {"line    1: Unexpected type" + kMissing}},
         {"PIC16F84",
          "char r;\nchar g(void)\n{\nreturn r\n}\nvoid main(void)\n{\nr = g();\nwhile (1);\n}\n",
-         {"line    4: Unexpected type" + kMissing, "line    4: General error"}},
+         {"line    4: Unexpected type" + kMissing}},
         // A statement that goes on over the line end is one statement.
         {"PIC16F84", in_main("r = (3\n4);"), {"line    8: Unexpected type"}},
         // On one line the token itself is at fault.

@@ -131,6 +131,29 @@ INSTANTIATE_TEST_SUITE_P(Chips, Rs232Transmit,
                                                         "TRISA", "porta", 2, 0}),
                          [](const auto& p) { return std::string(p.param.what); });
 
+// The 8-pin PICs have one port, GPIO, where the others have port A: the
+// serial line's default pins are its GP2 and GP1. (gpsim models the 12-bit
+// ones; the PIC12C671's default is checked among the routines' ports.)
+TEST(Rs232TransmitOnGpio, TheEightPinPicsSendOnTheirOnePortByDefault) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string program =
+        "char done;\nvoid main(void)\n{\n    asm {\n\tmovlw 0\n\ttris GPIO\n    }\n"
+        "    GPIO = 0xFF;\n    putchar('U');\n    putchar(0xA3);\n    done = 1;\n" +
+        std::string(kStop) + "}\n";
+    for (const char* chip : {"PIC12C508", "PIC12C509"}) {
+        SCOPED_TRACE(chip);
+        zek_test::RunOptions options;
+        options.max_cycles = 20000;
+        options.log_writes = {"gpio"};
+        auto r = zek_test::compile_and_run(chip, program, {}, {"_done"}, options);
+        ASSERT_TRUE(r.ok()) << r.error << r.compiler_messages;
+        EXPECT_EQ(r["_done"], 1u);
+        const std::vector<Level> levels = pin_levels(r.sim.writes, "gpio", 2);
+        ASSERT_FALSE(levels.empty());
+        EXPECT_EQ(decode_frames(levels, 1), (std::vector<int>{0x55, 0xA3}));
+    }
+}
+
 // Chips with several code pages and RAM banks: the page instructions around
 // the call of the bit delay and the second bank bit of the pin's bank
 // selection are counted in every bit, and the routines' variables lie in

@@ -558,7 +558,11 @@ TEST_F(Rs232Routines, PortsAreUsedAsWrittenAndDefaultToPortAOfTheFamily) {
     };
     const Case cases[] = {
         {"PIC16F84", "#pragma RS232_TXPORT PORTB\n#pragma RS232_RXPORT PORTA\n", "PORTB", "PORTA"},
-        {"PIC12C508", "#pragma RS232_TXPORT GPIO\n", "GPIO", "PORTA"},
+        // An 8-pin PIC's one port, GPIO, stands where the others have port A.
+        {"PIC12C508", "#pragma RS232_TXPORT GPIO\n", "GPIO", "GPIO"},
+        {"PIC12C509", "", "GPIO", "GPIO"},
+        {"PIC12C671", "#pragma RS232_RXPORT GPIO\n", "GPIO", "GPIO"},
+        {"PIC16F84", "", "PORTA", "PORTA"},
         {"SX28AC", "#pragma RS232_TXPORT rb\n#pragma RS232_RXPORT RC\n", "rb", "RC"},
         {"SX28AC", "", "ra", "ra"},
     };
@@ -679,7 +683,13 @@ TEST_F(Rs232Routines, RefusedSettingsGiveTheirErrorAtLineZero) {
         fresh_case();
         pragmas(c.pragmas);
         EXPECT_EQ(c.receive ? make_getchar() : make_putchar(), 0);
-        EXPECT_EQ(reports(), Lines{c.error});
+        // A clock that is no number is refused at its pragma's line first.
+        Lines expected{c.error};
+        if (std::string(c.error).find("Invalid clock value") != std::string::npos)
+            expected.insert(expected.begin(),
+                            "line    1: Invalid #pragma CLOCK_FREQ value '4000000Hz': the clock is a "
+                            "whole number of Hz, in decimal (#pragma CLOCK_FREQ 20000000)");
+        EXPECT_EQ(reports(), expected);
         // A loop routine that could not be made is not left behind.
         if (std::string(c.error).find("current parameters") != std::string::npos) {
             EXPECT_EQ(function("_zek_rs232_delay"), nullptr);

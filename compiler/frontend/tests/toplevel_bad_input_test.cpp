@@ -80,10 +80,16 @@ TEST_F(BadInput, TruncatedUnits) {
 
 TEST_F(BadInput, MalformedHeadersAndUnknownTypes) {
     run({
-        {"float x;\n", {"line    1: '(' expected"}},
+        {"float x;\n",
+         {"line    1: Undefined identifier 'float': 'float' is not part of the language; its numbers are "
+          "char (8 bits) and int (16 bits), unsigned"}},
         {"unsigned x;\n", {"line    1: '(' expected"}},
-        {"struct s { char a; };\n", {"line    1: '(' expected"}},
-        {"typedef char byte;\n", {"line    1: '(' expected"}},
+        {"struct s { char a; };\n",
+         {"line    1: Undefined identifier 'struct': 'struct' is not part of the language; write a variable for each "
+          "member"}},
+        {"typedef char byte;\n",
+         {"line    1: Undefined identifier 'typedef': 'typedef' is not part of the language; write #define for a type "
+          "name (#define u8 char)"}},
         {"const float x;\n", {"line    1: Type expected"}},
         {"const char (x);\n", {"line    1: General error"}},
         {"char 5;\nchar ok;\n", {"line    1: Variable or function expected"}},
@@ -105,7 +111,8 @@ TEST_F(BadInput, MalformedHeadersAndUnknownTypes) {
           "line    4: Unexpected type 'void'", "line    5: Type expected", "line    6: Variable or function expected",
           "line    7: Redefinition of variable q"}},
         {"int f(void)\n{\n return;\n}\n", {"line    3: The function 'f' must return a value"}},
-        {"void f(void)\n{\n return x;\n}\n", {"line    3: ';' expected"}},
+        {"void f(void)\n{\n return x;\n}\n",
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
         // A parameter named like its function is refused.
         {"void f(char f)\n{\n}\n", {"line    2: General error"}},
     });

@@ -202,9 +202,11 @@ TEST_F(Definitions, ReturnStatements) {
     };
     const std::vector<Case> cases = {
         {"int f(void)\n{\n return;\n}\n", {"line    3: The function 'f' must return a value"}},
-        {"void f(void)\n{\n return 1;\n}\n", {"line    3: ';' expected"}},
+        {"void f(void)\n{\n return 1;\n}\n",
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
         {"char f(void)\n{\n return 1 + 2;\n asm nop\n}\n", {}},
-        {"void f(void)\n{\n return 1\n}\n", {"line    3: ';' expected"}},
+        {"void f(void)\n{\n return 1\n}\n",
+         {"line    3: The function 'f' is void and returns no value: write return; alone, or give the function a result type (char or int)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -372,7 +374,9 @@ TEST_F(GlobalDeclarations, AnInitialisedExternEndsTheUnit) {
 TEST_F(GlobalDeclarations, TopLevelFaultsThatDoNotEndTheUnit) {
     compile("extern extern char a;\nend:\ngoto end;\n}\nchar b;\n");
     EXPECT_EQ(reports(), (Reports{"line    1: Unexpected keyword 'extern'", "line    2: Wrong place for label",
-                                  "line    3: Wrong place for 'goto'", "line    4: General error"}));
+                                  "line    3: Wrong place for 'goto'",
+                                  "line    4: General error: this '}' closes no block (one '}' too many, or a '{' "
+                                  "missing before it)"}));
     EXPECT_EQ(global("a")->is_extern(), 1);
     EXPECT_NE(global("b"), nullptr);
 }
