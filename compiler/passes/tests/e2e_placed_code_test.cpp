@@ -100,6 +100,34 @@ TEST(PlacedFunctions, OverCodeOrPastProgramMemoryAreRefusedAtTheirLine) {
     }
 }
 
+// Wherever a function is placed among the first words, with calls into
+// another page in front of it whose page lines the page fixer adds, it either
+// compiles (and the assembler takes the output) or is refused at its line.
+TEST(PlacedFunctions, AtEveryLowAddressCompileOrAreRefusedAtTheirLine) {
+    struct Case {
+        const char* chip;
+        const char* far;  // the address of a function in the second page
+    };
+    const Case cases[] = {{"PIC16C57", "0x200"}, {"PIC16F877", "0x800"}, {"SX28AC", "0x200"}};
+    for (const Case& c : cases) {
+        for (unsigned address = 4; address <= 40; ++address) {
+            const std::string program = "char x, y;\nvoid f(void) @ " + std::to_string(address) +
+                                        "\n{\n    y = 2;\n}\nvoid g(void) @ " + c.far +
+                                        "\n{\n    x = x + 1;\n}\nvoid main(void)\n{\n    g();\n    g();\n    g();\n"
+                                        "    g();\n    g();\n    f();\n    while (1) ;\n}\n";
+            SCOPED_TRACE(std::string(c.chip) + " @ " + std::to_string(address));
+            const bool sx = std::string(c.chip).starts_with("SX");
+            const e2e::Compile r = e2e::compile_only(c.chip, program, {"-O2"}, {}, !sx);
+            if (r.exit_code == 0) continue;
+            EXPECT_EQ(r.exit_code, 1) << r.err;
+            EXPECT_NE(r.err.find("line    2: Location of '" + std::to_string(address) +
+                                 "' already occupied or not valid: words "),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 // A function placed where no code lies runs there, on every family.
 TEST(PlacedFunctions, InAFreePlaceRunAsPlaced) {
     ZEK_REQUIRE_GPUTILS();

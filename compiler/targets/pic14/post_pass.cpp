@@ -389,7 +389,8 @@ void CPostPass::run() {
     // Too large before the pages are fixed: the page fixer need not run.
     if (!check_program_size()) return;
     fix_pages();
-    if (!report_state().had_errors && !check_placed_functions()) return;
+    // The page lines may have moved the code over a placed function.
+    if (!check_placed_functions()) return;
     if (!check_program_size()) return;
     if (!check_long_tables()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");

@@ -347,6 +347,8 @@ void CSXPostPass::run() {
     if (!check_program_size()) return;
     if (!check_skips_before_jumps()) return;
     fix_pages();
+    // The page lines may have moved the code over a placed function.
+    if (!check_placed_functions()) return;
     if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file))
         report_assembler_error(message_ring().put_text(("Too much const data: " + m_fixer.const_data_fault()).c_str()));

@@ -36,8 +36,8 @@ using CSXBankLineRemover = std::function<void(CAsmFileLines&)>;
 // A program larger than the chip's program memory (its code and the reset
 // jump) is refused before and after the page fixer runs, and a function
 // placed by `@` over code before it, or past the program memory, at its line
-// (of `functions`) before. The page fixer works with the current chip's
-// number of code pages.
+// (of `functions`) before the page fixer runs and after. The page fixer works
+// with the current chip's number of code pages.
 void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
                      const std::vector<CLaidOutFunction>& functions = {});
 // The same with the page fixer given.
