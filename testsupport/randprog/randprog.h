@@ -13,6 +13,7 @@
 // alone, which fold in 16 bits as in C), nested blocks whose locals are
 // initialised each time the block is entered, a function placed by `@` at a
 // fixed code address in one of the chip's pages, and inline assembly in main
+// and the functions that write globals
 // (labels of every shape and case, those holding "call" among them, jumps
 // forward and relative jumps, instructions in any case; with switches of
 // their own calls of the program's functions, globals of every bank, and SX

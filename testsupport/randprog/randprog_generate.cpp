@@ -93,7 +93,7 @@ private:
     // bits, above 255 for 16), or null.
     ExprP gen_fold(bool wide);
     ExprP fold_tree(int depth);
-    // A nested block with its own initialised local; inline assembly in main.
+    // A nested block with its own initialised local; inline assembly.
     StmtP gen_block(Scope& s, int nest);
     StmtP gen_asm(const Scope& s);
     std::string asm_label();
@@ -571,7 +571,10 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
     // of several banks none of which all share, only where the globals of
     // every bank are tried.
     const bool asm_cell = !m_chip.banked || m_chip.shared_cell >= 0 || m_features.asm_banks;
-    if (m_features.inline_asm && asm_cell && s.function == -1 && chance(20)) return gen_asm(s);
+    // In main and in the functions that write globals (never called inside
+    // an expression).
+    const bool asm_here = s.function == -1 || (s.function >= 0 && !s.pure);
+    if (m_features.inline_asm && asm_cell && asm_here && chance(s.function == -1 ? 20 : 10)) return gen_asm(s);
     auto st = std::make_shared<Stmt>();
     const int depth = m_shape.depth;
     const unsigned what = pick(100);
@@ -801,8 +804,10 @@ StmtP Generator::gen_asm(const Scope& s) {
     if (m_features.asm_calls) {
         for (int f : callees(s, false))
             if (m_functions[f].params.empty()) procedures.push_back(f);
+        // From a function, one call deeper: not on a chip of two stack levels.
         for (int f = 0; f < static_cast<int>(m_functions.size()); ++f)
-            if (m_functions[f].asm_only) procedures.push_back(f);
+            if (m_functions[f].asm_only && f != s.function && (s.function == -1 || m_chip.stack > 2))
+                procedures.push_back(f);
     }
     const unsigned count = 2 + pick(4);
     for (unsigned i = 0; i < count; ++i) {
