@@ -128,9 +128,9 @@ struct FeatureName {
     bool Features::*flag;
 };
 const FeatureName kFeatureNames[] = {
-    {"consts", &Features::consts},     {"blocks", &Features::blocks},     {"placed", &Features::placed},
-    {"asm", &Features::inline_asm},    {"asmcall", &Features::asm_calls}, {"asmbank", &Features::asm_banks},
-    {"asmpage", &Features::asm_pages},
+    {"consts", &Features::consts},     {"blocks", &Features::blocks},       {"placed", &Features::placed},
+    {"asm", &Features::inline_asm},    {"asmcall", &Features::asm_calls},   {"asmbank", &Features::asm_banks},
+    {"asmpage", &Features::asm_pages}, {"asmtable", &Features::asm_tables},
 };
 
 }  // namespace
@@ -147,7 +147,9 @@ bool parse_features(std::string_view list, Features* out) {
         if (known == std::end(kFeatureNames)) return false;
         features.*(known->flag) = true;
     }
-    if (features.asm_calls || features.asm_banks || features.asm_pages) features.inline_asm = true;
+    if (features.asm_calls || features.asm_banks || features.asm_pages || features.asm_tables)
+        features.inline_asm = true;
+    if (features.asm_tables) features.placed = true;
     *out = features;
     return true;
 }

@@ -99,7 +99,9 @@ const std::vector<Shape>& shapes();
 // (which each of them switches on) "asmcall" adds calls from inline assembly,
 // "asmbank" globals of every bank named with no bank line of the compiler's
 // (on the SX after a bank line of their own, also right after a label), and
-// "asmpage" (SX) page lines and jumps to the label they select.
+// "asmpage" (SX) page lines and jumps to the label they select, and
+// "asmtable" (with "placed") a table of returned numbers that the first
+// statement of the placed function calls, where that function starts a page.
 struct Features {
     bool consts = false;
     bool blocks = false;
@@ -108,6 +110,7 @@ struct Features {
     bool asm_calls = false;
     bool asm_banks = false;
     bool asm_pages = false;
+    bool asm_tables = false;
 };
 // The features of the list; false for an unknown name (*out then unchanged).
 bool parse_features(std::string_view list, Features* out);

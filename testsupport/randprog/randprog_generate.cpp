@@ -96,6 +96,7 @@ private:
     // A nested block with its own initialised local; inline assembly.
     StmtP gen_block(Scope& s, int nest);
     StmtP gen_asm(const Scope& s);
+    StmtP gen_table();
     std::string asm_label();
     ExprP gen_var(const Scope& s, bool wide);
     ExprP gen_index(const Scope& s, unsigned length, int depth);
@@ -144,9 +145,10 @@ private:
     std::vector<int> m_main_counters, m_handler_counters;
     unsigned m_interrupts = 0;
     std::vector<std::uint8_t> m_levels;
-    int m_blocks = 0;    // block locals made so far
-    int m_labels = 0;    // inline labels made so far
-    int m_asm_var = -1;  // the global inline assembly works on
+    int m_blocks = 0;           // block locals made so far
+    int m_labels = 0;           // inline labels made so far
+    int m_asm_var = -1;         // the global inline assembly works on
+    int m_table_function = -1;  // the function whose first statement calls an inline table
 };
 
 // ---------------------------------------------------------------------------
@@ -784,6 +786,22 @@ StmtP Generator::gen_block(Scope& s, int nest) {
     return st;
 }
 
+StmtP Generator::gen_table() {
+    auto st = std::make_shared<Stmt>();
+    st->kind = Stmt::Asm;
+    Stmt::AsmOp op;
+    op.kind = Stmt::AsmOp::Table;
+    op.var = m_asm_var;
+    op.spelling = pick(3);
+    op.label = asm_label();
+    op.skip = asm_label();
+    const unsigned entries = 2 + pick(7);
+    for (unsigned i = 0; i < entries; ++i) op.table.push_back(pick(256));
+    op.num = pick(entries);
+    st->asm_ops.push_back(op);
+    return st;
+}
+
 std::string Generator::asm_label() {
     // Labels that hold mnemonics, "call" among them, in any case.
     static const char* const shapes[] = {"xcall", "callx", "Recall", "CALLED", "here", "do_call",
@@ -1102,6 +1120,12 @@ Tree Generator::make() {
         else if (pages == 1 && m_chip.words >= 1024 && !big)
             address = static_cast<long>(m_chip.words - m_chip.words / 8);
         m_functions[0].address = address;
+        // A table goes into it where it starts a page: within the first 256
+        // words of the page, which a computed jump reaches. It writes a global.
+        if (m_features.asm_tables && address >= 0 && address % m_chip.page_words == 0) {
+            m_table_function = 0;
+            m_functions[0].pure = false;
+        }
     }
     for (int c = 0; c < 2; ++c) m_main_counters.push_back(add_global_counter("mc" + std::to_string(c), false));
     m_main_index = add_global_counter("mx", false);
@@ -1144,6 +1168,7 @@ Tree Generator::make() {
         s.reads = m_main_scalars;
         for (int p : fn.params) s.reads.push_back(p);
         for (int l : fn.locals) s.reads.push_back(l);
+        if (f == m_table_function) body.insert(body.begin(), gen_table());
         Body rest = gen_body(s, statements, 0);
         body.insert(body.end(), rest.begin(), rest.end());
         if (fn.result != 0) {

@@ -225,6 +225,10 @@ Flow Interpreter::exec(const StmtP& st, unsigned* ret) {
                 call(static_cast<int>(op.num), {});
                 continue;
             }
+            if (op.kind == Stmt::AsmOp::Table) {
+                cell(op.var) = op.table.at(op.num);
+                continue;
+            }
             unsigned& c = cell(op.var);
             if (c > 0xFFFFu) throw Refused("read before write");
             if (op.kind == Stmt::AsmOp::Add) c = (c + op.num) & 0xFFu;

@@ -297,6 +297,24 @@ void Printer::print_asm(const Stmt& st, const std::string& pad, std::string& out
                 out +=
                     "asm: " + op.label + "    " + spelled("call", op.spelling) + " _" + m_functions[op.num].name + "\n";
             break;
+        case Stmt::AsmOp::Table: {
+            line(sx ? "jmp" : "goto", op.skip);
+            out += "asm: " + op.label + "    " +
+                   (sx ? spelled("add", op.spelling) + " pc, w" : spelled("addwf", op.spelling) + " PCL, F") + "\n";
+            for (unsigned entry : op.table) {
+                char value[8];
+                std::snprintf(value, sizeof value, "0x%02X", entry);
+                line(sx ? "retw" : "retlw", value);
+            }
+            out += "asm: " + op.skip + "    " + spelled("nop", op.spelling) + "\n";
+            char index[8];
+            std::snprintf(index, sizeof index, "0x%02X", op.num);
+            sx ? line("mov", std::string("w, #") + index) : line("movlw", index);
+            line("call", op.label);
+            bank(var);
+            sx ? line("mov", var + ", w") : line("movwf", var);
+            break;
+        }
         case Stmt::AsmOp::Page:
             line("page", op.label);
             line("jmp", op.label);

@@ -95,13 +95,17 @@ struct Stmt {
         // label over an increment; Rel: a relative jump over one; Call: a
         // call of the function num; Bank (SX): var++ after its bank line;
         // Page (SX): a page line and a jump to a label over an increment.
-        enum Kind { Add, Xor, Inc, Skip, Rel, Call, Bank, Page } kind = Add;
+        // Table: var takes entry num of the table, which a call with the
+        // index in W reaches (label: the table's; skip: the label past it).
+        enum Kind { Add, Xor, Inc, Skip, Rel, Call, Bank, Page, Table } kind = Add;
         int var = -1;
         unsigned num = 0;
         std::string label;              // Skip, Page: the label jumped to; Call: the label on its line (or none)
         bool same_line = false;         // the label and the next instruction on one line
         bool bank_after_label = false;  // (SX) a bank line right after the label
         unsigned spelling = 0;          // the mnemonics in lower case, capitals or mixed
+        std::vector<unsigned> table;    // Table: its entries
+        std::string skip;               // Table: the label the code jumps to past the table
     };
     std::vector<AsmOp> asm_ops;  // Asm
 };

@@ -76,15 +76,16 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"SX28AC", "steps", "-O0;-O2;-O2 -md", 4, 5},
     {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 45},
-    // Inline assembly in main (labels of every shape and case, those holding
-    // "call" among them, jumps to them, relative jumps), and the last
-    // function placed by `@` in a page the rest of the code leaves free.
-    {"PIC16F84", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed"},
-    {"PIC16F877", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed"},
-    {"PIC12C509", "small,control,calls", "-O2;-O2 -md", 3, 8010, "asm,placed"},
-    {"PIC16C57", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed"},
-    {"SX28AC", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed"},
-    {"SX52BD", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed"},
+    // Inline assembly (labels of every shape and case, those holding "call"
+    // among them, jumps to them, relative jumps), and the last function
+    // placed by `@` where the rest of the code seldom reaches, a table of
+    // returned numbers in it where it starts a page.
+    {"PIC16F84", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
+    {"PIC12C509", "small,control,calls", "-O2;-O2 -md", 3, 8010, "asm,placed,asmtable"},
+    {"PIC16C57", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
+    {"SX28AC", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
+    {"SX52BD", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
     {"PIC16F877", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
     {"PIC12C509", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
     {"PIC16C57", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
@@ -347,11 +348,15 @@ TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
          std::regex(
              R"(asm (page|PAGE|Page) (xcall|callx|Recall|CALLED|here|do_call|jmpto|Gotox|pagex|bank_|L|retlw_)\d+\n)"),
          true},
+        // Where the placed function starts a page: not in the middle of the
+        // second of two pages of the PIC12C509.
+        {"asmtable", std::regex(R"(\nasm: \w+    ((addwf|ADDWF|Addwf) PCL, F|(add|ADD|Add) pc, w)\n)"), false},
     };
     for (const char* name : {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC", "SX52BD"}) {
         const zek_randprog::Chip& chip = *zek_randprog::find_chip(name);
         for (const Case& c : cases) {
             if (c.sx_only && chip.core != zek_randprog::Core::Sx) continue;
+            if (std::string(c.feature) == "asmtable" && std::string(name) == "PIC12C509") continue;
             SCOPED_TRACE(std::string(name) + " " + c.feature);
             zek_randprog::Features features;
             ASSERT_TRUE(zek_randprog::parse_features(c.feature, &features));
