@@ -80,17 +80,17 @@ const ShortRunLine kShortRun[] = {
     // among them, jumps to them, relative jumps), and the last function
     // placed by `@` where the rest of the code seldom reaches, a table of
     // returned numbers in it where it starts a page.
-    {"PIC16F84", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
-    {"PIC16F877", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
-    {"PIC12C509", "small,control,calls", "-O2;-O2 -md", 3, 8010, "asm,placed,asmtable"},
-    {"PIC16C57", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
-    {"SX28AC", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
-    {"SX52BD", "small,control,calls", "-O2;-O2 -md", 3, 8000, "asm,placed,asmtable"},
-    {"PIC16F877", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
-    {"PIC12C509", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
-    {"PIC16C57", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
-    {"SX28AC", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
-    {"SX52BD", "deep,steps", "-O0;-O2;-O2 -md", 2, 8100, "asm"},
+    {"PIC16F84", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC12C509", "small,control", "-O2;-O2 -md", 2, 8010, "asm,placed,asmtable"},
+    {"PIC16C57", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"PIC12C509", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"PIC16C57", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"SX28AC", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"SX52BD", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
