@@ -846,7 +846,12 @@ StmtP Generator::gen_asm(const Scope& s) {
             op.kind = Stmt::AsmOp::Skip;
             op.label = asm_label();
             op.same_line = chance(50);
-            op.bank_after_label = m_features.asm_banks && chance(50);
+            // A global of any bank stepped right after the label (on the SX
+            // its bank line the label's next line).
+            if (!bytes.empty() && chance(50)) {
+                op.bank_after_label = true;
+                op.other = bytes[pick(static_cast<unsigned>(bytes.size()))];
+            }
             break;
         case 4: op.kind = Stmt::AsmOp::Rel; break;
         case 5:

@@ -229,6 +229,11 @@ Flow Interpreter::exec(const StmtP& st, unsigned* ret) {
                 cell(op.var) = op.table.at(op.num);
                 continue;
             }
+            if (op.other >= 0) {
+                unsigned& o = cell(op.other);
+                if (o > 0xFFFFu) throw Refused("read before write");
+                o = (o + 1) & 0xFFu;
+            }
             unsigned& c = cell(op.var);
             if (c > 0xFFFFu) throw Refused("read before write");
             if (op.kind == Stmt::AsmOp::Add) c = (c + op.num) & 0xFFu;

@@ -282,7 +282,15 @@ void Printer::print_asm(const Stmt& st, const std::string& pad, std::string& out
         case Stmt::AsmOp::Skip:
             line(sx ? "jmp" : "goto", op.label);
             increment(var);
+            if (op.other >= 0 && op.same_line && sx) {
+                // The bank line on the label's own line.
+                const std::string other = "_" + m_vars[op.other].name;
+                out += "asm: " + op.label + "    " + spelled("bank", op.spelling) + " " + other + "\n";
+                line("inc", other);
+                break;
+            }
             label();
+            if (op.other >= 0) increment("_" + m_vars[op.other].name);
             break;
         case Stmt::AsmOp::Rel:
             // The jump skips one word: the bank line goes in front of it.

@@ -103,6 +103,7 @@ struct Stmt {
         std::string label;              // Skip, Page: the label jumped to; Call: the label on its line (or none)
         bool same_line = false;         // the label and the next instruction on one line
         bool bank_after_label = false;  // (SX) a bank line right after the label
+        int other = -1;                 // Skip: the global stepped right after the label (or none)
         unsigned spelling = 0;          // the mnemonics in lower case, capitals or mixed
         std::vector<unsigned> table;    // Table: its entries
         std::string skip;               // Table: the label the code jumps to past the table

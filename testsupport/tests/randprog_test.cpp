@@ -91,10 +91,6 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX28AC", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX52BD", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
-    // Inline code that names globals of every bank after bank lines of its
-    // own, some right after a label.
-    {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8500, "asmbank"},
-    {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8500, "asmbank"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
