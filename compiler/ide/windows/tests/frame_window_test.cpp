@@ -657,11 +657,26 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
     EXPECT_EQ(asked[0].caption, "File Editor");
     EXPECT_EQ(child->edit().text(), "old\n");
 
-    // No keeps the old time: the next activation of the application asks again.
+    // No is the answer for that change: the next activations ask nothing.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    frame->check_reload_all();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(child->edit().text(), "old\n");
+
+    // A later change is asked about again; with unsaved edits in the window
+    // the question says that reloading loses them.
+    set_selection(control_of(child), 0, 0);
+    control_of(child).send_message(WM_CHAR, 'x', 0);
+    ASSERT_TRUE(child->modified());
+    zek_test::write_file(path, "newer\n");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(9));
     answer(platform::ANSWER_YES);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(child->edit().text(), "new\n");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text,
+              asked[0].text + "\n\nReloading loses the changes made in this window since it was last saved.");
+    EXPECT_EQ(child->edit().text(), "newer\n");
+    EXPECT_FALSE(child->modified());
     frame->check_reload_all();
     EXPECT_EQ(asked.size(), 2u);
 }
