@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -444,6 +445,57 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     frame->command(CMD_SAVE);
     EXPECT_FALSE(sub->isWindowModified());
     save_screenshot(*frame, "caret_line_and_column");
+}
+
+// The status bar's column is the one the caret is drawn at, also past the
+// end of a line: after a click there, after Right past the end, and after Up
+// from the end of a longer line.
+TEST_F(Frame, TheStatusBarsColumnIsWhereTheCaretIsDrawnPastALinesEnd) {
+    CChildWindow* child = open(make_file("short.c", "ab\nlonger line\n"));
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    frame->activate(child);
+    view.setFocus();
+    settle();
+    const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
+    // The column of the caret on screen: the black bar beyond the text of the short line.
+    auto drawn_column = [&]() {
+        const QImage shot = view.viewport()->grab().toImage();
+        const int y = line_height / 2;
+        for (int x = 2 * column_width; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(Qt::black)) return x / column_width + view.view()->left_column();
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"a click past the end",
+         [&] {
+             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(9 * column_width + 1, line_height / 2));
+         }},
+        {"Right past the end",
+         [&] {
+             QTest::keyClick(&view, Qt::Key_Home);
+             for (int i = 0; i < 6; ++i) QTest::keyClick(&view, Qt::Key_Right);
+         }},
+        {"Up from a longer line's end",
+         [&] {
+             QTest::keyClick(&view, Qt::Key_Down);
+             QTest::keyClick(&view, Qt::Key_End);
+             QTest::keyClick(&view, Qt::Key_Up);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        settle();
+        const int column = drawn_column();
+        EXPECT_GT(column, 2) << "the caret is drawn past the line's end";
+        EXPECT_EQ(frame->status_text(2).toStdString(), caret_position_text(0, column).toStdString());
+        if (std::string(c.name) == "Up from a longer line's end") save_screenshot(*frame, "caret_past_line_end");
+    }
 }
 
 // A file opened while the Output window shows (File > Open, a double click
