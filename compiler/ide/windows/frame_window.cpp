@@ -844,6 +844,21 @@ void CFrameWindow::cascade() {
         if (!sub->isMinimized()) sub->resize(size.expandedTo(sub->minimumSize()));
 }
 
+void CFrameWindow::arrange_icons() {
+    std::vector<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isMinimized() && sub->isVisible()) icons.push_back(sub);
+    if (icons.empty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const QSize size = icons.front()->size();
+    const int per_row = std::max(area.width() / std::max(size.width(), 1), 1);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const int column = static_cast<int>(i) % per_row, row = static_cast<int>(i) / per_row;
+        const QRect place(QPoint(column * size.width(), area.height() - (row + 1) * size.height()), icons[i]->size());
+        icons[i]->setGeometry(QStyle::visualRect(layoutDirection(), area, place));
+    }
+}
+
 void CFrameWindow::simulate() {
     const std::string command = tool_command("Simulator");
     if (command.empty()) return;

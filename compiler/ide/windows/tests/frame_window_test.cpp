@@ -59,6 +59,7 @@ class Frame : public zek_test::FrameFixture {
 protected:
     CTextView& view_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget())->view(); }
     ColourEditView& control_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget()); }
+    static CChildWindow* child_of_sub(QMdiSubWindow* sub) { return dynamic_cast<CChildWindow*>(sub->widget()); }
     // Makes the file look changed on disk after it was loaded.
     void touch_later(const std::string& path, const std::string& content) {
         zek_test::write_file(path, content);
@@ -1273,6 +1274,51 @@ TEST_F(Frame, CascadeKeepsTheWindowsAtAUsableSize) {
         EXPECT_GE(sub->height(), area.height() * 2 / 3);
     }
     EXPECT_LT(subs[0]->pos().y(), subs[1]->pos().y());
+}
+
+// Window > Arrange Icons, as the help page says, arranges the minimised
+// windows: dragged anywhere, they come back side by side along the bottom
+// of the area, from the left, a row further up when one is full; the
+// windows that are not minimised stay where they are.
+TEST_F(Frame, ArrangeIconsLinesTheMinimisedWindowsUpAlongTheBottom) {
+    frame->resize(900, 700);
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c", "g.c", "h.c", "i.c", "kept.c"})
+        open(make_file(name, "int x;\n"));
+    settle();
+    std::vector<QMdiSubWindow*> icons;
+    QMdiSubWindow* kept = nullptr;
+    for (QMdiSubWindow* sub : frame->mdi_area()->subWindowList()) {
+        if (child_of_sub(sub)->title().ends_with("kept.c")) {
+            kept = sub;
+            continue;
+        }
+        sub->showMinimized();
+        icons.push_back(sub);
+    }
+    ASSERT_NE(kept, nullptr);
+    settle();
+    // The user drags them about.
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        icons[i]->move(40 + 17 * static_cast<int>(i), 30 + 11 * static_cast<int>(i));
+    kept->setGeometry(200, 50, 300, 200);
+    settle();
+    frame->action(CMD_ARRANGE_ICONS)->trigger();
+    settle();
+    save_screenshot(*frame, "ide_arrange_icons");
+    const QRect area = frame->mdi_area()->viewport()->rect();
+    const QSize icon = icons.front()->size();
+    const int per_row = std::max(area.width() / icon.width(), 1);
+    ASSERT_LT(per_row, static_cast<int>(icons.size())) << "the test wants a second row";
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(child_of_sub(icons[i])->title());
+        EXPECT_TRUE(icons[i]->isMinimized());
+        const int column = static_cast<int>(i) % per_row, row = static_cast<int>(i) / per_row;
+        EXPECT_EQ(
+            icons[i]->geometry(),
+            QRect(QPoint(area.left() + column * icon.width(), area.bottom() + 1 - (row + 1) * icon.height()), icon));
+        EXPECT_TRUE(area.contains(icons[i]->geometry()));
+    }
+    EXPECT_EQ(kept->geometry(), QRect(200, 50, 300, 200));
 }
 
 // The platform's standard keys run the menus' commands: Ctrl+S saves the
