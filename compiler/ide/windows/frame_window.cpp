@@ -35,6 +35,7 @@
 #include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/ide/windows/find_replace.h"
 #include "compiler/ide/windows/ide_application.h"
@@ -154,6 +155,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowIcon(chip_picture(true));
     setAcceptDrops(true);
     fit_dialogs_to_titles(this);
+    help_in_dialogs(this, [this] { return m_program_folder; });
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     widgets::fill_background_once(*m_mdi);
@@ -467,7 +469,6 @@ void CFrameWindow::options() {
     COptionsDialog dialog(
         *m_state.current_chip, tool_folder(), [this](const QStringList& filters) { return file_dialog(true, filters); },
         this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
@@ -477,13 +478,11 @@ void CFrameWindow::compile_options() {
     if (!m_state.current_chip) return;
     CCompileOptionsDialog dialog(
         *m_state.current_chip, [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
 void CFrameWindow::optimizations() {
     COptimizationsDialog dialog(this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
@@ -547,6 +546,7 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
             }
         }
         dialog.setObjectName("file_dialog");
+        set_help_section(dialog, "file-chooser");
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         // The commands decide what a name that does not exist yet means
@@ -981,6 +981,7 @@ void CFrameWindow::font() {
         // The list holds only fixed-pitch families: the options come before the font.
         QFontDialog dialog(this);
         dialog.setObjectName("font_dialog");
+        set_help_section(dialog, "font-dialog");
         dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::MonospacedFonts);
         dialog.setCurrentFont(start);
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFont();
