@@ -797,6 +797,32 @@ TEST_F(ProjectBuild, BuildFromTheOutputWindowFollowsTheAssembleOption) {
     }
 }
 
+// Build from the Output window builds the open project, as the help page
+// says; a build leaves the Output window in front, so a second Build right
+// after the build of a C file that is not in the project builds the project.
+TEST_F(ProjectBuild, BuildFromTheOutputWindowBuildsTheOpenProject) {
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh",
+                              "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n: > \"$b.ERR\"\n"
+                              "echo ':00000001FF' > \"$b.HEX\"\n"));
+    const std::string main_c = make_file("p/m.c", GOOD_C);
+    open_project(*frame, dir() + "/p/p.zek", PROJECT_PROGRAM, dir() + "/p/x.ASM", {main_c});
+    CChildWindow* other = open_c("other.c", GOOD_C);
+    ASSERT_NE(other, nullptr);
+    frame->activate(other);
+    frame->update_command_states();
+    frame->action(CMD_BUILD)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(platform::file_exists(dir() + "/other.ASM")) << output_text();
+    EXPECT_FALSE(platform::file_exists(dir() + "/p/x.ASM")) << output_text();
+    EXPECT_EQ(frame->active_child(), output_window());
+    frame->update_command_states();
+    frame->action(CMD_BUILD)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(platform::file_exists(dir() + "/p/x.ASM")) << output_text();
+    EXPECT_EQ(output_lines().front(), main_c) << output_text();
+}
+
 // What a project build does before it starts.
 TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
     struct Case {
