@@ -266,6 +266,7 @@ void CAsmCommands::assemble(bool build) {
     // first: one that is still the earlier run's is not shown afterwards.
     m_listing_before = platform::file_identity(m_files.listing);
     if (m_setup.assembler.empty()) return;
+    m_reporter.assembling_starts();
     if (!assembles_outside()) {
         assemble_inside(build);
         finish_assembling(build);
@@ -290,6 +291,7 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_outside(platform::Proc
     std::optional<std::vector<std::string>> words = platform::split_command_line(m_setup.assembler);
     std::unique_ptr<platform::ProcessRun> run;
     if (words && !words->empty()) {
+        m_reporter.assembling_starts();
         words->push_back(m_files.source);
         run = std::make_unique<platform::ProcessRun>(*words, outside_options(), folder(), std::move(on_end));
         if (run->started()) return run;
@@ -314,6 +316,7 @@ void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool bui
                                    : "The assembler '" + trimmed + "' did not end within " +
                                          std::to_string(m_options.timeout_ms) +
                                          " ms and was stopped; its output files were deleted");
+        m_reporter.assembling_ended(false);
         return;
     }
     // Only an assembler that reported success and left a HEX file has
@@ -426,11 +429,12 @@ CAsmCommands::CPluginOutcome CAsmCommands::run_plugin(SXprgImage& image) {
 
 void CAsmCommands::after_assemble() {
     const platform::FileIdentity listing = platform::file_identity(m_files.listing);
-    if (!listing.exists || listing == m_listing_before) return;
-    m_reporter.show_listing(m_files.listing);
-    if (!platform::file_exists(m_files.errors)) return;
-    m_reporter.show_error_file(m_files.errors);
-    if (!m_program_after) return;
+    const bool listed = listing.exists && !(listing == m_listing_before);
+    const bool errors = listed && platform::file_exists(m_files.errors);
+    if (listed) m_reporter.show_listing(m_files.listing);
+    if (errors) m_reporter.show_error_file(m_files.errors);
+    m_reporter.assembling_ended(m_assembled);
+    if (!errors || !m_program_after) return;
     m_program_after = false;
     if (!m_setup.program_after_build) return;
     if (m_assembled)

@@ -29,6 +29,11 @@ public:
     virtual void show_error_file(const std::string& error_path) = 0;
     // One line of our own in the Output window.
     virtual void report_line(const std::string& text) = 0;
+    // An assembling starts (the assembler's own reports may follow at once)
+    // and ends, with the HEX file written (ok) or not: what the user is
+    // shown of a build, its file first and its end line last.
+    virtual void assembling_starts() {}
+    virtual void assembling_ended(bool /*ok*/) {}
     // Build asked for programming after assembling: run Program on the same
     // file (the window posts its command 143).
     virtual void request_program() = 0;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "compiler/codegen/options/options.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "platform/ui.h"
 #include "widgets/page_opening.h"
@@ -66,6 +67,7 @@ void CLinkLabel::timerEvent(QTimerEvent* event) {
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString("About %1 C-compiler").arg(PRODUCT_NAME));
+    set_help_section(*this, "about-dialog");
     char version[16];
     format_version(version);
     auto* layout = new QVBoxLayout(this);

@@ -90,22 +90,20 @@ public:
         std::string text;
         platform::read_whole_file(error_path, text);
         COutputWindow* output = output_window();
-        std::vector<std::string> lines;
-        std::size_t from = 0;
-        while (from < text.size()) {
-            std::size_t end = text.find('\n', from);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(from, end - from);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) lines.push_back(std::move(line));
-            from = end + 1;
-        }
-        if (lines.empty()) lines.push_back("No errors");
+        std::vector<std::string> lines = report_lines(text);
+        // An assembler that names the file first: it is named once.
+        if (!lines.empty() && m_asm_window && lines.front() == m_asm_window->title()) lines.erase(lines.begin());
         output->append_reports(lines);
     }
     void report_line(const std::string& text) override {
         output_window();
         if (COutputSink* sink = m_frame.output_sink()) sink->append_report_line(text);
+    }
+    void assembling_starts() override { output_window(); }
+    void assembling_ended(bool ok) override {
+        // The internal assembler's reports came through the sink: they stand above the end line.
+        m_frame.flush_reports();
+        report_line(ok ? "No errors" : "Build failed");
     }
     void request_program() override {
         // Program goes to the window just assembled, whichever window has the focus then.
@@ -118,15 +116,12 @@ private:
     // The Output window for the assembling's reports: emptied for the first
     // of them unless it keeps a compile's reports, then added to.
     COutputWindow* output_window() {
-        if (!m_keep_output) {
-            // A new report: the window is emptied once and needs no name line.
-            m_keep_output = m_named = true;
-            return m_frame.show_output_window(m_asm_window);
-        }
-        COutputWindow* output = m_frame.output_window_kept(m_asm_window);
-        // Below the compile's reports, the assembler's begin with the file it assembled.
+        // A new report empties the window once; below a compile's reports it is kept.
+        COutputWindow* output =
+            m_keep_output ? m_frame.output_window_kept(m_asm_window) : m_frame.show_output_window(m_asm_window);
+        // The assembler's reports begin with the file it assembled.
         if (!m_named && m_asm_window) output->append_report(m_asm_window->title());
-        m_named = true;
+        m_keep_output = m_named = true;
         return output;
     }
 

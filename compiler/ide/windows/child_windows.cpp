@@ -236,11 +236,17 @@ void CFileWindow::check_reload() {
     m_checking = true;
     const std::string path = title();
     const QDateTime on_disk = file_time(path);
-    if (on_disk.isValid() && m_file_time < on_disk) {
-        int answer = platform::message_box(format_path("File '%s' was changed. Reload?", path), "File Editor",
-                                           platform::MessageIcon::Question, platform::MessageButtons::YesNo);
-        // After No the stored time stays, so the next activation asks again.
-        if (answer == platform::ANSWER_YES) load_file(path);
+    // Asked once for each change made outside: after No, only a later
+    // change of the file asks again.
+    if (on_disk.isValid() && m_file_time < on_disk && on_disk != m_declined_time) {
+        std::string question = format_path("File '%s' was changed. Reload?", path);
+        if (modified()) question += "\n\nReloading loses the changes made in this window since it was last saved.";
+        const int answer = platform::message_box(question, "File Editor", platform::MessageIcon::Question,
+                                                 platform::MessageButtons::YesNo);
+        if (answer == platform::ANSWER_YES)
+            load_file(path);
+        else
+            m_declined_time = on_disk;
     }
     m_checking = false;
 }

@@ -87,7 +87,9 @@ public:
     // they were read); false after a message.
     bool save_file(const std::string& path);
     std::string source_text() override { return m_encoding.encode(edit().text()); }
-    // Asks to reload when the file on disk is newer than when it was loaded or saved.
+    // Asks to reload when the file on disk is newer than when it was loaded
+    // or saved, once for each such change; the question says when reloading
+    // would lose unsaved changes.
     void check_reload();
 
     bool on_command(int id) override;
@@ -98,7 +100,8 @@ protected:
     virtual void after_load() {}
 
 private:
-    QDateTime m_file_time;  // invalid: no reload question until the next load or save
+    QDateTime m_file_time;      // invalid: no reload question until the next load or save
+    QDateTime m_declined_time;  // the file's time when the user last declined to reload it
     CTextEncoding m_encoding;
     bool m_checking = false;
     bool m_untitled = false;

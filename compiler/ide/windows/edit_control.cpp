@@ -1,6 +1,7 @@
 #include "compiler/ide/windows/edit_control.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -213,16 +214,21 @@ int CEditControl::line_at(QPoint point) const {
     return line < line_count() ? line : -1;
 }
 
-int CEditControl::caret_line() const {
-    const LRESULT line = m->send(EM_LINEFROMCHAR, static_cast<WPARAM>(m->selection().cpMin));
-    return line < 0 ? 0 : static_cast<int>(line);
+namespace {
+
+// Where the control draws the caret: the selection's start, whose column may
+// stand past the end of its line (a click or a key put it there).
+CTextPos caret_position(ColourEditView& edit) {
+    const CReadOnlyView* view = edit.control().selection_view();
+    if (!view) return {};
+    return std::min(view->sel_first(), view->sel_second());
 }
 
-int CEditControl::caret_column() const {
-    const LRESULT start = m->selection().cpMin;
-    const LRESULT line_start = m->send(EM_LINEINDEX, static_cast<WPARAM>(caret_line()));
-    return start < 0 || line_start < 0 || start < line_start ? 0 : static_cast<int>(start - line_start);
-}
+}  // namespace
+
+int CEditControl::caret_line() const { return caret_position(*m->view).m_line; }
+
+int CEditControl::caret_column() const { return caret_position(*m->view).m_col; }
 
 void CEditControl::select_line(int n) {
     const LRESULT start = m->send(EM_LINEINDEX, static_cast<WPARAM>(n));

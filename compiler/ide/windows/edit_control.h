@@ -42,9 +42,9 @@ public:
     std::string line(int n) const;
     // The line under a point of the control's client area, or -1.
     int line_at(QPoint point) const;
-    // The line that holds the start of the selection.
+    // The line and column (from 0) where the caret is drawn: the start of
+    // the selection, its column past the line's end when it stands there.
     int caret_line() const;
-    // The column of the selection's start in its line (from 0).
     int caret_column() const;
     // Selects line n (counted from 0) and scrolls it into view.
     void select_line(int n);

@@ -10,6 +10,7 @@
 
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/editor/messages.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/support/str.h"
 #include "platform/ui.h"
@@ -94,6 +95,7 @@ CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent, const char* titl
 }
 
 CFindDialog::CFindDialog(CMessageTarget& edit, QWidget* parent) : CFindDialog(edit, parent, "Find") {
+    set_help_section(*this, "find-dialog");
     QDialogButtonBox* buttons = finish_layout();
     QPushButton* find_button = add_button(buttons, "Fi&nd", "find");
     find_button->setDefault(true);
@@ -128,6 +130,7 @@ bool CFindDialog::up() const { return m_up->isChecked(); }
 void CFindDialog::find() { find_or_tell(m_edit, m_find->text().toStdString(), up()); }
 
 CReplaceDialog::CReplaceDialog(CMessageTarget& edit, QWidget* parent) : CFindDialog(edit, parent, "Replace") {
+    set_help_section(*this, "replace-dialog");
     m_replace = new QLineEdit(QString::fromStdString(g_replace_text), this);
     m_replace->setObjectName("replace_text");
     m_replace->setMaxLength(static_cast<int>(FIND_TEXT_MAX));

@@ -35,6 +35,7 @@
 #include "compiler/ide/windows/about_dialog.h"
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/ide/windows/child_windows.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/ide/windows/find_replace.h"
 #include "compiler/ide/windows/ide_application.h"
@@ -154,6 +155,7 @@ CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
     setWindowIcon(chip_picture(true));
     setAcceptDrops(true);
     fit_dialogs_to_titles(this);
+    help_in_dialogs(this, [this] { return m_program_folder; });
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     widgets::fill_background_once(*m_mdi);
@@ -467,7 +469,6 @@ void CFrameWindow::options() {
     COptionsDialog dialog(
         *m_state.current_chip, tool_folder(), [this](const QStringList& filters) { return file_dialog(true, filters); },
         this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
@@ -477,13 +478,11 @@ void CFrameWindow::compile_options() {
     if (!m_state.current_chip) return;
     CCompileOptionsDialog dialog(
         *m_state.current_chip, [this](const QStringList& filters) { return file_dialog(true, filters); }, this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
 void CFrameWindow::optimizations() {
     COptimizationsDialog dialog(this);
-    enable_context_help(dialog, m_program_folder);
     dialog.exec();
 }
 
@@ -547,6 +546,7 @@ std::string CFrameWindow::file_dialog(bool open, const QStringList& filters, con
             }
         }
         dialog.setObjectName("file_dialog");
+        set_help_section(dialog, "file-chooser");
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         // The commands decide what a name that does not exist yet means
@@ -844,6 +844,21 @@ void CFrameWindow::cascade() {
         if (!sub->isMinimized()) sub->resize(size.expandedTo(sub->minimumSize()));
 }
 
+void CFrameWindow::arrange_icons() {
+    std::vector<QMdiSubWindow*> icons;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isMinimized() && sub->isVisible()) icons.push_back(sub);
+    if (icons.empty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const QSize size = icons.front()->size();
+    const int per_row = std::max(area.width() / std::max(size.width(), 1), 1);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const int column = static_cast<int>(i) % per_row, row = static_cast<int>(i) / per_row;
+        const QRect place(QPoint(column * size.width(), area.height() - (row + 1) * size.height()), icons[i]->size());
+        icons[i]->setGeometry(QStyle::visualRect(layoutDirection(), area, place));
+    }
+}
+
 void CFrameWindow::simulate() {
     const std::string command = tool_command("Simulator");
     if (command.empty()) return;
@@ -966,6 +981,7 @@ void CFrameWindow::font() {
         // The list holds only fixed-pitch families: the options come before the font.
         QFontDialog dialog(this);
         dialog.setObjectName("font_dialog");
+        set_help_section(dialog, "font-dialog");
         dialog.setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::MonospacedFonts);
         dialog.setCurrentFont(start);
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFont();

@@ -196,7 +196,9 @@ private:
     void tile();
     // Window > Cascade: the windows piled, each at a size that can be worked in.
     void cascade();
-    void arrange_icons() {}
+    // Window > Arrange Icons: the minimised windows in rows along the
+    // bottom of the area, from the left, a row further up when one is full.
+    void arrange_icons();
     void help();
     void about();
     void enter_busy() { set_busy(true); }

@@ -1,7 +1,6 @@
 #include "compiler/ide/windows/options_dialogs.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,8 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QKeyEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
@@ -30,13 +27,13 @@
 #include "compiler/ide/settings/ide_settings.h"
 #include "compiler/ide/settings/settings_file.h"
 #include "compiler/ide/settings/tool_commands.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "compiler/support/str.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/plugin.h"
 #include "platform/ui.h"
-#include "widgets/page_opening.h"
 
 namespace {
 
@@ -78,10 +75,11 @@ QPushButton* browse_row(QWidget* parent, QLineEdit* edit, const QString& name, Q
     return browse;
 }
 
-// OK and Cancel below the dialog's own layout; the dialog is then complete
-// and placed as the settings ask.
-void add_buttons(QDialog* dialog, QLayout* layout) {
+// OK and Cancel below the dialog's own layout; the dialog is then complete,
+// placed as the settings ask, and F1 in it opens its section of the help page.
+void add_buttons(QDialog* dialog, QLayout* layout, const char* help_section) {
     center_dialog(*dialog);
+    set_help_section(*dialog, help_section);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -120,8 +118,9 @@ enum HelpTopic : int {
     TOPIC_PLUGIN = 121,
 };
 
-void set_topic(QWidget* control, int topic) { control->setProperty("help_topic", topic); }
+void set_topic(QWidget* control, int topic) { set_help_topic(*control, topic); }
 
+// OK and Cancel of a dialog of settings have their entries on the help page.
 void set_button_topics(QDialog& dialog) {
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) set_topic(ok, TOPIC_OK);
@@ -129,49 +128,7 @@ void set_button_topics(QDialog& dialog) {
     }
 }
 
-void show_help_topic(int topic, const std::string& program_folder);
-
-// Opens the help page at the topic of the control that F1 was pressed in.
-class CContextHelp : public QObject {
-public:
-    CContextHelp(std::string program_folder, QObject* parent)
-        : QObject(parent), m_program_folder(std::move(program_folder)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
-        const QVariant topic = watched->property("help_topic");
-        if (topic.isValid()) show_help_topic(topic.toInt(), m_program_folder);
-        return true;
-    }
-
-public:
-    const std::string& program_folder() const { return m_program_folder; }
-
-private:
-    std::string m_program_folder;
-};
-
-void show_help_topic(int topic, const std::string& program_folder) {
-    // Told after the dialog has closed, too.
-    widgets::open_help_page(context_help_address(topic, program_folder), *QCoreApplication::instance());
-}
-
 }  // namespace
-
-std::string context_help_address(int topic, const std::string& program_folder) {
-    QUrl url = QUrl::fromLocalFile(
-        QString::fromStdString(help_page_path(read_setting("Zek", "Directory", "", 512), program_folder)));
-    url.setFragment(QString("topic%1").arg(topic));
-    return url.toString(QUrl::FullyEncoded).toStdString();
-}
-
-void enable_context_help(QDialog& dialog, const std::string& program_folder) {
-    set_button_topics(dialog);
-    // F1 reaches the focused control first: every control passes it here.
-    auto* help = new CContextHelp(program_folder, &dialog);
-    for (QWidget* control : dialog.findChildren<QWidget*>()) control->installEventFilter(help);
-}
 
 std::int16_t parse_var_start(const std::string& whole) {
     const std::string text = whole.substr(0, VAR_START_FIELD);
@@ -213,7 +170,7 @@ CBuildOptionsDialog::CBuildOptionsDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_compile);
     layout->addWidget(m_assemble);
     layout->addWidget(m_program);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "build-options-dialog");
 }
 
 void CBuildOptionsDialog::accept() {
@@ -276,14 +233,7 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
     // Only the SX chips have a choice of how constant data is looked up.
     advanced->setEnabled(chip.family == FAMILY_SX);
     set_topic(advanced, TOPIC_ADVANCED);
-    connect(advanced, &QPushButton::clicked, this, [this] {
-        CAdvancedOptionsDialog dialog(this);
-        // With help on F1 when this dialog has it.
-        for (QObject* child : children())
-            if (const auto* help = dynamic_cast<const CContextHelp*>(child))
-                enable_context_help(dialog, help->program_folder());
-        dialog.exec();
-    });
+    connect(advanced, &QPushButton::clicked, this, [this] { CAdvancedOptionsDialog(this).exec(); });
     for (const auto& [control, topic] : topics) set_topic(control, topic);
     const TargetKind kind = target_kind_for(chip);
     // The twelve-bit chips have no interrupts.
@@ -305,7 +255,8 @@ CCompileOptionsDialog::CCompileOptionsDialog(const CDeviceInfo& chip,
         layout->addWidget(box);
     layout->addLayout(form);
     layout->addWidget(advanced, 0, Qt::AlignLeft);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "compile-options-dialog");
+    set_button_topics(*this);
 }
 
 void CCompileOptionsDialog::accept() {
@@ -396,7 +347,8 @@ COptionsDialog::COptionsDialog(const CDeviceInfo& chip, std::string program_fold
         actions->addWidget(b);
     }
     layout->addLayout(actions);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "options-dialog");
+    set_button_topics(*this);
     const std::pair<QWidget*, int> topics[] = {
         {m_assembler, TOPIC_ASSEMBLER},     {m_programmer, TOPIC_PROGRAMMER}, {m_simulator, TOPIC_SIMULATOR},
         {m_alternative, TOPIC_ALTERNATIVE}, {m_plugin, TOPIC_PLUGIN},         {m_setup, TOPIC_SETUP},
@@ -460,7 +412,8 @@ CAdvancedOptionsDialog::CAdvancedOptionsDialog(QWidget* parent) : QDialog(parent
         check_box(this, "&Native look-up code", "native_lookup", is_setting_on("Compile options", "NativeConstSX", 0));
     set_topic(m_native_lookup, TOPIC_NATIVE_LOOKUP);
     layout->addWidget(m_native_lookup);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "advanced-options-dialog");
+    set_button_topics(*this);
 }
 
 void CAdvancedOptionsDialog::accept() {
@@ -494,7 +447,8 @@ COptimizationsDialog::COptimizationsDialog(QWidget* parent) : QDialog(parent) {
     // Any level past 1 is the highest.
     const int level = read_setting_int("Compile options", "Extended", 1);
     m_extended[level == 0 ? 0 : level == 1 ? 1 : 2]->setChecked(true);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "optimizations-dialog");
+    set_button_topics(*this);
 }
 
 void COptimizationsDialog::accept() {
@@ -533,7 +487,7 @@ CDefaultLibrariesDialog::CDefaultLibrariesDialog(
         });
     }
     layout->addLayout(form);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "default-libraries-dialog");
 }
 
 void CDefaultLibrariesDialog::accept() {
@@ -561,7 +515,7 @@ CTargetDialog::CTargetDialog(const CDeviceInfo* current, QWidget* parent) : QDia
     line->setObjectName("target_text");
     layout->addWidget(m_chips);
     layout->addWidget(line);
-    add_buttons(this, layout);
+    add_buttons(this, layout, "target-dialog");
     if (selected < 0) platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
     connect(m_chips, &QComboBox::currentIndexChanged, this, [](int index) {
         if (index < 0) platform::message_box("Wrong target", "Error", platform::MessageIcon::Stop);
@@ -656,7 +610,7 @@ CColorsDialog::CColorsDialog(CColorsBlock& block, const QFont& editor_font, QWid
     connect(m_items, &QListWidget::currentRowChanged, this, [this] { show_sample(); });
     m_items->setCurrentRow(0);
     show_sample();
-    add_buttons(this, layout);
+    add_buttons(this, layout, "colors-dialog");
 }
 
 int* CColorsDialog::selected_index() {

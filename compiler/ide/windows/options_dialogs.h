@@ -21,13 +21,6 @@ class QPushButton;
 class QRadioButton;
 
 
-// The help page's address for a control's help topic: our zek.htm (as the
-// Help command finds it) at the anchor "topic<N>".
-std::string context_help_address(int topic, const std::string& program_folder);
-// F1 in the dialog opens the help page at the topic of the focused control
-// (its "help_topic" property; controls without one show no help).
-void enable_context_help(QDialog& dialog, const std::string& program_folder);
-
 // The Options dialog's Setup: loads the plug-in the setting names from the
 // program folder, starts it and runs its own settings dialog. Each failure
 // is shown in a box; false after one.

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "compiler/ide/project/project.h"
+#include "compiler/ide/windows/dialog_help.h"
 #include "compiler/ide/windows/dialog_placement.h"
 #include "platform/ui.h"
 
@@ -36,6 +37,7 @@ CProjectDialog::CProjectDialog(CProject& project, bool sx_family,
     : QDialog(parent), m_project(project), m_sx_family(sx_family), m_choose_file(std::move(choose_file)),
       m_open_file(std::move(open_file)) {
     setWindowTitle(QString::fromStdString("Project " + project.project_path()));
+    set_help_section(*this, "project-dialog");
     auto* grid = new QGridLayout(this);
     m_files = new QListWidget(this);
     m_files->setObjectName("files");

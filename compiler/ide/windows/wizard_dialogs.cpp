@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "compiler/ide/windows/dialog_help.h"
+
 namespace {
 
 // Every page has the same size, so each one takes the place of the last.
@@ -94,6 +96,7 @@ QLineEdit* picked_name_row(QFormLayout* form, const char* label, const std::stri
 CWizardPageDialog::CWizardPageDialog(WizardPage page, QWidget* owner) : QDialog(owner) {
     setWindowTitle(wizard_page_info(page).title);
     setObjectName("wizard_page");
+    set_help_section(*this, "wizard-dialog");
     setFixedSize(PAGE_WIDTH, PAGE_HEIGHT);
     auto* layout = new QVBoxLayout(this);
     m_body = new QVBoxLayout;
@@ -459,6 +462,7 @@ namespace {
 
 // A dialog with OK and Cancel below its body; true on OK.
 bool run_ok_cancel(QDialog& dialog, QVBoxLayout* layout) {
+    set_help_section(dialog, "wizard-dialog");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -797,6 +797,32 @@ TEST_F(ProjectBuild, BuildFromTheOutputWindowFollowsTheAssembleOption) {
     }
 }
 
+// Build from the Output window builds the open project, as the help page
+// says; a build leaves the Output window in front, so a second Build right
+// after the build of a C file that is not in the project builds the project.
+TEST_F(ProjectBuild, BuildFromTheOutputWindowBuildsTheOpenProject) {
+    write_setting("PIC16F84", "Assembler",
+                  make_script("asm.sh",
+                              "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n: > \"$b.ERR\"\n"
+                              "echo ':00000001FF' > \"$b.HEX\"\n"));
+    const std::string main_c = make_file("p/m.c", GOOD_C);
+    open_project(*frame, dir() + "/p/p.zek", PROJECT_PROGRAM, dir() + "/p/x.ASM", {main_c});
+    CChildWindow* other = open_c("other.c", GOOD_C);
+    ASSERT_NE(other, nullptr);
+    frame->activate(other);
+    frame->update_command_states();
+    frame->action(CMD_BUILD)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(platform::file_exists(dir() + "/other.ASM")) << output_text();
+    EXPECT_FALSE(platform::file_exists(dir() + "/p/x.ASM")) << output_text();
+    EXPECT_EQ(frame->active_child(), output_window());
+    frame->update_command_states();
+    frame->action(CMD_BUILD)->trigger();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(platform::file_exists(dir() + "/p/x.ASM")) << output_text();
+    EXPECT_EQ(output_lines().front(), main_c) << output_text();
+}
+
 // What a project build does before it starts.
 TEST_F(ProjectBuild, RefusalsAndQuestionsBeforeTheStart) {
     struct Case {
@@ -1101,7 +1127,8 @@ TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) 
     const Case cases[] = {
         {"failed",
          "void main(void) { asm: call missing\n }\n",
-         {"Error[113] Symbol not previously defined (missing)", "The assembling failed: nothing has been programmed"}},
+         {"Error[113] Symbol not previously defined (missing)", "Build failed",
+          "The assembling failed: nothing has been programmed"}},
         {"good",
          GOOD_C,
          {"Programming " + dir() + "/good.HEX", "Program has been sent correctly.", "6 out of 1024 words used",
@@ -1895,6 +1922,71 @@ TEST_F(Build, ABuildPlacesItsWindowsSoTheSourceStaysInView) {
     }
     EXPECT_GE(source_place.width(), area.width() / 2);
     save_screenshot(*frame, "build_windows_beside_the_source");
+}
+
+}  // namespace
+
+namespace {
+
+// Every assembling ends in the Output window as a build does: the assembly
+// file it assembled, the assembler's reports, then "No errors" or "Build
+// failed"; a build's assembling goes below the compile's reports. The PIC
+// files go through the assembler adapter, the SX files through the
+// internal assembler.
+TEST_F(Build, EveryAssemblingEndsWithNoErrorsOrBuildFailed) {
+    ZEK_REQUIRE_GPUTILS();
+    const char* const GOOD_PIC = "\tlist p=16f84\r\n\tORG 0\r\n\tgoto $\r\n\tEND\r\n";
+    const char* const BAD_PIC = "\tlist p=16f84\r\n\tORG 0\r\n\tnonsense 5\r\n\tEND\r\n";
+    const char* const GOOD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp start\r\n";
+    const char* const BAD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp nowhere\r\n";
+    struct Case {
+        const char* name;
+        const char* chip;
+        const char* file;  // an assembly file assembled by Assemble; null: GOOD_C built by Build
+        const char* text;
+        bool assembled;
+    };
+    const Case cases[] = {
+        {"PIC, good", "PIC16F84", "good.asm", GOOD_PIC, true},
+        {"PIC, failing", "PIC16F84", "bad.asm", BAD_PIC, false},
+        {"PIC, built from C", "PIC16F84", nullptr, nullptr, true},
+        {"SX, good", "SX28AC", "good.scn", GOOD_SX, true},
+        {"SX, failing", "SX28AC", "bad.scn", BAD_SX, false},
+        {"SX, built from C", "SX28AC", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        // As the environment sets it up: reports made on the windows' thread go to the Output window.
+        report_state().output_window = frame->output_sink();
+        frame->set_target(find_device_by_name(c.chip));
+        write_setting("PIC16F84", "Assembler", default_assembler_command(state.current_chip->id));
+        write_setting("SXTools", "Internal", "1");
+        write_setting("SXTools", "InternalDLL", "_");
+        std::string asm_path;
+        if (c.file) {
+            CChildWindow* window = frame->open_file(make_file(c.file, c.text));
+            ASSERT_NE(window, nullptr);
+            asm_path = window->title();
+            frame->activate(window);
+            frame->command(CMD_ASSEMBLE);
+        } else {
+            CChildWindow* window = open_c("built.c", GOOD_C);
+            frame->activate(window);
+            frame->command(CMD_BUILD);
+            asm_path = dir() + (c.chip[0] == 'S' ? "/built.SCN" : "/built.ASM");
+        }
+        ASSERT_TRUE(wait_for_end());
+        const std::vector<std::string> lines = output_lines();
+        ASSERT_GE(lines.size(), 2u) << output_text();
+        EXPECT_EQ(lines.back(), c.assembled ? "No errors" : "Build failed") << output_text();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), asm_path), 1) << output_text();
+        const auto named = std::find(lines.begin(), lines.end(), asm_path);
+        // A file assembled alone is named first; a built one below the C file's reports.
+        EXPECT_EQ(c.file ? *named : lines.front(), c.file ? lines.front() : dir() + "/built.c") << output_text();
+        // Between the name and the end line: the assembler's reports, none after a good run.
+        EXPECT_EQ(lines.end() - named > 2, !c.assembled) << output_text();
+    }
 }
 
 }  // namespace

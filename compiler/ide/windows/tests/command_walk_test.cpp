@@ -182,17 +182,9 @@ TEST_F(CommandWalk, EveryCommandIsHandledOrDisabledByItsRule) {
     EXPECT_FALSE(frame->action(CMD_SAVE)->isEnabled());
     EXPECT_FALSE(frame->action(CMD_BUILD)->isEnabled());
 
-    const std::string c_path = make_file("walk.c", "char x;\nvoid main(void)\n{\n x = 1;\n}\n");
-    CChildWindow* c_window = frame->open_file(c_path);
-    CChildWindow* asm_window = frame->open_file(make_file("other.asm", "\tnop\n\tend\n"));
+    const auto [c_window, asm_window] = open_walk_windows_and_project();
     ASSERT_NE(c_window, nullptr);
     ASSERT_NE(asm_window, nullptr);
-    auto project = std::make_unique<CProject>(dir() + "/walk.zek", false);
-    project->add_project_file(c_path);
-    project->set_output_name(dir() + "/walk.asm");
-    project->confirm();
-    project->save_project();
-    frame->builds().set_project(std::move(project));
     frame->show_output_window(nullptr);
     settle();
     QPointer<CChildWindow> c_front(c_window), asm_front(asm_window);

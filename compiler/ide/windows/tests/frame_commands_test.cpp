@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(FrameCommands, EveryRowIsReachedAndCarriedOut) {
+TEST_F(FrameCommands, EveryRowIsReachedAndNamesWhoCarriesItOut) {
     // The recent-file items are there once four files were opened.
     for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) frame->remember_recent_file(make_file(name, ""));
     const QList<QAction*> buttons = frame->findChild<QToolBar*>("toolbar")->actions();

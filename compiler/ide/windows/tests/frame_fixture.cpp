@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "compiler/ide/project/project.h"
+#include "compiler/ide/windows/build_controller.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/ui.h"
 
@@ -131,6 +133,18 @@ std::vector<std::string> FrameFixture::context_items(QMenu* menu) {
     if (menu)
         for (QAction* a : menu->actions()) items.push_back(a->text().remove('&').toStdString());
     return items;
+}
+
+FrameFixture::WalkWindows FrameFixture::open_walk_windows_and_project() {
+    const std::string c_path = make_file("walk.c", "char x;\nvoid main(void)\n{\n x = 1;\n}\n");
+    WalkWindows windows{frame->open_file(c_path), frame->open_file(make_file("other.asm", "\tnop\n\tend\n"))};
+    auto project = std::make_unique<CProject>(dir() + "/walk.zek", false);
+    project->add_project_file(c_path);
+    project->set_output_name(dir() + "/walk.asm");
+    project->confirm();
+    project->save_project();
+    frame->builds().set_project(std::move(project));
+    return windows;
 }
 
 void FrameFixture::save_screenshot(QWidget& widget, const std::string& name) {

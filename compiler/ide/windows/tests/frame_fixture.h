@@ -59,6 +59,13 @@ protected:
     // from context_items), or null when none did.
     QMenu* right_click(CChildWindow& window, QPoint point = QPoint(20, 10));
     static std::vector<std::string> context_items(QMenu* menu);
+    // What the walks of every command start from: a C window on walk.c, an
+    // assembly window on other.asm and the project walk.zek of walk.c, open.
+    struct WalkWindows {
+        CChildWindow* c_window = nullptr;
+        CChildWindow* asm_window = nullptr;
+    };
+    WalkWindows open_walk_windows_and_project();
     // Saves the frame (or a widget) as a PNG in the build folder for people to look at.
     static void save_screenshot(QWidget& widget, const std::string& name);
 

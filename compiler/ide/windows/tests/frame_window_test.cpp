@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -58,6 +59,7 @@ class Frame : public zek_test::FrameFixture {
 protected:
     CTextView& view_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget())->view(); }
     ColourEditView& control_of(CChildWindow* child) { return *static_cast<ColourEditView*>(child->edit().widget()); }
+    static CChildWindow* child_of_sub(QMdiSubWindow* sub) { return dynamic_cast<CChildWindow*>(sub->widget()); }
     // Makes the file look changed on disk after it was loaded.
     void touch_later(const std::string& path, const std::string& content) {
         zek_test::write_file(path, content);
@@ -446,6 +448,57 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     save_screenshot(*frame, "caret_line_and_column");
 }
 
+// The status bar's column is the one the caret is drawn at, also past the
+// end of a line: after a click there, after Right past the end, and after Up
+// from the end of a longer line.
+TEST_F(Frame, TheStatusBarsColumnIsWhereTheCaretIsDrawnPastALinesEnd) {
+    CChildWindow* child = open(make_file("short.c", "ab\nlonger line\n"));
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    frame->activate(child);
+    view.setFocus();
+    settle();
+    const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
+    // The column of the caret on screen: the black bar beyond the text of the short line.
+    auto drawn_column = [&]() {
+        const QImage shot = view.viewport()->grab().toImage();
+        const int y = line_height / 2;
+        for (int x = 2 * column_width; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(Qt::black)) return x / column_width + view.view()->left_column();
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"a click past the end",
+         [&] {
+             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(9 * column_width + 1, line_height / 2));
+         }},
+        {"Right past the end",
+         [&] {
+             QTest::keyClick(&view, Qt::Key_Home);
+             for (int i = 0; i < 6; ++i) QTest::keyClick(&view, Qt::Key_Right);
+         }},
+        {"Up from a longer line's end",
+         [&] {
+             QTest::keyClick(&view, Qt::Key_Down);
+             QTest::keyClick(&view, Qt::Key_End);
+             QTest::keyClick(&view, Qt::Key_Up);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        settle();
+        const int column = drawn_column();
+        EXPECT_GT(column, 2) << "the caret is drawn past the line's end";
+        EXPECT_EQ(frame->status_text(2).toStdString(), caret_position_text(0, column).toStdString());
+        if (std::string(c.name) == "Up from a longer line's end") save_screenshot(*frame, "caret_past_line_end");
+    }
+}
+
 // A file opened while the Output window shows (File > Open, a double click
 // on a report) stands above the Output window, not over it.
 TEST_F(Frame, AFileOpenedWhileTheOutputShowsStandsClearOfIt) {
@@ -657,11 +710,26 @@ TEST_F(Frame, AFileChangedOnDiskIsOfferedForReloading) {
     EXPECT_EQ(asked[0].caption, "File Editor");
     EXPECT_EQ(child->edit().text(), "old\n");
 
-    // No keeps the old time: the next activation of the application asks again.
+    // No is the answer for that change: the next activations ask nothing.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    frame->check_reload_all();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(child->edit().text(), "old\n");
+
+    // A later change is asked about again; with unsaved edits in the window
+    // the question says that reloading loses them.
+    set_selection(control_of(child), 0, 0);
+    control_of(child).send_message(WM_CHAR, 'x', 0);
+    ASSERT_TRUE(child->modified());
+    zek_test::write_file(path, "newer\n");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(9));
     answer(platform::ANSWER_YES);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(child->edit().text(), "new\n");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text,
+              asked[0].text + "\n\nReloading loses the changes made in this window since it was last saved.");
+    EXPECT_EQ(child->edit().text(), "newer\n");
+    EXPECT_FALSE(child->modified());
     frame->check_reload_all();
     EXPECT_EQ(asked.size(), 2u);
 }
@@ -1206,6 +1274,51 @@ TEST_F(Frame, CascadeKeepsTheWindowsAtAUsableSize) {
         EXPECT_GE(sub->height(), area.height() * 2 / 3);
     }
     EXPECT_LT(subs[0]->pos().y(), subs[1]->pos().y());
+}
+
+// Window > Arrange Icons, as the help page says, arranges the minimised
+// windows: dragged anywhere, they come back side by side along the bottom
+// of the area, from the left, a row further up when one is full; the
+// windows that are not minimised stay where they are.
+TEST_F(Frame, ArrangeIconsLinesTheMinimisedWindowsUpAlongTheBottom) {
+    frame->resize(900, 700);
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c", "g.c", "h.c", "i.c", "kept.c"})
+        open(make_file(name, "int x;\n"));
+    settle();
+    std::vector<QMdiSubWindow*> icons;
+    QMdiSubWindow* kept = nullptr;
+    for (QMdiSubWindow* sub : frame->mdi_area()->subWindowList()) {
+        if (child_of_sub(sub)->title().ends_with("kept.c")) {
+            kept = sub;
+            continue;
+        }
+        sub->showMinimized();
+        icons.push_back(sub);
+    }
+    ASSERT_NE(kept, nullptr);
+    settle();
+    // The user drags them about.
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        icons[i]->move(40 + 17 * static_cast<int>(i), 30 + 11 * static_cast<int>(i));
+    kept->setGeometry(200, 50, 300, 200);
+    settle();
+    frame->action(CMD_ARRANGE_ICONS)->trigger();
+    settle();
+    save_screenshot(*frame, "ide_arrange_icons");
+    const QRect area = frame->mdi_area()->viewport()->rect();
+    const QSize icon = icons.front()->size();
+    const int per_row = std::max(area.width() / icon.width(), 1);
+    ASSERT_LT(per_row, static_cast<int>(icons.size())) << "the test wants a second row";
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(child_of_sub(icons[i])->title());
+        EXPECT_TRUE(icons[i]->isMinimized());
+        const int column = static_cast<int>(i) % per_row, row = static_cast<int>(i) / per_row;
+        EXPECT_EQ(
+            icons[i]->geometry(),
+            QRect(QPoint(area.left() + column * icon.width(), area.bottom() + 1 - (row + 1) * icon.height()), icon));
+        EXPECT_TRUE(area.contains(icons[i]->geometry()));
+    }
+    EXPECT_EQ(kept->geometry(), QRect(200, 50, 300, 200));
 }
 
 // The platform's standard keys run the menus' commands: Ctrl+S saves the
