@@ -23,7 +23,7 @@ function(check settings)
   endif()
   file(REMOVE ${log})
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=ZEK_WERROR --unset=ZEK_TESTS --unset=ZEK_BENCHMARKS
-                          --unset=ZEK_SANITIZE --unset=ZEK_FUZZ --unset=ZEK_BUILD_TARGETS --unset=CI
+                          --unset=ZEK_SANITIZE --unset=ZEK_FUZZ --unset=ZEK_BUILD_TARGETS --unset=ZEK_COMPILER --unset=CI
                           "PATH=${fake}:$ENV{PATH}" ${env} bash ${ZEK_SOURCE_DIR}/tools/build
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0 OR NOT EXISTS ${log})
@@ -48,6 +48,9 @@ check("ZEK_WERROR=0" build -DZEK_WERROR=OFF)
 check("ZEK_TESTS=0,ZEK_BENCHMARKS=0" build -DZEK_WERROR=OFF -DZEK_TESTS=OFF -DZEK_BENCHMARKS=OFF)
 check("ZEK_SANITIZE=1,ZEK_BENCHMARKS=1" build-sanitize -DZEK_SANITIZE=ON -DZEK_WERROR=OFF -DZEK_BENCHMARKS=OFF)
 check("ZEK_SANITIZE=1,ZEK_WERROR=1" build-sanitize -DZEK_WERROR=ON)
+check("ZEK_COMPILER=clang" build-clang -DCMAKE_CXX_COMPILER=clang++ -DZEK_WERROR=OFF)
+check("ZEK_COMPILER=clang,ZEK_SANITIZE=1" build-sanitize-clang -DCMAKE_CXX_COMPILER=clang++ -DZEK_SANITIZE=ON)
+check("ZEK_COMPILER=gcc,ZEK_FUZZ=1" build-fuzz -DZEK_FUZZ_COVERAGE=ON)
 if(faults)
   message(FATAL_ERROR "tools/build does not pass the build's choices")
 endif()

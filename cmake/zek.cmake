@@ -18,9 +18,11 @@ endfunction()
 # resolved (-z defs), so that a missing one shows when it is built, not when a
 # program loads it. In the fuzz targets' coverage build every library calls
 # the coverage counter, which the fuzz runner in the program defines: there
-# the libraries leave it to the program.
+# the libraries leave it to the program. Clang links its sanitizers' runtime
+# into programs only, so a sanitized library leaves the runtime's symbols to
+# the program too.
 function(zek_resolve_all_symbols name)
-  if(NOT ZEK_FUZZ_COVERAGE)
+  if(NOT ZEK_FUZZ_COVERAGE AND NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ZEK_SANITIZE OR ZEK_SANITIZE_THREAD)))
     target_link_options(${name} PRIVATE -Wl,-z,defs)
   endif()
 endfunction()

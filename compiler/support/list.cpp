@@ -66,7 +66,7 @@ struct CNodePool {
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZEK_ADDRESS_SANITIZER)
 // The address checks see every node's own block.
 constexpr bool kPoolNodes = false;
 #else

@@ -435,8 +435,9 @@ void KVFlowline::select_range(KVCommand* icon) {
     const auto to = holders(*this, icon);
     // The innermost flowline that holds both, and the icon of each there.
     for (const auto& [flowline, first] : from) {
+        KVFlowline* const holder = flowline;
         const auto same =
-            std::find_if(to.begin(), to.end(), [&](const auto& entry) { return entry.first == flowline; });
+            std::find_if(to.begin(), to.end(), [holder](const auto& entry) { return entry.first == holder; });
         if (same == to.end()) continue;
         const int a = flowline->Find(first);
         const int b = flowline->Find(same->second);

@@ -244,7 +244,7 @@ void BlockPool<BLOCK_SIZE, ALIGN>::add_slab() {
 
 // The address sanitizer must see every token and node as a heap block of its
 // own, so that a token used after its deletion is caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZEK_ADDRESS_SANITIZER)
 constexpr bool USE_POOLS = false;
 #else
 constexpr bool USE_POOLS = true;

@@ -60,6 +60,9 @@ const char* directive_start(const char* text, const char* cursor) {
     return p;
 }
 
+// Whether the token is a plain token, not one of the kinds made from it.
+bool is_plain_token(const CToken& token) { return typeid(token) == typeid(CToken); }
+
 // Empties a token as if it were new.
 void make_fresh(CToken& token) {
     token.m_kind = 0;
@@ -242,7 +245,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         }
         // A fresh token for the next one: a plain token that was dropped is
         // emptied and used again.
-        if (token && typeid(*token) == typeid(CToken))
+        if (token && is_plain_token(*token))
             make_fresh(*token);
         else
             token = std::make_unique<CToken>();

@@ -16,7 +16,7 @@
 namespace {
 
 // Inputs of the program.
-constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5, ZERO = 0, I = 3;
+constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5, I = 3;
 constexpr std::uint16_t W = 1000, V = 300, Z = 32768;
 constexpr std::uint8_t TABLE[] = {10, 20, 30, 40};
 

@@ -274,7 +274,7 @@ TEST(PointerListTest, DestroyedThroughTheBase) {
     static_cast<CPointerList*>(list)->append_pointer(std::malloc(8));
     const auto node = reinterpret_cast<std::uintptr_t>(list->head());
     delete list;
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(ZEK_ADDRESS_SANITIZER) && !defined(ZEK_THREAD_SANITIZER)
     auto* next = new CListNode(nullptr, 0);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next), node);
     delete next;

@@ -232,7 +232,7 @@ TEST_F(MacroWindows, BrowseForVariableOffersUseAndDeleteOnlyForASelectedVariable
                               if (button->text() == "&Browse for variable...") button->click();
                           dialog.reject();
                       },
-                      [this](QDialog& dialog) {
+                      [](QDialog& dialog) {
                           auto& manager = dynamic_cast<CVariableManagerDialog&>(dialog);
                           manager.show();
                           ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));

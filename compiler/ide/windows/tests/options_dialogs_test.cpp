@@ -354,8 +354,9 @@ TEST_F(OptionsDialogs, F1OpensTheHelpPageAtTheControlsTopic) {
     };
     for (const auto& [command, control, topic] : cases) {
         SCOPED_TRACE(control);
+        const char* const name = control;
         run_dialog(command, [&](QDialog& dialog) {
-            QWidget* target = dialog.findChild<QWidget*>(control);
+            QWidget* target = dialog.findChild<QWidget*>(name);
             target->setFocus();
             QTest::keyClick(target, Qt::Key_F1);
             dialog.reject();
@@ -431,9 +432,10 @@ TEST_F(OptionsDialogs, ExtendedOptimizationLevelSelectsItsButtonAndIsWrittenBack
         SCOPED_TRACE(stored ? stored : "absent");
         std::filesystem::remove(settings_file_path());
         if (stored) write_setting("Compile options", "Extended", stored);
+        const std::string checked = button;
         run_dialog(CMD_OPTIMIZATIONS, [&](QDialog& d) {
             for (const char* name : {"no_extended", "extended_1", "extended_2"})
-                EXPECT_EQ(d.findChild<QRadioButton*>(name)->isChecked(), std::string(name) == button) << name;
+                EXPECT_EQ(d.findChild<QRadioButton*>(name)->isChecked(), name == checked) << name;
             d.accept();
         });
         EXPECT_EQ(read_setting("Compile options", "Extended", "?"), written);
@@ -690,11 +692,10 @@ TEST_F(OptionsDialogs, CompileOptionsBrowseForTheIncludeAndShowTheStartInHex) {
     });
     EXPECT_EQ(read_setting("PIC16F84", "Include", "?"), include);
     EXPECT_EQ(read_setting("PIC16F84", "VarStart", "?"), "32");
-    for (const auto& [stored, shown] :
-         {std::pair<const char*, const char*>{"32", "0x20"}, {"0", "00"}, {"255", "0xff"}}) {
-        write_setting("PIC16F84", "VarStart", stored);
+    for (const auto& setting : {std::pair<const char*, const char*>{"32", "0x20"}, {"0", "00"}, {"255", "0xff"}}) {
+        write_setting("PIC16F84", "VarStart", setting.first);
         run_dialog(CMD_COMPILE_OPTIONS, [&](QDialog& d) {
-            EXPECT_EQ(d.findChild<QLineEdit*>("var_start")->text().toStdString(), shown) << stored;
+            EXPECT_EQ(d.findChild<QLineEdit*>("var_start")->text().toStdString(), setting.second) << setting.first;
             d.reject();
         });
     }
@@ -708,7 +709,7 @@ TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
     state.current_chip = find_device_by_name("SX28AC");
     frame->open_file(make_file("a.c", "int a;\n"));
     settle();
-    auto check = [this](QDialog& d, const std::string& shot) {
+    auto check = [](QDialog& d, const std::string& shot) {
         SCOPED_TRACE(d.windowTitle().toStdString());
         EXPECT_TRUE(widgets::title_fits_frame(d)) << d.width();
         // Not resizable, as a dialog from resources: no window manager draws a
@@ -756,11 +757,13 @@ TEST_F(OptionsDialogs, EveryDialogIsWideEnoughForItsTitleAndNothingInItIsCut) {
         {CMD_TARGET, "target_dialog"},         {CMD_FIND, "find_dialog_title"},
         {CMD_REPLACE, "replace_dialog_title"}, {CMD_COLORS, "colors_dialog_title"},
     };
-    for (const auto& [command, shot] : others)
+    for (const auto& [command, shot] : others) {
+        const std::string name = shot;
         run_dialog(command, [&](QDialog& d) {
-            check(d, shot);
+            check(d, name);
             d.reject();
         });
+    }
 }
 
 }  // namespace

@@ -165,13 +165,15 @@ TEST_F(SxValues, BitwiseAndLogical) {
         {OP_OR, [](unsigned a, unsigned b) { return a | b; }},
         {OP_XOR, [](unsigned a, unsigned b) { return a ^ b; }},
     };
-    for (const auto& [op, f] : ops) {
+    for (const auto& entry : ops) {
+        const std::int32_t op = entry.first;
+        const auto& f = entry.second;
         run_table(
             "bitwise",
             [op](CSXTarget& t, CExprOp* a, CExprOp* b, CExprOp* r, std::uint16_t w) {
                 t.gen_bitwise_op(a, b, r, op, w, 1);
             },
-            [f](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t wb) {
+            [&f](unsigned a, std::uint16_t wa, unsigned b, std::uint16_t wb) {
                 return Expected{f(a, b), wider(wa, wb)};
             },
             both_computed_16);

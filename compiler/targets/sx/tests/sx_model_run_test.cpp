@@ -59,7 +59,7 @@ protected:
 
 // Inputs: a global char, a char in bank 1, a local char, ints in the global
 // registers, in bank 2 and in bank 3, and constants.
-constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5, ZERO = 0;
+constexpr std::uint8_t A = 200, B = 100, C = 3, D = 5;
 constexpr std::uint16_t W = 1000, V = 300, Z = 32768, U = 0x12F0, T = 5000;
 
 const char* const OPERATOR_DECLARATIONS =
