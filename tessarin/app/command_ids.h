@@ -72,8 +72,9 @@ inline constexpr int IDD_TARGET = 139;
 // The property frame of a component ("Edit Component", string 217).
 inline constexpr int IDD_COMPONENT_PROPERTIES = 217;
 
-// The help numbers: a dialog's topic is this base plus its resource number.
-inline constexpr int HELP_DIALOG_BASE = 131072;
+// The help numbers: a command's topic is this base plus its id (a dialog's,
+// HELP_DIALOG_TOPIC_BASE of tessarin/dialogs/dialog_hooks.h plus its resource
+// number).
 inline constexpr int HELP_COMMAND_BASE = 65536;
 // The help button of every dialog.
 inline constexpr int IDC_HELP_BUTTON = 1136;

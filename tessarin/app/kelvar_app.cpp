@@ -14,6 +14,7 @@
 #include "tessarin/dialogs/macro_dialogs.h"
 #include "tessarin/dialogs/settings_dialogs.h"
 #include "tessarin/ui/icon_clipboard.h"
+#include "tessarin/dialogs/dialog_hooks.h"
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -361,8 +362,9 @@ void CKelvarApp::on_component_command(int command) {
     case ID_COMPONENT_DELETE: DeleteSelectedComponent(); break;
     case ID_COMPONENT_CONNECTIONS: run_pin_connections(*m_document, *component, m_frame.get()); break;
     case ID_COMPONENT_PROPERTIES:
-        EditComponentProperties(*m_document, *component, m_frame->FindComponentWindow(*component), run_modal,
-                                [] { show_help(HELP_DIALOG_BASE + IDD_COMPONENT_PROPERTIES); }, m_frame.get());
+        EditComponentProperties(
+            *m_document, *component, m_frame->FindComponentWindow(*component), run_modal,
+            [] { show_help(HELP_DIALOG_TOPIC_BASE + IDD_COMPONENT_PROPERTIES); }, m_frame.get());
         break;
     default: break;
     }
@@ -562,7 +564,7 @@ void CKelvarApp::OnAppAbout() {
     picture->setPixmap(about.style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     layout->addWidget(picture);
     layout->addWidget(new QLabel("Tessarin v 1.0", &about));
-    add_dialog_buttons(about, *layout, QDialogButtonBox::Ok, HELP_DIALOG_BASE + IDD_ABOUT);
+    add_dialog_buttons(about, *layout, QDialogButtonBox::Ok, HELP_DIALOG_TOPIC_BASE + IDD_ABOUT);
     // Wide enough for its whole title beside the title bar's buttons.
     about.setMinimumWidth(about.fontMetrics().horizontalAdvance(about.windowTitle()) * 2 + 160);
     run_modal(about);

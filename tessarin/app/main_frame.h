@@ -295,8 +295,6 @@ public:
     // Under a window manager, waits a moment for the shown chip's window to
     // be framed while no floating window's frame is known yet.
     void await_floating_frame();
-    // The application's key filter has seen every key before the window.
-    bool pre_translate_key(QKeyEvent&) override { return false; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

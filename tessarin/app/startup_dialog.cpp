@@ -4,6 +4,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/dialogs/dialog_layout.h"
+#include "tessarin/dialogs/dialog_hooks.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -62,7 +63,8 @@ CStartupDialog::CStartupDialog(const RecentFileList& recent, QWidget* parent) : 
     inner->addWidget(m_open);
     inner->addWidget(m_list);
     layout->addWidget(group);
-    add_dialog_buttons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel, HELP_DIALOG_BASE + IDD_STARTUP);
+    add_dialog_buttons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                       HELP_DIALOG_TOPIC_BASE + IDD_STARTUP);
 
     m_create->setChecked(true);
     // The list's width fixes how much of a long path is shown; the entry keeps

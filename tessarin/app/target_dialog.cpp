@@ -3,6 +3,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/dialogs/dialog_layout.h"
+#include "tessarin/dialogs/dialog_hooks.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -24,7 +25,7 @@ CTargetDialog::CTargetDialog(const std::vector<std::string>& devices, const std:
     for (const std::string& name : devices) m_list->addItem(QString::fromStdString(name));
     layout->addWidget(m_list);
     m_ok = add_dialog_buttons(*this, *layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                              HELP_DIALOG_BASE + IDD_TARGET)
+                              HELP_DIALOG_TOPIC_BASE + IDD_TARGET)
                ->button(QDialogButtonBox::Ok);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     // OK means a device: it waits for a selection.

@@ -25,9 +25,11 @@ class KVDelayCmd;
 class KVLoopCmd;
 class QCheckBox;
 class QComboBox;
+class QFont;
 class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 
 // What every icon dialog has: the display name edit, OK and Cancel.
@@ -131,6 +133,12 @@ private:
 
 // The operand and name list helpers the port and macro call dialogs share.
 void fill_with_variables(QComboBox* box, const CKelvarDoc& document);
+// The text without the blanks at its ends.
+std::string trim_blanks(const std::string& text);
+// The code edits' 8-point fixed-pitch font.
+QFont code_font();
+// The button that opens the variable list.
+QPushButton* add_variables_button(QWidget* parent, const char* text);
 // Puts the variable name over the selection of the edit.
 void replace_selection(QLineEdit* edit, const std::string& name);
 void replace_selection(QPlainTextEdit* edit, const std::string& name);

@@ -25,11 +25,6 @@
 
 namespace {
 
-std::string trim_blanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 QListWidgetItem* find_ignoring_case(QListWidget* list, const std::string& text) {
     const auto found = list->findItems(to_qt(text), Qt::MatchFixedString);
     return found.isEmpty() ? nullptr : found.front();

@@ -3,7 +3,7 @@
 #include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/programming_error.h"
 #include "tessarin/document/requests.h"
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 
 #include "platform/message_format.h"
 

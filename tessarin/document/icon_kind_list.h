@@ -11,10 +11,12 @@
 // Each layer that has a part of every kind makes its table of parts from this
 // list, calling each row's part by its stem:
 // - tessarin/document: IconKind <stem>_kind() (icon_kind.h), in the kind's
-//   tessarin/document/<kind>_cmd.cpp: its class, which gives its C text,
+//   tessarin/document/<stem>_cmd.cpp (io_cmd.cpp for the input and the
+//   output kinds, which share their base class): its class, which gives its C text,
 //   simulation step and file record, and its insert commands;
 // - tessarin/ui: IconLook <stem>_look() (icon_look.h), in
-//   tessarin/ui/<kind>_look.cpp: its drawing and its insert cursors' words;
+//   tessarin/ui/<stem>_look.cpp (io_look.cpp): its drawing and its insert
+//   cursors' words;
 // - tessarin/dialogs: IconEditor <stem>_editor() (icon_editors.h), beside the
 //   kind's properties dialog.
 // A layer without a row's part does not link; a part given empty is named by

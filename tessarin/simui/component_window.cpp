@@ -176,13 +176,11 @@ void CComponentWnd::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CComponentWnd::keyPressEvent(QKeyEvent* event) {
-    if (m_host.pre_translate_key(*event)) return;
     tessarin::ITessarinControl* control = Control();
     if (control == nullptr || control->key_pressed(event->key(), true) != tessarin::S_OK) QWidget::keyPressEvent(event);
 }
 
 void CComponentWnd::keyReleaseEvent(QKeyEvent* event) {
-    if (m_host.pre_translate_key(*event)) return;
     tessarin::ITessarinControl* control = Control();
     if (control == nullptr || control->key_pressed(event->key(), false) != tessarin::S_OK)
         QWidget::keyReleaseEvent(event);

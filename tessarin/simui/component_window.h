@@ -35,8 +35,6 @@ public:
     virtual void on_component_command(int command) = 0;
     // Places the window with its top right corner at the frame's.
     virtual void place_top_right(QWidget& window) = 0;
-    // The frame's own keys come first; true when the frame used the key.
-    virtual bool pre_translate_key(QKeyEvent& event) = 0;
     // False while the window stands where the frame placed it (the window
     // system drawing its frame or settling it there); true once the user
     // took it elsewhere.
@@ -111,8 +109,8 @@ private:
 // frame's topic.
 class ComponentPropertyFrame : public QDialog {
 public:
-    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page,
-                           std::function<void()> help, QWidget* owner = nullptr);
+    ComponentPropertyFrame(tessarin::ITessarinControl& control, tessarin::PropertyPage page, std::function<void()> help,
+                           QWidget* owner = nullptr);
     QComboBox* combo(int choice) const { return m_combos[static_cast<std::size_t>(choice)]; }
     QPushButton* apply_button() const { return m_apply; }
     // Puts the chosen values into the control; false (with a message naming

@@ -1,14 +1,12 @@
 // The calculation's look: the body with "=".
 #include "tessarin/ui/icon_look.h"
-#include "tessarin/ui/icon_painting.h"
 
 namespace {
 
-void draw_calculation(QPainter& painter, const KVCommand&, double x, double y) {
-    body_rectangle(painter, x, y);
-    symbol_word(painter, "=", x, y);
-}
+constexpr char calculation_word[] = "=";
 
 }  // namespace
 
-IconLook calculation_look() { return {.symbol = draw_calculation, .words = {{ID_INSERT_CALCULATION, "="}}}; }
+IconLook calculation_look() {
+    return {.symbol = body_with_word<calculation_word>, .words = {{ID_INSERT_CALCULATION, "="}}};
+}

@@ -1,13 +1,14 @@
 // The view's part of an icon kind (see tessarin/document/icon_kind_list.h):
 // how its icons are drawn and the words of its insert commands' cursors and
 // toolbox pictures. Each kind gives its look as <stem>_look() in
-// tessarin/ui/<kind>_look.cpp; the table of looks is made from the kinds'
+// tessarin/ui/<stem>_look.cpp; the table of looks is made from the kinds'
 // list. Drawing an icon of a kind without a look, or asking the word of a
 // command that no kind inserts, is a programming error.
 #pragma once
 
 #include "tessarin/document/command.h"
 #include "tessarin/document/icon_kind_list.h"
+#include "tessarin/ui/icon_painting.h"
 
 #include <QString>
 
@@ -54,6 +55,14 @@ void drawn_as(QPainter& painter, const KVCommand& icon, double x, double y) {
 template <class Icon, std::vector<KVRect> (*marked)(const Icon&, std::int32_t, std::int32_t)>
 std::vector<KVRect> marked_as(const KVCommand& icon, std::int32_t x, std::int32_t y) {
     return marked(static_cast<const Icon&>(icon), x, y);
+}
+
+// The symbol of a kind drawn as the body with a word in it (the word a
+// character array of the kind's look file).
+template <const char* word>
+void body_with_word(QPainter& painter, const KVCommand&, double x, double y) {
+    body_rectangle(painter, x, y);
+    symbol_word(painter, word, x, y);
 }
 
 // Registers the look of the kind with the key; again replaces it.

@@ -20,6 +20,7 @@
 #include "tessarin/simui/sim_windows.h"
 
 #include "tessarin/document/tool_settings.h"
+#include "tessarin/dialogs/dialog_hooks.h"
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -1013,7 +1014,8 @@ TEST_F(ComponentsToolbox, PagesWithoutChoicesShowTheirTextAndStillMarkTheDocumen
 // names each component's page.
 TEST_F(ComponentsToolbox, EveryComponentsPropertyFrameHasAHelpButtonThatShowsItsTopic) {
     const std::string page = app_test::installed_help_page();
-    const std::string anchor = "<dt id=\"" + std::to_string(tessarin::HELP_DIALOG_BASE + tessarin::IDD_COMPONENT_PROPERTIES) + "\">";
+    const std::string anchor =
+        "<dt id=\"" + std::to_string(HELP_DIALOG_TOPIC_BASE + tessarin::IDD_COMPONENT_PROPERTIES) + "\">";
     const std::size_t entry = page.find(anchor);
     ASSERT_NE(entry, std::string::npos) << "the topic on the installed help page";
     const std::string topic = page.substr(entry, page.find("</dd>", entry) - entry);
@@ -1039,7 +1041,7 @@ TEST_F(ComponentsToolbox, EveryComponentsPropertyFrameHasAHelpButtonThatShowsIts
             save_picture(dialog, std::string("property_frame_help_") + component);
             help_shown.clear();
             help->click();
-            EXPECT_EQ(help_shown, std::vector<int>{tessarin::HELP_DIALOG_BASE + tessarin::IDD_COMPONENT_PROPERTIES});
+            EXPECT_EQ(help_shown, std::vector<int>{HELP_DIALOG_TOPIC_BASE + tessarin::IDD_COMPONENT_PROPERTIES});
             dialog.reject();
         }};
         QTest::mouseClick(window->menu_button(), Qt::LeftButton);

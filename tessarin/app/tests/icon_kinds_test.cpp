@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,8 +56,10 @@ const IconKind& kind_named(const std::string& key) {
 }
 
 TEST(IconKinds, EveryKindHasEveryPart) {
-    ASSERT_EQ(icon_kinds().size(), 11u);
+    ASSERT_FALSE(icon_kinds().empty());
+    std::set<std::string> keys;
     for (const IconKind& kind : icon_kinds()) {
+        EXPECT_TRUE(keys.insert(kind.key).second) << kind.key << " stands in the list twice";
         EXPECT_EQ(missing_parts(kind), std::vector<std::string>{}) << kind.key;
     }
 }

@@ -480,8 +480,9 @@ TEST(HelpPage, HasATopicForEveryDialogAndMenuCommand) {
     for (const tessarin::CommandRow& row : tessarin::command_rows()) {
         if (row.id == tessarin::RECENT_FILES_PLACE) continue;
         const bool keys_only = row.menu == nullptr && row.button.slot == 0 && !row.keys.empty();
-        EXPECT_TRUE(keys_only || row.help_topic) << row.id << " has no help topic";
-        EXPECT_TRUE(!row.help_topic || topic(row.id)) << row.id;
+        EXPECT_TRUE(keys_only || row.help_topic) << "command " << row.id << " has no help topic";
+        EXPECT_TRUE(!row.help_topic || topic(row.id))
+            << "command " << row.id << ": the page has no topic " << tessarin::command_help_context(row.id);
     }
     // The entries numbered in a range: the recent files and the attached
     // components.

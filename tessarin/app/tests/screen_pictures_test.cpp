@@ -8,6 +8,7 @@
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/frame_simulation.h"
 #include "tessarin/app/main_frame.h"
+#include "tessarin/document/icon_kind.h"
 #include "tessarin/host/component_host.h"
 #include "tessarin/simui/component_window.h"
 #include "tessarin/simui/sim_windows.h"
@@ -26,6 +27,7 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -54,12 +56,16 @@ protected:
                 help_shown.clear();
                 help->click();
                 EXPECT_EQ(help_shown, std::vector<int>{topic}) << name;
+                // The installed page holds the topic the button opens.
+                EXPECT_NE(help_page.find("id=\"" + std::to_string(topic) + "\""), std::string::npos)
+                    << name << ": the help page has no topic " << topic;
             }
             dialog.reject();
         });
     }
 
     std::vector<std::string> pictured;
+    const std::string help_page = app_test::installed_help_page();
 };
 
 TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
@@ -94,21 +100,28 @@ TEST_F(ScreenPictures, EveryDialogAsTheProgramShowsItWithItsHelpTopic) {
     // The new variable dialog from the Variable Manager's button.
     run_new_variable_dialog([this] { Picture("new_variable", 131233); });
 
-    // The icons' properties.
+    // The icons' properties: the first insert command of every kind of the
+    // list makes the icon whose dialog is shown (the terminal, which only the
+    // flowlines make, has none).
     KVFlowline& main = *doc().GetMainMacro();
-    const Shot icons[] = {
-        {"input", ID_INSERT_INPUT, 131234},
-        {"output", ID_INSERT_OUTPUT, 131235},
-        {"delay", ID_INSERT_DELAY, 131207},
-        {"decision", ID_INSERT_DECISION, 131205},
-        {"connection_point", ID_INSERT_CONNECTION_DEFINITION, 131236},
-        {"loop", ID_INSERT_LOOP, 131257},
-        {"macro_call", ID_INSERT_MACRO_CALL, 131203},
-        {"calculation", ID_INSERT_CALCULATION, 131206},
-        {"interrupt", ID_INSERT_INTERRUPT, 131209},
-        {"c_code", ID_INSERT_C_CODE, 131204},
+    const std::map<int, std::pair<const char*, int>> icons = {
+        {ID_INSERT_INPUT, {"input", 131234}},
+        {ID_INSERT_OUTPUT, {"output", 131235}},
+        {ID_INSERT_DELAY, {"delay", 131207}},
+        {ID_INSERT_DECISION, {"decision", 131205}},
+        {ID_INSERT_CONNECTION_DEFINITION, {"connection_point", 131236}},
+        {ID_INSERT_LOOP, {"loop", 131257}},
+        {ID_INSERT_MACRO_CALL, {"macro_call", 131203}},
+        {ID_INSERT_CALCULATION, {"calculation", 131206}},
+        {ID_INSERT_INTERRUPT, {"interrupt", 131209}},
+        {ID_INSERT_C_CODE, {"c_code", 131204}},
     };
-    for (const auto& [name, id, topic] : icons) {
+    for (const IconKind& kind : icon_kinds()) {
+        if (kind.inserts.empty()) continue;
+        const int id = kind.inserts.front().command;
+        const auto known = icons.find(id);
+        ASSERT_NE(known, icons.end()) << kind.key << ": its dialog's picture and help topic are not listed here";
+        const auto& [name, topic] = known->second;
         main.SelectOnly(main.InsertAtEnd(main.CreateIcon(id)));
         frame().update_command_ui();
         Picture(name, topic);

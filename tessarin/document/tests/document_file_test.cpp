@@ -8,7 +8,7 @@
 #include "tessarin/document/requests.h"
 #include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/macro_call_cmd.h"
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
 

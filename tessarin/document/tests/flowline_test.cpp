@@ -3,7 +3,7 @@
 #include "tessarin/document/flowline.h"
 #include "tessarin/document/operands.h"
 #include "tessarin/document/requests.h"
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 #include "tessarin/document/tests/test_icons.h"
 
 #include <gtest/gtest.h>

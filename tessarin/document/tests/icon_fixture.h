@@ -3,8 +3,8 @@
 #pragma once
 
 #include "tessarin/document/calculation_cmd.h"
-#include "tessarin/document/ccode_cmd.h"
-#include "tessarin/document/conpt_cmd.h"
+#include "tessarin/document/c_code_cmd.h"
+#include "tessarin/document/connection_point_cmd.h"
 #include "tessarin/document/decision_cmd.h"
 #include "tessarin/document/delay_cmd.h"
 #include "tessarin/document/device.h"

@@ -4,7 +4,7 @@
 
 #include "tessarin/document/archive.h"
 #include "tessarin/document/requests.h"
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 
 #include <gtest/gtest.h>
 

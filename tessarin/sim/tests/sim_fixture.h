@@ -6,7 +6,7 @@
 
 #include "tessarin/document/document.h"
 #include "tessarin/document/requests.h"
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 #include "tessarin/document/tests/fake_component.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/sim/sim_control.h"

@@ -3,7 +3,7 @@
 // breakpoint, insert mark), and a whole nested flowchart.
 #include "tessarin/ui/icon_drawing.h"
 
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 #include "tessarin/document/tests/icon_fixture.h"
 #include "tessarin/ui/tests/ui_test_support.h"
 

@@ -1,7 +1,7 @@
 // The terminal's look: a box with rounded ends holding BEGIN, END or RETURN;
 // a nested terminal (of a decision's or loop's branch) is a plain line, and
 // a macro's flowchart ends at its END box.
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 #include "tessarin/ui/icon_drawing.h"
 #include "tessarin/ui/icon_look.h"
 #include "tessarin/ui/icon_painting.h"

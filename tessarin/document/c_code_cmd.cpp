@@ -1,4 +1,4 @@
-#include "tessarin/document/ccode_cmd.h"
+#include "tessarin/document/c_code_cmd.h"
 
 #include "tessarin/document/icon_kind.h"
 

@@ -1,4 +1,4 @@
-#include "tessarin/document/conpt_cmd.h"
+#include "tessarin/document/connection_point_cmd.h"
 
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"

@@ -1,4 +1,4 @@
-#include "tessarin/document/startstop_cmd.h"
+#include "tessarin/document/terminal_cmd.h"
 
 #include "tessarin/document/icon_kind.h"
 

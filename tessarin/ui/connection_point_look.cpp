@@ -1,7 +1,7 @@
 // The connection point's look: a circle with its letter, at the left of the
 // body for a definition ("A:"), at the right for a jump ("A"); a definition
 // lets the flow pass beside its circle, a jump ends it.
-#include "tessarin/document/conpt_cmd.h"
+#include "tessarin/document/connection_point_cmd.h"
 #include "tessarin/ui/icon_look.h"
 #include "tessarin/ui/icon_painting.h"
 
