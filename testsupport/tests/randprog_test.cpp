@@ -80,17 +80,42 @@ const ShortRunLine kShortRun[] = {
     // among them, jumps to them, relative jumps), and the last function
     // placed by `@` where the rest of the code seldom reaches, a table of
     // returned numbers in it where it starts a page.
-    {"PIC16F84", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
-    {"PIC16F877", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
-    {"PIC12C509", "small,control", "-O2;-O2 -md", 2, 8010, "asm,placed,asmtable"},
-    {"PIC16C57", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
-    {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
-    {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F84", "small,control", "-O0;-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "small,control", "-O0;-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC12C509", "small,control", "-O0;-O2;-O2 -md", 2, 8010, "asm,placed,asmtable"},
+    {"PIC16C57", "small,control", "-O0;-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX28AC", "small,control", "-O0;-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX52BD", "small,control", "-O0;-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
     {"PIC16F877", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"PIC12C509", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"PIC16C57", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX28AC", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX52BD", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    // Constant subtrees, folded in 16 bits at any depth.
+    {"PIC16F877", "small,deep", "-O0;-O2;-O2 -md", 2, 8200, "consts"},
+    {"PIC12C509", "small,deep", "-O0;-O2;-O2 -md", 2, 8200, "consts"},
+    {"PIC16C57", "small,deep", "-O0;-O2;-O2 -md", 2, 8200, "consts"},
+    {"SX28AC", "deep", "-O0;-O2;-O2 -md", 1, 8203, "consts"},
+    {"SX52BD", "deep", "-O0;-O2;-O2 -md", 1, 8203, "consts"},
+    // Nested blocks whose locals are set each time they are entered.
+    {"PIC16F877", "control", "-O0;-O2;-O2 -md", 1, 8308, "blocks"},
+    {"PIC12C509", "control", "-O0;-O2;-O2 -md", 1, 8306, "blocks"},
+    {"PIC16C57", "control,calls", "-O0;-O2;-O2 -md", 2, 8300, "blocks"},
+    {"SX28AC", "control,calls", "-O0;-O2;-O2 -md", 2, 8300, "blocks"},
+    {"SX52BD", "control,calls", "-O0;-O2;-O2 -md", 2, 8300, "blocks"},
+    // Inline calls behind labels of every shape.
+    {"PIC16F877", "calls", "-O2;-O2 -md", 1, 8406, "asmcall"},
+    {"PIC12C509", "calls", "-O2;-O2 -md", 1, 8406, "asmcall"},
+    {"PIC16C57", "small", "-O2;-O2 -md", 1, 8409, "asmcall"},
+    {"SX28AC", "small", "-O2;-O2 -md", 1, 8409, "asmcall"},
+    {"SX52BD", "small", "-O2;-O2 -md", 1, 8409, "asmcall"},
+    // Inline bank lines, and on SX page lines, that the C code after them reads.
+    {"PIC16F877", "small", "-O2;-O2 -md", 1, 8500, "asmbank"},
+    {"PIC16C57", "control", "-O2;-O2 -md", 1, 8503, "asmbank"},
+    {"SX28AC", "small", "-O2;-O2 -md", 1, 8510, "asmbank"},
+    {"SX52BD", "small", "-O2;-O2 -md", 1, 8512, "asmbank"},
+    {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8600, "asmpage"},
+    {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8600, "asmpage"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
