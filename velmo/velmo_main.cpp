@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     }
     if (!command_line.device.empty()) {
         // The chip the program was compiled for, before the port is opened.
-        const std::string refusal = velmo::take_program_device(
-            settings, command_line.device, velmo::run_device_list(settings.exeFolder));
+        const std::string refusal =
+            velmo::take_program_device(settings, command_line.device, velmo::run_device_list(settings.exeFolder));
         if (!refusal.empty()) {
             platform::message_box(refusal, "VELMO");
             return 255;

@@ -27,7 +27,8 @@ namespace tessarin {
 
 QRect CMainFrame::client_area() const {
     const QSize size = m_mdi->size();
-    return QRect(m_mdi->mapToGlobal(QPoint(0, 0)), QSize(std::max(size.width() - scroll_bar_strip(), 0), size.height()));
+    return QRect(m_mdi->mapToGlobal(QPoint(0, 0)),
+                 QSize(std::max(size.width() - scroll_bar_strip(), 0), size.height()));
 }
 
 int CMainFrame::scroll_bar_strip() const {

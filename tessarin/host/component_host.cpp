@@ -242,7 +242,8 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
             GroupPlan plan{port, std::vector<std::int32_t>(members.size(), -1), 0, 0};
             const auto free = [&](std::size_t member, std::int32_t bit) {
                 return exists(port, bit, wishes[static_cast<std::size_t>(members[member])].driven) &&
-                       !taken.count({port, bit}) && std::find(plan.bits.begin(), plan.bits.end(), bit) == plan.bits.end();
+                       !taken.count({port, bit}) &&
+                       std::find(plan.bits.begin(), plan.bits.end(), bit) == plan.bits.end();
             };
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const std::int32_t bit = wishes[static_cast<std::size_t>(members[i])].bit;

@@ -554,7 +554,8 @@ void Programmer::write_program(const std::vector<std::uint8_t>& image, int lengt
         const unsigned jump = words.jump_to(RAW_PREFIX_WORDS + 1);
         programWord(static_cast<std::uint8_t>(jump), static_cast<std::uint8_t>(jump >> 8));
         for (int i = 1; i < RAW_PREFIX_WORDS; ++i)
-            programWord(static_cast<std::uint8_t>(words.word_mask()), static_cast<std::uint8_t>(words.word_mask() >> 8));
+            programWord(static_cast<std::uint8_t>(words.word_mask()),
+                        static_cast<std::uint8_t>(words.word_mask() >> 8));
     }
     for (int pos = 0; pos < length; pos += 2) {
         programWord(image[static_cast<std::size_t>(pos + 1)], image[static_cast<std::size_t>(pos)]);
@@ -843,9 +844,9 @@ bool Programmer::VerifyProgram(int length, std::vector<std::uint8_t>& image, boo
 bool Programmer::config_word_fits() {
     const DeviceWords words = device_words(s.PICtype);
     if (s.configWord <= words.word_mask()) return true;
-    return refuse("ERROR: " +
-                  wider_than("the configuration word", s.configWord, words, s.PICtype, "configuration word") +
-                  ". Choose it in File > Configuration.");
+    return refuse(
+        "ERROR: " + wider_than("the configuration word", s.configWord, words, s.PICtype, "configuration word") +
+        ". Choose it in File > Configuration.");
 }
 
 void Programmer::send_fuse() {

@@ -219,8 +219,7 @@ CommandLine read_command_line(const std::vector<std::string>& words, Settings& s
             } else if (!device_name_form(value)) {
                 // A file's name or another option is no device: the file
                 // would be taken for the chip and never be programmed.
-                result.error = "the option -dev needs the name of a device (-dev 16F877), and '" + value +
-                               "' is none";
+                result.error = "the option -dev needs the name of a device (-dev 16F877), and '" + value + "' is none";
             } else {
                 ++i;
                 result.device = value;

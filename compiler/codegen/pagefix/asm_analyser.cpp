@@ -197,7 +197,7 @@ CListNode* CAsmAnalyser::previous_node(const CAsmLineList& list, const CListNode
 }
 
 std::optional<std::int32_t> CAsmAnalyser::labelled_target(std::string operand, const CLabelTable& labels,
-                                                           const char* line) const {
+                                                          const char* line) const {
     // A word address written as a number ("goto 0x900").
     if (const std::optional<long> number = pic_number(operand)) return static_cast<std::int32_t>(*number);
     std::int32_t offset = 0;

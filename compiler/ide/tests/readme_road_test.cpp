@@ -99,8 +99,8 @@ TEST(ReadmeRoad, TheFirstProgramRunsAsWritten) {
     EXPECT_NE(programmed.output.find(" out of 1024 words used"), std::string::npos) << programmed.output;
     EXPECT_TRUE(fs::is_regular_file(work + "/chip.txt"));
     ASSERT_EQ(zek_test::run_tool({"gpasm", "-p16f84", "-w2", "-o", "inhx32.hex", "blink.asm"}, work).exit_code, 0);
-    const zek_test::ToolRun refused = zek_test::run_tool({"bash", "-c", "velmo -dev 16F84 inhx32.hex"}, work,
-                                                         std::chrono::minutes(2), no_display);
+    const zek_test::ToolRun refused =
+        zek_test::run_tool({"bash", "-c", "velmo -dev 16F84 inhx32.hex"}, work, std::chrono::minutes(2), no_display);
     EXPECT_EQ(refused.exit_code, 255) << refused.output;
     EXPECT_NE(refused.output.find("Record type is not '00' or '01' - make sure INHX8M format is selected"),
               std::string::npos)

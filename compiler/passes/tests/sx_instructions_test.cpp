@@ -167,8 +167,8 @@ TEST_F(SxInstructions, APageLeftUnknownIsFoundByTheCheckAndReselectedByTheFixer)
             // cannot read, leaves the page unknown before the jump; "page"
             // with the label "start" selects that label's page.
             const bool names_label = text.find(" start") != std::string::npos;
-            const bool unknown = sx_line_writes_page_bits(text.c_str()) ||
-                                 (row.page == SxPageEffect::select && !names_label);
+            const bool unknown =
+                sx_line_writes_page_bits(text.c_str()) || (row.page == SxPageEffect::select && !names_label);
             EXPECT_EQ(unknown, (row.writes_register && std::string(row.operands) != "fr.bit") ||
                                    (row.page == SxPageEffect::select && !names_label));
             {

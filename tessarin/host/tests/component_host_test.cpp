@@ -16,10 +16,10 @@ TEST_F(HostFixture, AttachingAsksInTheOrderOfTheHostsCallList) {
     // Pin 0 wants RB4; pin 1 shares its port, wanting bit 5.
     define(CLASS_B, "B", digital({{1, 4}, {0, 5, 0}}));
     ASSERT_NE(Add(CLASS_A), nullptr);
-    EXPECT_EQ(take_log(), (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount",
-                               "A#0.IsAnalogue", "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)",
-                               "A#0.BitMandatory(0)", "A#0.Direction(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0",
-                               "A#0.ConnectedOK"}));
+    EXPECT_EQ(take_log(),
+              (Log{"create " + std::string(CLASS_A), "A#0.Extent", "A#0.IsAnalogue", "A#0.PinCount", "A#0.IsAnalogue",
+                   "A#0.DesiredBit(0)", "A#0.DesiredPort(0)", "A#0.SamePortAsID(0)", "A#0.BitMandatory(0)",
+                   "A#0.Direction(0)", "A#0.Port(0)=1", "A#0.Bit(0)=0", "A#0.ConnectedOK"}));
     KVComponent* b = Add(CLASS_B);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(take_log(),

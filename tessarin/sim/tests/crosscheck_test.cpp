@@ -335,8 +335,8 @@ TEST(EngineAgainstTheChip, AnLedOnTheOpenDrainRa4StaysDarkAsOnTheChip) {
         zek_test::RunOptions options;
         options.stop = "_mainendloop";
         options.loads = {"porta0", "porta1", "porta2", "porta3", "porta4"};
-        const zek_test::RunResult chip_run = zek_test::compile_and_run("PIC" + std::string(chip), *text, {},
-                                                                       {zek_test::Var("PORTA")}, options);
+        const zek_test::RunResult chip_run =
+            zek_test::compile_and_run("PIC" + std::string(chip), *text, {}, {zek_test::Var("PORTA")}, options);
         ASSERT_TRUE(chip_run.ok()) << chip_run.error << "\n" << chip_run.compiler_messages << "\n" << *text;
         EXPECT_EQ(chip_run["PORTA"] & 0x1F, 0x0Fu) << "the pins under their loads on the chip";
     }

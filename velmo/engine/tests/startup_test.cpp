@@ -306,13 +306,39 @@ TEST_F(StartupTest, CommandLines) {
 // kept when it is the chosen one; otherwise refused with both names and where
 // the device is chosen. A device the list lacks is refused too.
 TEST_F(StartupTest, TheProgramsDeviceIsTakenOrRefusedByTheChosenOne) {
-    const std::vector<std::string> list = {
-        "[info]",     ";",        "",
-        "[default]",  "-",        "cfg0=FOSC0", "cfg1=FOSC1", "cfg2=WDTE",    "cfg3=PWRTE",
-        "cfg4=CP",    "cfg5=CP",  "cfg6=CP",    "cfg7=CP",    "cfg8=CP",      "cfg9=CP",
-        "cfg10=CP",   "cfg11=CP", "cfg12=CP",   "cfg13=CP",   "NOT_PWRTE=0",  "MEMSIZE=1024",
-        "STOPREQD=0", "",         "[16F84]",    "-",          "MEMSIZE=1024", "",
-        "[16F877]",   "-",        "cfg6=BODEN", "cfg7=LVP",   "MEMSIZE=8192", "STOPREQD=1"};
+    const std::vector<std::string> list = {"[info]",
+                                           ";",
+                                           "",
+                                           "[default]",
+                                           "-",
+                                           "cfg0=FOSC0",
+                                           "cfg1=FOSC1",
+                                           "cfg2=WDTE",
+                                           "cfg3=PWRTE",
+                                           "cfg4=CP",
+                                           "cfg5=CP",
+                                           "cfg6=CP",
+                                           "cfg7=CP",
+                                           "cfg8=CP",
+                                           "cfg9=CP",
+                                           "cfg10=CP",
+                                           "cfg11=CP",
+                                           "cfg12=CP",
+                                           "cfg13=CP",
+                                           "NOT_PWRTE=0",
+                                           "MEMSIZE=1024",
+                                           "STOPREQD=0",
+                                           "",
+                                           "[16F84]",
+                                           "-",
+                                           "MEMSIZE=1024",
+                                           "",
+                                           "[16F877]",
+                                           "-",
+                                           "cfg6=BODEN",
+                                           "cfg7=LVP",
+                                           "MEMSIZE=8192",
+                                           "STOPREQD=1"};
     ASSERT_EQ(velmo::check_device_list(list), "");
     struct Case {
         const char* chosen;
@@ -322,13 +348,19 @@ TEST_F(StartupTest, TheProgramsDeviceIsTakenOrRefusedByTheChosenOne) {
         int memory_after;
     };
     const Case cases[] = {
-        {"[default]", "PIC16F877", false, "[16F877]", 8192}, {"[DEFAULT]", "16f877", false, "[16F877]", 8192},
-        {"", "[16F877]", false, "[16F877]", 8192},           {"[16F877]", "PIC16F877", false, "[16F877]", 2000},
-        {"[16F84]", "PIC16F877", true, "[16F84]", 2000},     {"[default]", "PIC16C54", true, "[default]", 2000},
+        {"[default]", "PIC16F877", false, "[16F877]", 8192},
+        {"[DEFAULT]", "16f877", false, "[16F877]", 8192},
+        {"", "[16F877]", false, "[16F877]", 8192},
+        {"[16F877]", "PIC16F877", false, "[16F877]", 2000},
+        {"[16F84]", "PIC16F877", true, "[16F84]", 2000},
+        {"[default]", "PIC16C54", true, "[default]", 2000},
         // The list's own sections are no chips, for the program or in the settings.
-        {"[default]", "info", true, "[default]", 2000},      {"[default]", "[info]", true, "[default]", 2000},
-        {"[default]", "default", true, "[default]", 2000},   {"[default]", "[default]", true, "[default]", 2000},
-        {"XYZ", "PIC16F84", true, "XYZ", 2000},              {"info", "PIC16F84", true, "info", 2000},
+        {"[default]", "info", true, "[default]", 2000},
+        {"[default]", "[info]", true, "[default]", 2000},
+        {"[default]", "default", true, "[default]", 2000},
+        {"[default]", "[default]", true, "[default]", 2000},
+        {"XYZ", "PIC16F84", true, "XYZ", 2000},
+        {"info", "PIC16F84", true, "info", 2000},
         {"default", "PIC16F84", true, "default", 2000},
     };
     for (const Case& c : cases) {

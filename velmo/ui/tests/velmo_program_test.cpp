@@ -547,8 +547,8 @@ TEST_F(VelmoProgramTest, HexRecordsOfEveryKindAreWrittenOrNamedOrRefused) {
          "HEX file line 1: the word at 0x0000-0x0001 is 0x1005, more bits than the 12 of a [12C509] word (0x0FFF at "
          "most): nothing has been sent",
          -1},
-        {"a configuration word of 14 bits on a 12-bit chip", hex_record(0, {0x05, 0x0A}) + hex_record(0x1FFE, {0xFF, 0x3F}),
-         "12C508", 255,
+        {"a configuration word of 14 bits on a 12-bit chip",
+         hex_record(0, {0x05, 0x0A}) + hex_record(0x1FFE, {0xFF, 0x3F}), "12C508", 255,
          "HEX file line 2: the configuration word is 0x3FFF, more bits than the 12 of a [12C508] configuration word",
          -1},
         {"word 0xFFF on a 14-bit chip", program + hex_record(0x1FFE, {0xFF, 0x3F}), "16F84", 255,
@@ -953,8 +953,10 @@ TEST_F(VelmoProgramTest, EveryListedChipTakesItsConfigurationWordFromItsOwnAddre
     // The listed chips gpasm does not know, by a variant it knows with the
     // same core and configuration word (the data EEPROM variants; the
     // PIC16C556 between the PIC16C554 and PIC16C558).
-    const std::map<std::string, std::string> stand_ins = {{"12C518", "p12ce518"}, {"12C519", "p12ce519"},
-                                                          {"12C673", "p12ce673"}, {"12C674", "p12ce674"},
+    const std::map<std::string, std::string> stand_ins = {{"12C518", "p12ce518"},
+                                                          {"12C519", "p12ce519"},
+                                                          {"12C673", "p12ce673"},
+                                                          {"12C674", "p12ce674"},
                                                           {"16C556", "p16c558"}};
     std::vector<std::string> twelve_bit, unknown_to_gpasm;
     for (const std::string& device : velmo::device_names(velmo::builtin_device_list())) {

@@ -1733,8 +1733,9 @@ TEST_F(Build, ProgramTakesATwelveBitChipsConfigurationWordFromItsOwnAddress) {
         front_assembly_window(*frame);
         ASSERT_NO_FATAL_FAILURE(program_active());
         if (std::string(chip) == "PIC16C57") {
-            EXPECT_TRUE(output_has("VELMO: The program is for the [16C57], which is not in velmo's device list "
-                                   "(velmo_pic_config.ini): nothing has been sent."))
+            EXPECT_TRUE(
+                output_has("VELMO: The program is for the [16C57], which is not in velmo's device list "
+                           "(velmo_pic_config.ini): nothing has been sent."))
                 << output_text();
             EXPECT_EQ(output_lines().back(), "Programming failed: the programmer 'velmo' ended with exit code 255")
                 << output_text();

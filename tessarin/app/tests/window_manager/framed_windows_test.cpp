@@ -237,11 +237,11 @@ protected:
             if (const auto* view = qobject_cast<const QAbstractScrollArea*>(child->get_view()->widget())) {
                 const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
                 const QRect inner = view->contentsRect();
-                scroll_bar = view->verticalScrollBar()->isVisible()
-                                 ? QRect(view->verticalScrollBar()->mapToGlobal(QPoint(0, 0)),
-                                         view->verticalScrollBar()->size())
-                                 : QRect(view->mapToGlobal(QPoint(inner.right() + 1 - extent, inner.top())),
-                                         QSize(extent, inner.height()));
+                scroll_bar =
+                    view->verticalScrollBar()->isVisible()
+                        ? QRect(view->verticalScrollBar()->mapToGlobal(QPoint(0, 0)), view->verticalScrollBar()->size())
+                        : QRect(view->mapToGlobal(QPoint(inner.right() + 1 - extent, inner.top())),
+                                QSize(extent, inner.height()));
             }
         }
         if (scroll_bar.isEmpty()) found.push_back("no flowchart window with a vertical scroll bar");
