@@ -76,7 +76,8 @@ const CRegisterSet EIGHT_PIN = {REGISTERS_EIGHT_PIN, CEepromFlag::NONE};
 // layout, program memory words, ports, register banks, SX facts, register
 // set, reset word, fastest clock. A new chip is one row here.
 // clang-format off
-const CDeviceInfo g_device_table[DEVICE_COUNT] = {
+namespace {
+const CDeviceInfo ROWS[] = {
     {FAMILY_SX,  3,  "SX18AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_AC,  nullptr,           0,      75_MHZ},
     {FAMILY_SX,  4,  "SX28AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_AC,  nullptr,           0,      75_MHZ},
     {FAMILY_SX,  1,  "SX18(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_OLD, nullptr,           0,      50_MHZ},
@@ -172,7 +173,11 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 50, "PIC16C923",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0,       8_MHZ},
     {FAMILY_PIC, 51, "PIC16C924",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0,       8_MHZ},
 };
+}  // namespace
 // clang-format on
+
+const std::span<const CDeviceInfo> g_device_table = ROWS;
+const int DEVICE_COUNT = static_cast<int>(std::size(ROWS));
 
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 

@@ -12,8 +12,6 @@
 inline constexpr std::uint32_t FAMILY_PIC = 1;
 inline constexpr std::uint32_t FAMILY_SX = 2;
 
-// Number of records in g_device_table.
-inline constexpr int DEVICE_COUNT = 92;
 
 // The instruction core of a chip: the SX core, the 14-bit PIC core, or one
 // of the two groups of 12-bit PIC chips (PIC16C5X and PIC12C5XX), which
@@ -59,7 +57,7 @@ struct CRamLayout;
 
 struct CDeviceInfo {
     std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
-    std::uint32_t id;      // 1 to 92, unique: the chip's number in settings and in older files
+    std::uint32_t id;      // from 1, unique: the chip's number in settings and in older files
     const char* name;      // chip name; also its settings section in zekw.ini
     std::uint32_t banked;  // 1 when variables may lie in more than one RAM bank
     std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
@@ -81,15 +79,26 @@ struct CDeviceInfo {
     std::uint32_t max_clock;
 };
 
-// The catalogue, in the order in which the chips are listed to the user.
-extern const CDeviceInfo g_device_table[DEVICE_COUNT];
+// The catalogue, in the order in which the chips are listed to the user: as
+// many records as catalogue.cpp has rows.
+extern const std::span<const CDeviceInfo> g_device_table;
+// The number of records in g_device_table.
+extern const int DEVICE_COUNT;
+
+// The name of the chip a compile starts with before one is chosen.
+inline constexpr const char START_CHIP[] = "SX52BD";
+
+// The record with that id (first in table order), or null.
+const CDeviceInfo* find_device(std::uint32_t id);
+// The first record whose name equals name exactly (case-sensitive), or null.
+const CDeviceInfo* find_device_by_name(const char* name);
 
 class CRamMap;
 
 // The chip state of one compile.
 struct CDeviceState {
-    // The current chip. Before any target is chosen it is the SX52BD record.
-    const CDeviceInfo* current_device = &g_device_table[5];
+    // The current chip. Before any target is chosen it is START_CHIP.
+    const CDeviceInfo* current_device = find_device_by_name(START_CHIP);
     // The map of the current compile; replaced by each back-end run and
     // deleted by the compiler object's destructor.
     CRamMap* ram_map = nullptr;
@@ -99,15 +108,11 @@ struct CDeviceState {
 // this thread.
 CDeviceState& device_state();
 
-// The current chip. A compile always has one (the SX52BD record until one is
+// The current chip. A compile always has one (START_CHIP until one is
 // chosen); a part that finds none was run by a caller that cleared it, and
 // stops with the reason rather than answer for a chip of its own choosing.
 const CDeviceInfo& current_chip();
 
-// The record with that id (first in table order), or null.
-const CDeviceInfo* find_device(std::uint32_t id);
-// The first record whose name equals name exactly (case-sensitive), or null.
-const CDeviceInfo* find_device_by_name(const char* name);
 
 // 1 for the 12-bit PIC16C5X chips (core PIC16C5X), else 0 (also for null).
 int is_pic16c5x_device(const CDeviceInfo* device);
