@@ -44,12 +44,14 @@ struct CChipRegister {
 // (enabled in PIE1, PIE2); NONE on the chips without data EEPROM.
 enum class CEepromFlag : std::uint8_t { NONE, EECON1, PIR1, PIR2 };
 
-// What a group of 14-bit PICs shares about its registers: the predefined
-// registers at their addresses, in the order in which a compile unit enters
-// them, and where a data EEPROM write is flagged.
+// What a group of chips shares about its registers: the predefined registers
+// at their addresses, in the order in which a compile unit enters them, where
+// a data EEPROM write is flagged, and the register names a program may write
+// in any case (the SX chips' ports and mode register).
 struct CRegisterSet {
     std::span<const CChipRegister> registers;
     CEepromFlag eeprom_flag;
+    std::span<const char* const> any_case;
 };
 
 // A RAM layout: how a chip's general-purpose RAM lies in banks (rammap.h).
@@ -68,7 +70,8 @@ struct CDeviceInfo {
     int banks;              // the banks a PIC's bank-select bits choose among (1, 2 or 4); 0 on an SX
     const CSxFacts* sx;     // an SX chip's own facts; null on a PIC
     // Its predefined registers and data EEPROM: one of the sets of
-    // catalogue.cpp on a 14-bit PIC; null on the 12-bit PICs and the SX chips.
+    // catalogue.cpp: a 14-bit PIC's, or the set of its 12-bit group or of the
+    // SX chips.
     const CRegisterSet* registers;
     // The word it starts at after reset: the last word of program memory on
     // the PIC16C5X chips (the PIC16C505 excepted), where the code written
@@ -151,6 +154,10 @@ int register_bank_of(const CDeviceInfo* device, int address);
 // A and B. *count receives the number. Null (count 0) for the 12-bit PIC
 // chips, the SX chips and null.
 const CChipRegister* chip_registers(const CDeviceInfo* device, int* count);
+
+// The register names of a whole family (FAMILY_PIC or FAMILY_SX): for the
+// PICs the fullest 14-bit set (the PIC16F84's), for the SX chips theirs.
+const CRegisterSet& family_registers(std::uint32_t family);
 
 // The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
 // for a PIC (p16c5x.inc for every PIC16C5X chip); for the old and AC SX

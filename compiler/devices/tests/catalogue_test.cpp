@@ -207,12 +207,11 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         if (device.family == FAMILY_PIC) {
             EXPECT_GE(device.banks, 1);
         }
-        // A 14-bit PIC has its set of predefined registers, with at least the
-        // core's own; the other chips have none.
-        EXPECT_EQ(device.registers != nullptr, device.core == CChipCore::PIC14);
-        if (device.registers != nullptr) {
-            EXPECT_GE(device.registers->registers.size(), 8u);
-        }
+        // Every chip has its set of predefined registers (a 14-bit PIC's own,
+        // or that of its 12-bit group or of the SX chips), with at least the
+        // core's own.
+        ASSERT_NE(device.registers, nullptr);
+        EXPECT_GE(device.registers->registers.size(), 8u);
         // A PIC16C5X chip that starts at its last word starts at the last word
         // of its own program memory; every other chip starts at 0.
         if (device.core == CChipCore::PIC16C5X && device.reset != 0) {
