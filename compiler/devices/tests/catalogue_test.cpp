@@ -247,7 +247,8 @@ TEST(Catalogue, CurrentChipStartsAtSX52BD) {
 }
 
 TEST(Catalogue, LookupsThatFindNothing) {
-    for (std::uint32_t id : {0u, id_of_no_chip(), 1000u, 0xFFFFFFFFu}) EXPECT_EQ(name_of(find_device(id)), "no chip") << id;
+    for (std::uint32_t id : {0u, id_of_no_chip(), 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(name_of(find_device(id)), "no chip") << id;
     // Names compare exactly.
     for (const char* name : {"pic16f84", "PIC16F84 ", "PIC16F8", "", "SX18(OLD)"})
         EXPECT_EQ(find_device_by_name(name), nullptr) << '"' << name << '"';
