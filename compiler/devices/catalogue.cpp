@@ -64,11 +64,31 @@ const CChipRegister REGISTERS_EIGHT_PIN[] = {ZEK_CORE_LOW, ZEK_CORE_HIGH};
 #undef ZEK_CORE_HIGH
 
 // The register sets of the 14-bit chips, named in their catalogue rows.
-const CRegisterSet EEPROM_BANKS_0_1 = {REGISTERS_EEPROM_BANKS_0_1, CEepromFlag::EECON1};
-const CRegisterSet EEPROM_BANK_1 = {REGISTERS_EEPROM_BANK_1, CEepromFlag::PIR1};
-const CRegisterSet EEPROM_BANKS_2_3 = {REGISTERS_EEPROM_BANKS_2_3, CEepromFlag::PIR2};
-const CRegisterSet NO_EEPROM = {REGISTERS_NO_EEPROM, CEepromFlag::NONE};
-const CRegisterSet EIGHT_PIN = {REGISTERS_EIGHT_PIN, CEepromFlag::NONE};
+const CRegisterSet EEPROM_BANKS_0_1 = {REGISTERS_EEPROM_BANKS_0_1, CEepromFlag::EECON1, {}};
+const CRegisterSet EEPROM_BANK_1 = {REGISTERS_EEPROM_BANK_1, CEepromFlag::PIR1, {}};
+const CRegisterSet EEPROM_BANKS_2_3 = {REGISTERS_EEPROM_BANKS_2_3, CEepromFlag::PIR2, {}};
+const CRegisterSet NO_EEPROM = {REGISTERS_NO_EEPROM, CEepromFlag::NONE, {}};
+const CRegisterSet EIGHT_PIN = {REGISTERS_EIGHT_PIN, CEepromFlag::NONE, {}};
+
+// The 12-bit groups: their core registers, the ports (GPIO at register 6 on
+// the 8-pin PIC12C5XX chips) and the cell the compiler works in, which the
+// back end places like a variable.
+const CChipRegister REGISTERS_PIC16C5X[] = {
+    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6}, {"C5X_tmp", -1},
+};
+const CChipRegister REGISTERS_PIC12C5XX[] = {
+    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"GPIO", 6}, {"C5X_tmp", -1},
+};
+const CRegisterSet PIC16C5X = {REGISTERS_PIC16C5X, CEepromFlag::NONE, {}};
+const CRegisterSet PIC12C5XX = {REGISTERS_PIC12C5XX, CEepromFlag::NONE, {}};
+
+// The SX chips: the ports, their direction registers, the mode register and
+// OPTION are taken in any case.
+const CChipRegister REGISTERS_SX[] = {
+    {"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0},
+};
+const char* const SX_ANY_CASE[] = {"RA", "RB", "RC", "!RA", "!RB", "!RC", "M", "!OPTION"};
+const CRegisterSet SX = {REGISTERS_SX, CEepromFlag::NONE, SX_ANY_CASE};
 
 }  // namespace
 
@@ -76,34 +96,35 @@ const CRegisterSet EIGHT_PIN = {REGISTERS_EIGHT_PIN, CEepromFlag::NONE};
 // layout, program memory words, ports, register banks, SX facts, register
 // set, reset word, fastest clock. A new chip is one row here.
 // clang-format off
-const CDeviceInfo g_device_table[DEVICE_COUNT] = {
-    {FAMILY_SX,  3,  "SX18AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_AC,  nullptr,           0,      75_MHZ},
-    {FAMILY_SX,  4,  "SX28AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_AC,  nullptr,           0,      75_MHZ},
-    {FAMILY_SX,  1,  "SX18(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_OLD, nullptr,           0,      50_MHZ},
-    {FAMILY_SX,  2,  "SX28(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_OLD, nullptr,           0,      50_MHZ},
-    {FAMILY_SX,  87, "SX48BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    nullptr,           0,     100_MHZ},
-    {FAMILY_SX,  88, "SX52BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    nullptr,           0,     100_MHZ},
-    {FAMILY_PIC, 5,  "PIC12C508",   0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 6,  "PIC12C508A",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 7,  "PIC12C509",   1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 8,  "PIC12C509A",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 9,  "PIC12CR509A", 1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 10, "PIC12CE518",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   nullptr,           0,       4_MHZ},
-    {FAMILY_PIC, 11, "PIC12CE519",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   nullptr,           0,       4_MHZ},
+namespace {
+const CDeviceInfo ROWS[] = {
+    {FAMILY_SX,  3,  "SX18AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_AC,  &SX,               0,      75_MHZ},
+    {FAMILY_SX,  4,  "SX28AC",      1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_AC,  &SX,               0,      75_MHZ},
+    {FAMILY_SX,  1,  "SX18(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "AB",  0, &SX18_OLD, &SX,               0,      50_MHZ},
+    {FAMILY_SX,  2,  "SX28(old)",   1, 4, CChipCore::SX,        &ram_layout::SX28,       0x800,  "ABC", 0, &SX28_OLD, &SX,               0,      50_MHZ},
+    {FAMILY_SX,  87, "SX48BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    &SX,               0,     100_MHZ},
+    {FAMILY_SX,  88, "SX52BD",      1, 8, CChipCore::SX,        &ram_layout::SX52,       0x1000, "ABC", 0, &SX_BD,    &SX,               0,     100_MHZ},
+    {FAMILY_PIC, 5,  "PIC12C508",   0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 6,  "PIC12C508A",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 7,  "PIC12C509",   1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 8,  "PIC12C509A",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 9,  "PIC12CR509A", 1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 10, "PIC12CE518",  0, 1, CChipCore::PIC12C5XX, &ram_layout::PIC12C508,  0x200,  "",    1, nullptr,   &PIC12C5XX,        0,       4_MHZ},
+    {FAMILY_PIC, 11, "PIC12CE519",  1, 2, CChipCore::PIC12C5XX, &ram_layout::PIC12C509,  0x400,  "",    2, nullptr,   &PIC12C5XX,        0,       4_MHZ},
     {FAMILY_PIC, 89, "PIC12C671",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x400,  "",    2, nullptr,   &EIGHT_PIN,        0,      10_MHZ},
     {FAMILY_PIC, 90, "PIC12C672",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "",    2, nullptr,   &EIGHT_PIN,        0,      10_MHZ},
     {FAMILY_PIC, 91, "PIC12CE673",  1, 1, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x400,  "",    2, nullptr,   &EIGHT_PIN,        0,      10_MHZ},
     {FAMILY_PIC, 92, "PIC12CE674",  1, 2, CChipCore::PIC14,     &ram_layout::PIC16C622A, 0x800,  "",    2, nullptr,   &EIGHT_PIN,        0,      10_MHZ},
-    {FAMILY_PIC, 12, "PIC16C52",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x180,  "AB",  1, nullptr,   nullptr,           0x17F,   4_MHZ},
-    {FAMILY_PIC, 13, "PIC16C54",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   nullptr,           0x1FF,  40_MHZ},
-    {FAMILY_PIC, 14, "PIC16CR54",   0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   nullptr,           0x1FF,  20_MHZ},
-    {FAMILY_PIC, 15, "PIC16C55",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "ABC", 1, nullptr,   nullptr,           0x1FF,  40_MHZ},
-    {FAMILY_PIC, 16, "PIC16C56",    0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   nullptr,           0x3FF,  40_MHZ},
-    {FAMILY_PIC, 17, "PIC16CR56",   0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   nullptr,           0x3FF,  20_MHZ},
-    {FAMILY_PIC, 18, "PIC16C57",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   nullptr,           0x7FF,  40_MHZ},
-    {FAMILY_PIC, 19, "PIC16CR57",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   nullptr,           0x7FF,  20_MHZ},
-    {FAMILY_PIC, 20, "PIC16C58",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   nullptr,           0x7FF,  40_MHZ},
-    {FAMILY_PIC, 21, "PIC16CR58",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   nullptr,           0x7FF,  20_MHZ},
+    {FAMILY_PIC, 12, "PIC16C52",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x180,  "AB",  1, nullptr,   &PIC16C5X,         0x17F,   4_MHZ},
+    {FAMILY_PIC, 13, "PIC16C54",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   &PIC16C5X,         0x1FF,  40_MHZ},
+    {FAMILY_PIC, 14, "PIC16CR54",   0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "AB",  1, nullptr,   &PIC16C5X,         0x1FF,  20_MHZ},
+    {FAMILY_PIC, 15, "PIC16C55",    0, 1, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x200,  "ABC", 1, nullptr,   &PIC16C5X,         0x1FF,  40_MHZ},
+    {FAMILY_PIC, 16, "PIC16C56",    0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   &PIC16C5X,         0x3FF,  40_MHZ},
+    {FAMILY_PIC, 17, "PIC16CR56",   0, 2, CChipCore::PIC16C5X,  &ram_layout::PIC16C54,   0x400,  "AB",  1, nullptr,   &PIC16C5X,         0x3FF,  20_MHZ},
+    {FAMILY_PIC, 18, "PIC16C57",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   &PIC16C5X,         0x7FF,  40_MHZ},
+    {FAMILY_PIC, 19, "PIC16CR57",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x800,  "ABC", 4, nullptr,   &PIC16C5X,         0x7FF,  20_MHZ},
+    {FAMILY_PIC, 20, "PIC16C58",    1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   &PIC16C5X,         0x7FF,  40_MHZ},
+    {FAMILY_PIC, 21, "PIC16CR58",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C58,   0x800,  "AB",  4, nullptr,   &PIC16C5X,         0x7FF,  20_MHZ},
     {FAMILY_PIC, 72, "PIC16C61",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16C84,   0x400,  "AB",  2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
     {FAMILY_PIC, 73, "PIC16C62",    1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
     {FAMILY_PIC, 74, "PIC16C62A",   1, 1, CChipCore::PIC14,     &ram_layout::PIC16C72,   0x800,  "ABC", 2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
@@ -139,7 +160,7 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 23, "PIC16F84",    0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0,      10_MHZ},
     {FAMILY_PIC, 38, "PIC16F84A",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0,      20_MHZ},
     {FAMILY_PIC, 37, "PIC16CR84",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16F84,   0x400,  "AB",  2, nullptr,   &EEPROM_BANKS_0_1, 0,      10_MHZ},
-    {FAMILY_PIC, 86, "PIC16C505",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x400,  "BC",  4, nullptr,   nullptr,           0,      20_MHZ},
+    {FAMILY_PIC, 86, "PIC16C505",   1, 4, CChipCore::PIC16C5X,  &ram_layout::PIC16C57,   0x400,  "BC",  4, nullptr,   &PIC16C5X,         0,      20_MHZ},
     {FAMILY_PIC, 61, "PIC16C620",   0, 1, CChipCore::PIC14,     &ram_layout::PIC16C621,  0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
     {FAMILY_PIC, 62, "PIC16C620A",  0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
     {FAMILY_PIC, 63, "PIC16CR620A", 0, 1, CChipCore::PIC14,     &ram_layout::PIC16CE624, 0x200,  "AB",  2, nullptr,   &NO_EEPROM,        0,      20_MHZ},
@@ -172,7 +193,11 @@ const CDeviceInfo g_device_table[DEVICE_COUNT] = {
     {FAMILY_PIC, 50, "PIC16C923",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0,       8_MHZ},
     {FAMILY_PIC, 51, "PIC16C924",   1, 2, CChipCore::PIC14,     &ram_layout::PIC16C924,  0x1000, "ABC", 4, nullptr,   &NO_EEPROM,        0,       8_MHZ},
 };
+}  // namespace
 // clang-format on
+
+const std::span<const CDeviceInfo> g_device_table = ROWS;
+const int DEVICE_COUNT = static_cast<int>(std::size(ROWS));
 
 CDeviceState& device_state() { return CCurrentState<CDeviceState>::get(); }
 
@@ -195,9 +220,11 @@ const CDeviceInfo* find_device_by_name(const char* name) {
     return nullptr;
 }
 
+const CRegisterSet& family_registers(std::uint32_t family) { return family == FAMILY_PIC ? EEPROM_BANKS_0_1 : SX; }
+
 const CChipRegister* chip_registers(const CDeviceInfo* device, int* count) {
     *count = 0;
-    if (device == nullptr || device->registers == nullptr) return nullptr;
+    if (device == nullptr || device->core != CChipCore::PIC14 || device->registers == nullptr) return nullptr;
     *count = static_cast<int>(device->registers->registers.size());
     return device->registers->registers.data();
 }

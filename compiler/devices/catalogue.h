@@ -12,8 +12,6 @@
 inline constexpr std::uint32_t FAMILY_PIC = 1;
 inline constexpr std::uint32_t FAMILY_SX = 2;
 
-// Number of records in g_device_table.
-inline constexpr int DEVICE_COUNT = 92;
 
 // The instruction core of a chip: the SX core, the 14-bit PIC core, or one
 // of the two groups of 12-bit PIC chips (PIC16C5X and PIC12C5XX), which
@@ -46,12 +44,14 @@ struct CChipRegister {
 // (enabled in PIE1, PIE2); NONE on the chips without data EEPROM.
 enum class CEepromFlag : std::uint8_t { NONE, EECON1, PIR1, PIR2 };
 
-// What a group of 14-bit PICs shares about its registers: the predefined
-// registers at their addresses, in the order in which a compile unit enters
-// them, and where a data EEPROM write is flagged.
+// What a group of chips shares about its registers: the predefined registers
+// at their addresses, in the order in which a compile unit enters them, where
+// a data EEPROM write is flagged, and the register names a program may write
+// in any case (the SX chips' ports and mode register).
 struct CRegisterSet {
     std::span<const CChipRegister> registers;
     CEepromFlag eeprom_flag;
+    std::span<const char* const> any_case;
 };
 
 // A RAM layout: how a chip's general-purpose RAM lies in banks (rammap.h).
@@ -59,7 +59,7 @@ struct CRamLayout;
 
 struct CDeviceInfo {
     std::uint32_t family;  // FAMILY_PIC or FAMILY_SX
-    std::uint32_t id;      // 1 to 92, unique: the chip's number in settings and in older files
+    std::uint32_t id;      // from 1, unique: the chip's number in settings and in older files
     const char* name;      // chip name; also its settings section in zekw.ini
     std::uint32_t banked;  // 1 when variables may lie in more than one RAM bank
     std::uint32_t pages;   // code pages of program memory: 1, 2, 4 or 8
@@ -70,7 +70,8 @@ struct CDeviceInfo {
     int banks;              // the banks a PIC's bank-select bits choose among (1, 2 or 4); 0 on an SX
     const CSxFacts* sx;     // an SX chip's own facts; null on a PIC
     // Its predefined registers and data EEPROM: one of the sets of
-    // catalogue.cpp on a 14-bit PIC; null on the 12-bit PICs and the SX chips.
+    // catalogue.cpp: a 14-bit PIC's, or the set of its 12-bit group or of the
+    // SX chips.
     const CRegisterSet* registers;
     // The word it starts at after reset: the last word of program memory on
     // the PIC16C5X chips (the PIC16C505 excepted), where the code written
@@ -81,15 +82,26 @@ struct CDeviceInfo {
     std::uint32_t max_clock;
 };
 
-// The catalogue, in the order in which the chips are listed to the user.
-extern const CDeviceInfo g_device_table[DEVICE_COUNT];
+// The catalogue, in the order in which the chips are listed to the user: as
+// many records as catalogue.cpp has rows.
+extern const std::span<const CDeviceInfo> g_device_table;
+// The number of records in g_device_table.
+extern const int DEVICE_COUNT;
+
+// The name of the chip a compile starts with before one is chosen.
+inline constexpr const char START_CHIP[] = "SX52BD";
+
+// The record with that id (first in table order), or null.
+const CDeviceInfo* find_device(std::uint32_t id);
+// The first record whose name equals name exactly (case-sensitive), or null.
+const CDeviceInfo* find_device_by_name(const char* name);
 
 class CRamMap;
 
 // The chip state of one compile.
 struct CDeviceState {
-    // The current chip. Before any target is chosen it is the SX52BD record.
-    const CDeviceInfo* current_device = &g_device_table[5];
+    // The current chip. Before any target is chosen it is START_CHIP.
+    const CDeviceInfo* current_device = find_device_by_name(START_CHIP);
     // The map of the current compile; replaced by each back-end run and
     // deleted by the compiler object's destructor.
     CRamMap* ram_map = nullptr;
@@ -99,15 +111,11 @@ struct CDeviceState {
 // this thread.
 CDeviceState& device_state();
 
-// The current chip. A compile always has one (the SX52BD record until one is
+// The current chip. A compile always has one (START_CHIP until one is
 // chosen); a part that finds none was run by a caller that cleared it, and
 // stops with the reason rather than answer for a chip of its own choosing.
 const CDeviceInfo& current_chip();
 
-// The record with that id (first in table order), or null.
-const CDeviceInfo* find_device(std::uint32_t id);
-// The first record whose name equals name exactly (case-sensitive), or null.
-const CDeviceInfo* find_device_by_name(const char* name);
 
 // 1 for the 12-bit PIC16C5X chips (core PIC16C5X), else 0 (also for null).
 int is_pic16c5x_device(const CDeviceInfo* device);
@@ -146,6 +154,10 @@ int register_bank_of(const CDeviceInfo* device, int address);
 // A and B. *count receives the number. Null (count 0) for the 12-bit PIC
 // chips, the SX chips and null.
 const CChipRegister* chip_registers(const CDeviceInfo* device, int* count);
+
+// The register names of a whole family (FAMILY_PIC or FAMILY_SX): for the
+// PICs the fullest 14-bit set (the PIC16F84's), for the SX chips theirs.
+const CRegisterSet& family_registers(std::uint32_t family);
 
 // The assembler include file of a chip: "p" + the name without "PIC" + ".inc"
 // for a PIC (p16c5x.inc for every PIC16C5X chip); for the old and AC SX

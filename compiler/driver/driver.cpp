@@ -57,9 +57,7 @@ std::string help_text() {
 
 namespace {
 
-// The current chip of a command line without a chip switch, and what the
-// compile says of it.
-const char DEFAULT_CHIP[] = "SX52BD";
+// What the compile says of the chip of a command line without a chip switch.
 const char NO_CHIP_WARNING[] =
     "No chip was named with -P<chip>: the chip is %s; name the chip as -PPIC16F84 or -PSX28AC (zekw -? lists the "
     "switches)";
@@ -778,7 +776,7 @@ bool accept_command_line(CCommandLine& cl, int scan, bool command_line, CEarlyRe
     }
     // The chip a compile starts with is no choice of the user's: say so, and
     // how to choose, also where the user sees it at once.
-    if (!cl.m_chip_given && device_state().current_device == find_device_by_name(DEFAULT_CHIP)) {
+    if (!cl.m_chip_given && device_state().current_device == find_device_by_name(START_CHIP)) {
         const char* warning = message_ring().format_str(NO_CHIP_WARNING, device_state().current_device->name);
         report_warning(-1, warning);
         if (command_line) std::fprintf(stderr, "zekw: warning: %s\n", warning);

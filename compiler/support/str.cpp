@@ -1,4 +1,5 @@
 #include "compiler/support/str.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -374,12 +375,7 @@ int compare_prefix_nocase(const char* a, const char* b, std::uint16_t n) {
     return 0;
 }
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
+bool equal_nocase(std::string_view a, std::string_view b) { return platform::equal_ignoring_case(a, b); }
 
 // ---------------------------------------------------------------- CMessageRing
 

@@ -1,27 +1,16 @@
 #include "components/common/property_bag.h"
 
-#include <cctype>
 #include <charconv>
 
+#include "platform/text.h"
+
 namespace tessarin {
-
-namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 void PropertyBag::write(std::string name, std::int32_t value) { m_entries.emplace_back(std::move(name), value); }
 
 std::int32_t PropertyBag::read(std::string_view name, std::int32_t fallback) const {
     for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
-        if (same_name(it->first, name)) return it->second;
+        if (platform::equal_ignoring_case(it->first, name)) return it->second;
     return fallback;
 }
 

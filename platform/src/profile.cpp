@@ -30,6 +30,7 @@
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 #include <chrono>
@@ -108,15 +109,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
 }
 
 // One line of the file: [begin, content_end) is its text without the line end,
@@ -202,8 +194,8 @@ bool find_value(std::string_view data, std::string_view section, std::string_vie
         Parsed p = parse_line(reader.text(line));
         if (p.kind == Kind::Section) {
             if (in_section) return false;  // the first section of that name has ended
-            in_section = same_name(p.name, section);
-        } else if (in_section && p.kind == Kind::Key && same_name(p.name, key)) {
+            in_section = equal_ignoring_case(p.name, section);
+        } else if (in_section && p.kind == Kind::Key && equal_ignoring_case(p.name, key)) {
             value = p.value;
             return true;
         }
@@ -302,10 +294,10 @@ std::string with_key(const std::string& data, std::string_view section, std::str
         Parsed p = parse_line(reader.text(line));
         if (p.kind == Kind::Section) {
             if (in_section) break;
-            in_section = section_found = same_name(p.name, section);
+            in_section = section_found = equal_ignoring_case(p.name, section);
             last_filled = line;
         } else if (in_section) {
-            if (p.kind == Kind::Key && same_name(p.name, key)) {
+            if (p.kind == Kind::Key && equal_ignoring_case(p.name, key)) {
                 key_found = true;
                 key_line = line;
                 file_key = p.name;
@@ -382,12 +374,16 @@ bool write_profile_string(const std::string& section, const std::string& key, co
     return change.commit();
 }
 
-bool delete_profile_key(const std::string& section_in, const std::string& key_in, const std::string& file) {
-    std::string_view section = trim(section_in);
-    std::string_view key = trim(key_in);
+namespace {
+
+// Removes lines from a settings file: without(text) gives the file's text
+// without the lines that go, or nothing when none does (the file is then left
+// as it is). Nothing is removed from a file that is not there: it is not
+// made. False when the file could not be changed.
+template <class Without>
+bool remove_lines(const std::string& file, const Without& without) {
     const std::string path = config_file_path(file);
     std::lock_guard lock(g_write_mutex);
-    // Nothing to remove from a file that is not there: it is not made.
     if (!file_exists(path) && !folder_exists(path)) return true;
     std::optional<UpdateLock> file_lock;
     if (!lock_for_update(path, file_lock)) return false;
@@ -395,64 +391,65 @@ bool delete_profile_key(const std::string& section_in, const std::string& key_in
     bool exists = false;
     if (!load_for_update(path, data, exists)) return false;
     if (!exists) return true;
+    const std::optional<std::string> out = without(data);
+    return !out || store(path, *out);
+}
 
-    // Every line of the key in the first section of that name goes, so the key
-    // reads as absent afterwards.
-    LineReader reader(data);
-    Line line;
-    bool in_section = false, removed = false;
-    std::string out;
-    std::size_t copied = 0;
-    while (reader.next(line)) {
-        Parsed p = parse_line(reader.text(line));
-        if (p.kind == Kind::Section) {
-            if (in_section) break;
-            in_section = same_name(p.name, section);
-        } else if (in_section && p.kind == Kind::Key && same_name(p.name, key)) {
-            out.append(data, copied, line.begin - copied);
-            copied = line.end;
-            removed = true;
+}  // namespace
+
+bool delete_profile_key(const std::string& section_in, const std::string& key_in, const std::string& file) {
+    std::string_view section = trim(section_in);
+    std::string_view key = trim(key_in);
+    return remove_lines(file, [&](const std::string& data) -> std::optional<std::string> {
+        // Every line of the key in the first section of that name goes, so the key
+        // reads as absent afterwards.
+        LineReader reader(data);
+        Line line;
+        bool in_section = false, removed = false;
+        std::string out;
+        std::size_t copied = 0;
+        while (reader.next(line)) {
+            Parsed p = parse_line(reader.text(line));
+            if (p.kind == Kind::Section) {
+                if (in_section) break;
+                in_section = equal_ignoring_case(p.name, section);
+            } else if (in_section && p.kind == Kind::Key && equal_ignoring_case(p.name, key)) {
+                out.append(data, copied, line.begin - copied);
+                copied = line.end;
+                removed = true;
+            }
         }
-    }
-    if (!removed) return true;
-    out.append(data, copied, std::string::npos);
-    return store(path, out);
+        if (!removed) return std::nullopt;
+        out.append(data, copied, std::string::npos);
+        return out;
+    });
 }
 
 bool delete_profile_section(const std::string& section_in, const std::string& file) {
     std::string_view section = trim(section_in);
-    const std::string path = config_file_path(file);
-    std::lock_guard lock(g_write_mutex);
-    // Nothing to remove from a file that is not there: it is not made.
-    if (!file_exists(path) && !folder_exists(path)) return true;
-    std::optional<UpdateLock> file_lock;
-    if (!lock_for_update(path, file_lock)) return false;
-    std::string data;
-    bool exists = false;
-    if (!load_for_update(path, data, exists)) return false;
-    if (!exists) return true;
-
-    // Every section of that name goes, from its header up to the next header.
-    LineReader reader(data);
-    Line line;
-    bool dropping = false, removed = false;
-    std::string out;
-    std::size_t copied = 0;
-    while (reader.next(line)) {
-        Parsed p = parse_line(reader.text(line));
-        if (p.kind != Kind::Section) continue;
-        bool match = same_name(p.name, section);
-        if (match && !dropping) {
-            out.append(data, copied, line.begin - copied);
-            dropping = removed = true;
-        } else if (!match && dropping) {
-            copied = line.begin;
-            dropping = false;
+    return remove_lines(file, [&](const std::string& data) -> std::optional<std::string> {
+        // Every section of that name goes, from its header up to the next header.
+        LineReader reader(data);
+        Line line;
+        bool dropping = false, removed = false;
+        std::string out;
+        std::size_t copied = 0;
+        while (reader.next(line)) {
+            Parsed p = parse_line(reader.text(line));
+            if (p.kind != Kind::Section) continue;
+            bool match = equal_ignoring_case(p.name, section);
+            if (match && !dropping) {
+                out.append(data, copied, line.begin - copied);
+                dropping = removed = true;
+            } else if (!match && dropping) {
+                copied = line.begin;
+                dropping = false;
+            }
         }
-    }
-    if (!removed) return true;
-    if (!dropping) out.append(data, copied, std::string::npos);
-    return store(path, out);
+        if (!removed) return std::nullopt;
+        if (!dropping) out.append(data, copied, std::string::npos);
+        return out;
+    });
 }
 
 }  // namespace platform

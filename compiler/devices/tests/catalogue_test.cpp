@@ -11,6 +11,7 @@
 #include "compiler/devices/include_names.h"
 #include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/devices/tests/chip_names.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
 
@@ -185,7 +186,7 @@ TEST_F(CatalogueTest, EveryRowInTableOrder) {
         EXPECT_EQ(device.pages, row.pages);
         EXPECT_EQ(&ram_layout_of(row.id), row.layout);
         EXPECT_EQ(device_include_file(row.id), row.include_file);
-        EXPECT_EQ(find_device(row.id), &device);
+        EXPECT_EQ(name_of(find_device(row.id)), row.name) << "id " << row.id;
         EXPECT_EQ(find_device_by_name(row.name), &device);
     }
 }
@@ -206,12 +207,11 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         if (device.family == FAMILY_PIC) {
             EXPECT_GE(device.banks, 1);
         }
-        // A 14-bit PIC has its set of predefined registers, with at least the
-        // core's own; the other chips have none.
-        EXPECT_EQ(device.registers != nullptr, device.core == CChipCore::PIC14);
-        if (device.registers != nullptr) {
-            EXPECT_GE(device.registers->registers.size(), 8u);
-        }
+        // Every chip has its set of predefined registers (a 14-bit PIC's own,
+        // or that of its 12-bit group or of the SX chips), with at least the
+        // core's own.
+        ASSERT_NE(device.registers, nullptr);
+        EXPECT_GE(device.registers->registers.size(), 8u);
         // A PIC16C5X chip that starts at its last word starts at the last word
         // of its own program memory; every other chip starts at 0.
         if (device.core == CChipCore::PIC16C5X && device.reset != 0) {
@@ -232,7 +232,7 @@ TEST(Catalogue, EveryChipHasEveryFact) {
         EXPECT_LE(device.max_clock, 100000000u);
     }
     // Ids outside the catalogue are listed nowhere and get the PIC16C84 layout.
-    for (std::uint32_t id : {0u, 93u, 1000u}) {
+    for (std::uint32_t id : {0u, id_of_no_chip(), 1000u}) {
         EXPECT_EQ(listed_ram_layout(id), nullptr) << id;
         EXPECT_EQ(&ram_layout_of(id), &ram_layout::PIC16C84) << id;
     }
@@ -247,7 +247,8 @@ TEST(Catalogue, CurrentChipStartsAtSX52BD) {
 }
 
 TEST(Catalogue, LookupsThatFindNothing) {
-    for (std::uint32_t id : {0u, 93u, 1000u, 0xFFFFFFFFu}) EXPECT_EQ(find_device(id), nullptr) << id;
+    for (std::uint32_t id : {0u, id_of_no_chip(), 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(name_of(find_device(id)), "no chip") << id;
     // Names compare exactly.
     for (const char* name : {"pic16f84", "PIC16F84 ", "PIC16F8", "", "SX18(OLD)"})
         EXPECT_EQ(find_device_by_name(name), nullptr) << '"' << name << '"';
@@ -293,7 +294,7 @@ TEST(Catalogue, DefaultAssemblerCommand) {
         {86, "mpasmwin.exe /aINHX8M /p16C505 /rHEX /w2 /q"},
         {5, "mpasmwin.exe /aINHX8M /p12C508 /rHEX /w2 /q"},
         {0, ""},
-        {93, ""},
+        {id_of_no_chip(), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(default_assembler_command(c.id), c.command) << c.id;
 }
@@ -319,7 +320,7 @@ TEST_F(CatalogueTest, IncludeFileOfSxChipsFollowsZekDirectory) {
         {"[Zek]\nDirectory=C:\\Zek\n", 23, "p16F84.inc"},
         {"[Zek]\nDirectory=C:\\Zek\n", 86, "p16c5x.inc"},
         {"[Zek]\nDirectory=C:\\Zek\n", 0, ""},
-        {"[Zek]\nDirectory=C:\\Zek\n", 93, ""},
+        {"[Zek]\nDirectory=C:\\Zek\n", id_of_no_chip(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini ? c.ini : "(no zekw.ini)");

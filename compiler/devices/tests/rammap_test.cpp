@@ -1,5 +1,6 @@
 #include <climits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/rammap.h"
+#include "compiler/devices/tests/chip_names.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 
@@ -76,7 +78,7 @@ const std::vector<Layout> kLayouts = {
      36,
      {},
      {"PIC16C84", "PIC16F83", "PIC16CR83", "PIC16C71", "PIC16C710", "PIC16C61"},
-     {0, 93, 1000, 0xFFFFFFFFu}},
+     {0, id_of_no_chip(), 1000, 0xFFFFFFFFu}},
     {"16F84", 12, 80, 2, 128, 12, 68, {}, {"PIC16F84", "PIC16F84A", "PIC16CR84", "PIC16C711"}, {}},
     {"16C72",
      32,
@@ -143,14 +145,14 @@ const std::vector<Layout> kLayouts = {
 };
 
 TEST(RamMapLayouts, EveryChipGetsItsLayout) {
-    std::size_t chips = 0;
+    std::set<std::string> listed;
     for (const Layout& layout : kLayouts) {
         std::vector<std::uint32_t> ids = layout.other_ids;
         for (const char* chip : layout.chips) {
             const CDeviceInfo* device = find_device_by_name(chip);
             ASSERT_NE(device, nullptr) << chip;
             ids.push_back(device->id);
-            ++chips;
+            listed.insert(chip);
         }
         for (std::uint32_t id : ids) {
             SCOPED_TRACE(std::string(layout.key) + " id " + std::to_string(id));
@@ -182,7 +184,10 @@ TEST(RamMapLayouts, EveryChipGetsItsLayout) {
             }
         }
     }
-    EXPECT_EQ(chips, static_cast<std::size_t>(DEVICE_COUNT));
+    std::vector<std::string> unlisted;
+    for (const CDeviceInfo& device : g_device_table)
+        if (listed.count(device.name) == 0) unlisted.push_back(device.name);
+    EXPECT_EQ(unlisted, std::vector<std::string>{}) << "chips of the catalogue that no layout here lists";
 }
 
 // Asks for one cell at a time at level 1 and marks it, until nothing fits.

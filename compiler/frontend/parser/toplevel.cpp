@@ -98,6 +98,19 @@ void report_at(const CListNode* node, const char* text) {
     report_error(t ? t->m_line : -2, text);
 }
 
+// The parameter's name, where one follows, into r, the cursor then past it.
+// False when the name is refused (reported) or the header ends.
+bool read_parameter_name(CCompiler* compiler, CListNode** cursor, CParamRecord& r, EchoLines& echo) {
+    if (token_kind(*cursor) != TK_IDENT) return true;
+    const CToken* name = token_of(*cursor);
+    if (name->m_text.length() > MAX_PARAMETER_NAME) {
+        report_at(*cursor, "Name too long");
+        return false;
+    }
+    r.name.assign(name->m_text.c_str());
+    return header_step(compiler, cursor, echo);
+}
+
 // Reads the parameter list from the token after '(' up to and including
 // the ')' (the cursor then stands on it). 1 or 0 (reported).
 int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params, EchoLines& echo) {
@@ -143,15 +156,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
                 report_at(*cursor, "Only one pointer level supported");
                 return 0;
             }
-            if (token_kind(*cursor) == TK_IDENT) {
-                const CToken* name = token_of(*cursor);
-                if (name->m_text.length() > MAX_PARAMETER_NAME) {
-                    report_at(*cursor, "Name too long");
-                    return 0;
-                }
-                r.name.assign(name->m_text.c_str());
-                if (!header_step(compiler, cursor, echo)) return 0;
-            }
+            if (!read_parameter_name(compiler, cursor, r, echo)) return 0;
             ++params.count;
             if (token_kind(*cursor) != TK_RPAREN) {
                 report_at(*cursor, "Function can have only one 'const char*' parameter");
@@ -169,15 +174,7 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
             report_at(*cursor, "Function can not have pointer as a parameter");
             return 0;
         }
-        if (token_kind(*cursor) == TK_IDENT) {
-            const CToken* name = token_of(*cursor);
-            if (name->m_text.length() > MAX_PARAMETER_NAME) {
-                report_at(*cursor, "Name too long");
-                return 0;
-            }
-            r.name.assign(name->m_text.c_str());
-            if (!header_step(compiler, cursor, echo)) return 0;
-        }
+        if (!read_parameter_name(compiler, cursor, r, echo)) return 0;
         ++params.count;
         if (token_kind(*cursor) == TK_RPAREN) return 1;
         if (token_kind(*cursor) != TK_COMMA) {

@@ -8,18 +8,14 @@
 
 namespace {
 
-const char* const PIC_REGISTERS[] = {
-    "TMR0",   "PCL",    "STATUS",     "FSR",   "PORTA", "PORTB",  "EEDATA", "EEADR",
-    "PCLATH", "INTCON", "OPTION_REG", "TRISA", "TRISB", "EECON1", "EECON2", "INDF",
-};
-const char* const SX_EXACT_REGISTERS[] = {"RTCC", "PC", "STATUS", "FSR", "INDF"};
-const char* const SX_ANY_CASE_REGISTERS[] = {"RA", "RB", "RC", "!RA", "!RB", "!RC", "M", "!OPTION"};
-
-bool equal_nocase(const char* a, const char* b) {
-    std::size_t n = 0;
-    while (a[n] != '\0' && b[n] != '\0') ++n;
-    if (a[n] != b[n]) return false;  // different lengths
-    return compare_prefix_nocase(a, b, static_cast<std::uint16_t>(n)) == 0 || n == 0;
+// Whether the set names the register: its registers compared exactly, its
+// names of any case without regard to case.
+bool names_register(const CRegisterSet& set, const char* name) {
+    for (const CChipRegister& r : set.registers)
+        if (compare_exact(r.name, name) == 0) return true;
+    for (const char* r : set.any_case)
+        if (equal_nocase(r, name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -34,16 +30,7 @@ int compare_exact(const char* a, const char* b) {
 
 int is_predefined_register_of(std::uint32_t family, const char* name) {
     if (!name || name[0] == '\0') return 0;
-    if (family == FAMILY_PIC) {
-        for (const char* r : PIC_REGISTERS)
-            if (compare_exact(r, name) == 0) return 1;
-        return 0;
-    }
-    for (const char* r : SX_EXACT_REGISTERS)
-        if (compare_exact(r, name) == 0) return 1;
-    for (const char* r : SX_ANY_CASE_REGISTERS)
-        if (equal_nocase(r, name)) return 1;
-    return 0;
+    return names_register(family_registers(family), name) ? 1 : 0;
 }
 
 int is_mode_register_name(const char* name) {
@@ -74,7 +61,13 @@ const std::bitset<256>& register_initials(const CChipRegister* table, int count)
 
 int is_predefined_register(const char* name) {
     const std::uint32_t family = current_device_family();
-    if (name && is_pic12c5xx_device(&current_chip()) && compare_exact(name, "GPIO") == 0) return 1;
+    // A 12-bit chip's own registers (the GPIO port of the 8-pin ones) count
+    // besides the family's names.
+    const CDeviceInfo& chip = current_chip();
+    if (name && has_twelve_bit_core(&chip) && chip.registers != nullptr) {
+        for (const CChipRegister& r : chip.registers->registers)
+            if (r.address >= 0 && compare_exact(r.name, name) == 0) return 1;
+    }
     if (family == FAMILY_PIC && name) {
         int count = 0;
         if (const CChipRegister* r = chip_registers(&current_chip(), &count)) {
@@ -87,33 +80,12 @@ int is_predefined_register(const char* name) {
     return is_predefined_register_of(family, name);
 }
 
-namespace {
-
-const CRegisterEntry PIC12_ENTERED[] = {
-    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"PORTB", 6}, {"C5X_tmp", -1},
-};
-// The 8-pin 12-bit chips: their one port, register 6, is GPIO.
-const CRegisterEntry PIC12C5XX_ENTERED[] = {
-    {"TMR0", 1}, {"PCL", 2}, {"STATUS", 3}, {"FSR", 4}, {"INDF", 0}, {"PORTA", 5}, {"GPIO", 6}, {"C5X_tmp", -1},
-};
-const CRegisterEntry SX_ENTERED[] = {
-    {"RTCC", 1}, {"PC", 2}, {"STATUS", 3}, {"FSR", 4}, {"RA", 5}, {"RB", 6}, {"RC", 7}, {"INDF", 0},
-};
-
-template <std::size_t N>
-const CRegisterEntry* give(const CRegisterEntry (&table)[N], int* count) {
-    *count = static_cast<int>(N);
-    return table;
-}
-
-}  // namespace
-
 const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo* device, int* count) {
-    if (family != FAMILY_PIC) return give(SX_ENTERED, count);
-    if (is_pic12c5xx_device(device)) return give(PIC12C5XX_ENTERED, count);
-    if (is_pic16c5x_device(device)) return give(PIC12_ENTERED, count);
-    if (const CRegisterEntry* r = chip_registers(device, count)) return r;
-    return chip_registers(find_device_by_name("PIC16F84"), count);
+    const CRegisterSet& set = device != nullptr && device->family == family && device->registers != nullptr
+                                  ? *device->registers
+                                  : family_registers(family);
+    *count = static_cast<int>(set.registers.size());
+    return set.registers.data();
 }
 
 int is_entered_register_name(const char* name) {

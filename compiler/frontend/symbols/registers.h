@@ -11,11 +11,9 @@
 // PIC chip only the registers that chip has count (chip_registers): a name
 // such as EEDATA on a chip without data EEPROM is an ordinary name there.
 int is_predefined_register(const char* name);
-// The test by the family's whole list (1 PIC, 2 SX):
-//   PIC: TMR0 PCL STATUS FSR PORTA PORTB EEDATA EEADR PCLATH INTCON OPTION_REG
-//        TRISA TRISB EECON1 EECON2 INDF (exact).
-//   SX:  RTCC PC STATUS FSR INDF (exact); RA RB RC !RA !RB !RC M !OPTION
-//        (without regard to case).
+// The test by the family's whole list (1 PIC, 2 SX: family_registers of the
+// catalogue), its registers compared exactly and its names of any case
+// without regard to case.
 int is_predefined_register_of(std::uint32_t family, const char* name);
 
 // 1 when the name is the SX mode register's (M, in any case) and the current
@@ -31,15 +29,9 @@ int compare_exact(const char* a, const char* b);
 // none; the back end places it like any variable).
 using CRegisterEntry = CChipRegister;
 
-// The registers a unit enters, in order, for a target family and chip:
-//  - PIC family, 12-bit chip: TMR0 1, PCL 2, STATUS 3, FSR 4, INDF 0,
-//    PORTA 5, PORTB 6 and C5X_tmp;
-//  - PIC family, 14-bit chip: the chip's own registers at its addresses
-//    (chip_registers);
-//  - PIC family with a chip record of another family (no 14-bit chip to ask):
-//    the PIC16F84's registers;
-//  - any other family: RTCC 1, PC 2, STATUS 3, FSR 4, RA 5, RB 6, RC 7, INDF 0.
-// *count receives the number.
+// The registers a unit enters, in order, for a target family and chip: the
+// register set of the chip's catalogue row, or, for a chip of another family
+// (or none), the family's (family_registers). *count receives the number.
 const CRegisterEntry* entered_registers(std::uint32_t family, const CDeviceInfo* device, int* count);
 
 // 1 when the name is one of the registers entered for the current chip

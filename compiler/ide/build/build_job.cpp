@@ -13,6 +13,7 @@
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ void plain_with(const char* format, const std::string& value) { plain(format_who
 bool ends_with_without_case(const std::string& text, const char* tail) {
     const std::size_t n = std::strlen(tail);
     return text.size() >= n && ::strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
-
-bool same_without_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
@@ -106,7 +103,7 @@ CBuildOutcome run_build(const CBuildJob& job, COutputSink* sink) {
     if (!cl.m_library_mode)
         for (const std::string& library : job.settings.default_libraries)
             // A project never links its own output into itself.
-            if (job.kind != BuildKind::ProgramProject || !same_without_case(library, job.output))
+            if (job.kind != BuildKind::ProgramProject || !platform::equal_ignoring_case(library, job.output))
                 cl.m_default_libraries.push_back(library);
     cl.m_after_preprocess = job.after_preprocess;
     if (job.kind != BuildKind::File) cl.m_before_link = [] { plain("Linking..."); };

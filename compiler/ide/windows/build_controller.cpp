@@ -4,7 +4,6 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <filesystem>
-#include <strings.h>
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/ide/assemble/assemble.h"
@@ -17,6 +16,7 @@
 #include "compiler/support/diagnostics.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 
 namespace {
@@ -27,10 +27,6 @@ const char MESSAGE_CAPTION[] = "Zek";
 std::string file_name_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool same_path_without_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 std::string folder_of(const std::string& path) {
@@ -247,7 +243,7 @@ bool CBuildController::settle_project_chip() {
 }
 
 bool CBuildController::already_open(const std::string& path) const {
-    if (!m_project || !same_path_without_case(project_file_path(path), m_project->project_path())) return false;
+    if (!m_project || !platform::equal_ignoring_case(project_file_path(path), m_project->project_path())) return false;
     platform::message_box("The project '" + path + "' is already open", "ZEKW Message", platform::MessageIcon::Warning);
     return true;
 }
@@ -382,7 +378,7 @@ void CBuildController::build_project(bool assemble_after) {
     for (const std::string& path : m_project->sources()) {
         CBuildSource source{path, std::nullopt};
         for (CChildWindow* child : m_frame.children())
-            if (child->kind() == KIND_C && same_path_without_case(child->title(), path))
+            if (child->kind() == KIND_C && platform::equal_ignoring_case(child->title(), path))
                 source.text = child->source_text();
         job.sources.push_back(std::move(source));
     }
@@ -423,8 +419,8 @@ void CBuildController::finished(const CBuildOutcome& outcome) {
     // Every report of the compile is shown before what follows it.
     m_frame.flush_reports();
     if (outcome.succeeded && !outcome.output.empty() &&
-        !same_path_without_case(outcome.output.substr(outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0),
-                                ".lib")) {
+        !platform::equal_ignoring_case(
+            outcome.output.substr(outcome.output.size() >= 4 ? outcome.output.size() - 4 : 0), ".lib")) {
         m_asm_window = show_asm_window(outcome.output);
         if (m_assemble_after && m_asm_window && m_deferred_closes.empty() && !m_close_frame) {
             assemble(m_asm_window, true, true);

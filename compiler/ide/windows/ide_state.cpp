@@ -88,7 +88,7 @@ const QFont& CIdeState::small_font() {
 }
 
 void CIdeState::save_to_settings() const {
-    const int chip_row = current_chip ? static_cast<int>(current_chip - g_device_table) : 0;
+    const int chip_row = current_chip ? static_cast<int>(current_chip - g_device_table.data()) : 0;
     write_exit_settings({last_folder, colours, font, chip_row});
 }
 

@@ -8,6 +8,7 @@
 #include "compiler/ide/editor/text_encoding.h"
 #include "compiler/ide/windows/frame_window.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ constexpr std::size_t MIN_REPORT_LENGTH = 9;
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool same_name_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -95,7 +89,7 @@ bool COutputWindow::goto_error_line(int line_index) {
     CChildWindow* target = nullptr;
     auto find_open = [&] {
         for (CChildWindow* child : m_frame.children())
-            if (child->kind() != KIND_TEXT && same_name_ignoring_case(child->title(), file)) return child;
+            if (child->kind() != KIND_TEXT && platform::equal_ignoring_case(child->title(), file)) return child;
         return static_cast<CChildWindow*>(nullptr);
     };
     if (!file.empty()) {

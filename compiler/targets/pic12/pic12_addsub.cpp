@@ -73,21 +73,6 @@ void add_low(CGenLines& out, CExprOp* y) {
     }
 }
 
-void sum_of_two_codes(CGenLines& out, CExprOp* a, CExprOp* b) {
-    out.code(a);  // W = low a, t0 = high a
-    out.add(ctl(1, true));
-    out.add(STORE_NEW);       // t1 = low a
-    out.code(b);              // W = low b, t2 = high b
-    out.add(ADD_TO_CURRENT);  // t1 = low sum
-    out.add("\tbtfsc STATUS, C");
-    out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
-    out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
-    out.add(ctl(-3, true));
-    out.add(std::string("\taddwf ") + TMP_NEW + ", F");  // t0 = high sum
-    out.add(std::string("\tmovf ") + TMP_NEW + ", W");   // W = low sum
-    out.add(ctl(-2, true));
-}
-
 // x is the 16-bit code operand, y the other.
 void sum_with_one_code(CGenLines& out, CExprOp* x, CExprOp* y) {
     out.code(x);  // W = low x, t0 = high x
@@ -260,27 +245,17 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
 }  // namespace
 
 void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    const bool code16_a = a->opcode == OP_CODE && wide(a);
-    const bool code16_b = b->opcode == OP_CODE && wide(b);
-
-    if (code16_a && code16_b) {
-        sum_of_two_codes(out, a, b);
-    } else if (code16_a || code16_b) {
-        if (!code16_a) std::swap(a, b);
-        sum_with_one_code(out, a, b);
-    } else {
-        sum_without_wide_code(out, a, b);
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, 16);
+    // The lines of the sum, by its form.
+    const auto write = [&](CGenLines& out, CExprOp* a, CExprOp* b, gen_lines::SumForm form) {
+        if (form == gen_lines::SumForm::TWO_CODES) {
+            pic_gen::sum_of_two_codes(out, a, b);
+        } else if (form == gen_lines::SumForm::ONE_CODE) {
+            sum_with_one_code(out, a, b);
+        } else {
+            sum_without_wide_code(out, a, b);
+        }
+    };
+    gen_lines::gen_sum<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,

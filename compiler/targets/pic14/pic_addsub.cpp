@@ -50,98 +50,92 @@ void add_low(CGenLines& out, CExprOp* b) {
 
 }  // namespace
 
-void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    const bool code16_a = a->opcode == OP_CODE && wide(a);
-    const bool code16_b = b->opcode == OP_CODE && wide(b);
+void pic_gen::sum_of_two_codes(CGenLines& out, CExprOp* a, CExprOp* b) {
+    out.code(a);                                             // W = low a, t0 = high a
+    out.add(ctl(1, true));                                   // t0 used
+    out.add(STORE_NEW);                                      // t1 = low a
+    out.code(b);                                             // W = low b, t2 = high b
+    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");  // t1 = low sum
+    out.add("\tbtfsc STATUS, C");
+    out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
+    out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
+    out.add(ctl(-3, true));
+    out.add(std::string("\taddwf ") + TMP_NEW + ", F");  // t0 = high sum
+    out.add(std::string("\tmovf ") + TMP_NEW + ", W");   // W = low sum
+    out.add(ctl(-2, true));
+}
 
-    if (code16_a && code16_b) {
-        out.code(a);                                             // W = low a, t0 = high a
-        out.add(ctl(1, true));                                   // t0 used
-        out.add(STORE_NEW);                                      // t1 = low a
-        out.code(b);                                             // W = low b, t2 = high b
-        out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");  // t1 = low sum
-        out.add("\tbtfsc STATUS, C");
-        out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
-        out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
-        out.add(ctl(-3, true));
-        out.add(std::string("\taddwf ") + TMP_NEW + ", F");  // t0 = high sum
-        out.add(std::string("\tmovf ") + TMP_NEW + ", W");   // W = low sum
-        out.add(ctl(-2, true));
-    } else if (code16_a || code16_b) {
-        if (!code16_a) std::swap(a, b);
-        out.code(a);  // W = low a, t0 = high a
-        if (b->opcode == OP_CODE) {
-            out.add(ctl(1, true));
-            out.add(STORE_NEW);  // t1 holds low a while b's code runs
-            out.code(b);
-            out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
-            out.add(ctl(-1, true));
-        } else {
-            add_low(out, b);
-        }
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);  // t1 = low sum
-        out.add(ctl(-2, true));
-        out.add("\tbtfsc STATUS, C");
-        out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t0 = high a + carry
-        if (wide(b)) {
-            if (b->opcode == OP_CONST) {
-                out.add(pic_gen::literal("movlw", hi(b)));
-                out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
-            } else if (b->opcode == OP_VAR) {
-                out.add(format("\tmovf %s+1, W", var_name(b)));
-                out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
+    // The lines of the sum, by its form.
+    const auto write = [&](CGenLines& out, CExprOp* a, CExprOp* b, gen_lines::SumForm form) {
+        if (form == gen_lines::SumForm::TWO_CODES) {
+            pic_gen::sum_of_two_codes(out, a, b);
+        } else if (form == gen_lines::SumForm::ONE_CODE) {
+            out.code(a);  // W = low a, t0 = high a
+            if (b->opcode == OP_CODE) {
+                out.add(ctl(1, true));
+                out.add(STORE_NEW);  // t1 holds low a while b's code runs
+                out.code(b);
+                out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
+                out.add(ctl(-1, true));
+            } else {
+                add_low(out, b);
             }
-        }
-        out.add(std::string("\tmovf ") + TMP_NEW + ", W");
-        out.add(ctl(-2, true));
-    } else {
-        // High byte first, in t0.
-        if (!wide(a) && !wide(b)) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
+            out.add(ctl(1, true));
+            out.add(STORE_NEW);  // t1 = low sum
+            out.add(ctl(-2, true));
+            out.add("\tbtfsc STATUS, C");
+            out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t0 = high a + carry
+            if (wide(b)) {
+                if (b->opcode == OP_CONST) {
+                    out.add(pic_gen::literal("movlw", hi(b)));
+                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                } else if (b->opcode == OP_VAR) {
+                    out.add(format("\tmovf %s+1, W", var_name(b)));
+                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                }
+            }
+            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+            out.add(ctl(-2, true));
         } else {
-            if (a->opcode == OP_CODE) {
+            // High byte first, in t0.
+            if (!wide(a) && !wide(b)) {
                 out.add(std::string("\tclrf ") + TMP_NEW);
             } else {
-                if (a->opcode == OP_CONST)
-                    out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0");
-                else if (a->opcode == OP_VAR)
-                    out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0");
+                if (a->opcode == OP_CODE) {
+                    out.add(std::string("\tclrf ") + TMP_NEW);
+                } else {
+                    if (a->opcode == OP_CONST)
+                        out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0");
+                    else if (a->opcode == OP_VAR)
+                        out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0");
+                    out.add(STORE_NEW);
+                }
+                if (b->opcode == OP_CONST || b->opcode == OP_VAR) {
+                    if (b->opcode == OP_CONST)
+                        out.add(wide(b) ? pic_gen::literal("movlw", hi(b)) : "\tmovlw 0");
+                    else
+                        out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
+                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                }
+            }
+            // Low byte, then the carry into t0.
+            if (a->opcode == OP_CODE)
+                out.code(a);
+            else
+                load_low(out, a);
+            if (b->opcode == OP_CODE) {
                 out.add(STORE_NEW);
+                out.code(b);
+                out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
+            } else {
+                add_low(out, b);
             }
-            if (b->opcode == OP_CONST || b->opcode == OP_VAR) {
-                if (b->opcode == OP_CONST)
-                    out.add(wide(b) ? pic_gen::literal("movlw", hi(b)) : "\tmovlw 0");
-                else
-                    out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
-                out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
-            }
+            out.add("\tbtfsc STATUS, C");
+            out.add(std::string("\tincf ") + TMP_RELEASE + ", F");
         }
-        // Low byte, then the carry into t0.
-        if (a->opcode == OP_CODE)
-            out.code(a);
-        else
-            load_low(out, a);
-        if (b->opcode == OP_CODE) {
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
-        } else {
-            add_low(out, b);
-        }
-        out.add("\tbtfsc STATUS, C");
-        out.add(std::string("\tincf ") + TMP_RELEASE + ", F");
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, 16);
+    };
+    gen_lines::gen_sum<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {

@@ -10,6 +10,7 @@
 
 #include "compiler/targets/pic14/pic_lines.h"
 #include "compiler/targets/pic14/pic_target.h"
+#include "compiler/codegen/target/branch_lines.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/codegen/target/compile_services.h"
 
@@ -18,21 +19,9 @@ using pic_lines::text;
 
 namespace {
 
-const char* const CRLF = "\r\n";
-
-// Collects lines, each given its line end.
-class CBranchLines {
+class CBranchLines : public CBranchLinesOf<CBranchLines> {
 public:
-    CBranchLines() : m_lines(std::make_unique<CLineArray>()) {}
-    CBranchLines& add(const std::string& line) {
-        m_lines->add(line + CRLF);
-        return *this;
-    }
-    CBranchLines& jump(const std::string& label) { return add("\tgoto " + label); }
-    CLineArrayPtr take() { return std::move(m_lines); }
-
-private:
-    CLineArrayPtr m_lines;
+    static constexpr const char* JUMP = "\tgoto ";
 };
 
 bool is_wide(const CVariable* v) { return current_compile().variable_bit_width(v) > 8; }

@@ -30,6 +30,10 @@ using gen_lines::CGenLines;
 using gen_lines::consume;
 using gen_lines::end_lines;
 
+// The sum of two computed 16-bit operands: the low byte in W, the high byte
+// in the first free temporary.
+void sum_of_two_codes(CGenLines& out, CExprOp* a, CExprOp* b);
+
 // The instruction word of &, | and ^ (and of their compound assignments);
 // null for any other operation code.
 const char* bitwise_word(std::int32_t op);

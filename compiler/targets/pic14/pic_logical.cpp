@@ -41,6 +41,87 @@ void load_code_high(CGenLines& out) {
     out.add(AND_FF);
 }
 
+// A non-zero low byte makes the operand true: jumps to the label.
+void jump_if_low_nonzero(CGenLines& out, CExprOp* x, const std::string& label, std::int32_t line, const char* error) {
+    switch (x->opcode) {
+    case OP_VAR:
+        out.add(format("\tmovf %s, F", var_name(x)));
+        out.add(SKIP_UNLESS_ZERO);
+        out.add(jump(label));
+        break;
+    case OP_CONST:
+        if (lo(x) != 0) out.add(jump(label));
+        break;
+    case OP_CODE:
+        out.code(x);
+        out.add(AND_FF);
+        out.add(SKIP_UNLESS_ZERO);
+        out.add(jump(label));
+        break;
+    default: pic_gen::error(line, error); break;
+    }
+}
+
+// A zero byte of an 8-bit operand makes it false: W = 0 and the jump line
+// (past "movlw 1", or to a label where W = 0 is the result).
+void jump_if_zero(CGenLines& out, CExprOp* x, const std::string& jump_line, std::int32_t line, const char* error) {
+    switch (x->opcode) {
+    case OP_VAR:
+        out.add(format("\tmovf %s, W", var_name(x)));
+        out.add(AND_FF);
+        out.add(SKIP_IF_ZERO);
+        out.add(jump_line);
+        break;
+    case OP_CONST:
+        if (lo(x) == 0) {
+            out.add("\tmovlw 0");
+            out.add(jump_line);
+        }
+        break;
+    case OP_CODE:
+        out.code(x);
+        out.add(AND_FF);
+        out.add(SKIP_IF_ZERO);
+        out.add(jump_line);
+        break;
+    default: pic_gen::error(line, error); break;
+    }
+}
+
+// After its low byte is found zero, a zero high byte (or none) makes the
+// operand false: W = 0 and a jump past the "movlw 1" at the label.
+void jump_past_if_high_zero(CGenLines& out, CExprOp* x, const std::string& label, std::int32_t line,
+                            const char* error) {
+    switch (x->opcode) {
+    case OP_VAR:
+        if (wide(x)) {
+            out.add(format("\tmovf %s+1, W", var_name(x)));
+            out.add(AND_FF);
+            out.add(SKIP_IF_ZERO);
+        } else {
+            out.add("\tmovlw 0");
+        }
+        out.add(jump_past(label));
+        break;
+    case OP_CONST:
+        if (hi(x) == 0) {
+            out.add("\tmovlw 0");
+            out.add(jump_past(label));
+        }
+        break;
+    case OP_CODE:
+        if (wide(x)) {
+            load_code_high(out);
+            out.add(SKIP_IF_ZERO);
+        } else {
+            out.add("\tmovlw 0");
+        }
+        out.add(jump_past(label));
+        break;
+    default: pic_gen::error(line, error); break;
+    }
+}
+
 }  // namespace
 
 void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t, std::uint16_t,
@@ -142,28 +223,7 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
         const char* const errors[2] = {"Code error #pic7", "Code error #pic8"};
         CExprOp* const operands[2] = {left, right};
         for (int i = 0; i < 2; ++i) {
-            CExprOp* x = operands[i];
-            switch (x->opcode) {
-            case OP_VAR:
-                out.add(format("\tmovf %s, W", var_name(x)));
-                out.add(AND_FF);
-                out.add(SKIP_IF_ZERO);
-                out.add(jump(l1));
-                break;
-            case OP_CONST:
-                if (lo(x) == 0) {
-                    out.add("\tmovlw 0");
-                    out.add(jump(l1));
-                }
-                break;
-            case OP_CODE:
-                out.code(x);
-                out.add(AND_FF);
-                out.add(SKIP_IF_ZERO);
-                out.add(jump(l1));
-                break;
-            default: pic_gen::error(line, errors[i]); break;
-            }
+            jump_if_zero(out, operands[i], jump(l1), line, errors[i]);
         }
         out.add("\tmovlw 1");
         out.add(l1);
@@ -181,52 +241,8 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
         CExprOp* const operands[2] = {left, right};
         for (int i = 0; i < 2; ++i) {
             CExprOp* x = operands[i];
-            const std::string& when_true = i == 0 ? l2 : l1;
-            switch (x->opcode) {
-            case OP_VAR:
-                out.add(format("\tmovf %s, F", var_name(x)));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(when_true));
-                break;
-            case OP_CONST:
-                if (lo(x) != 0) out.add(jump(when_true));
-                break;
-            case OP_CODE:
-                out.code(x);
-                out.add(AND_FF);
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(when_true));
-                break;
-            default: pic_gen::error(line, errors[2 * i]); break;
-            }
-            switch (x->opcode) {
-            case OP_VAR:
-                if (wide(x)) {
-                    out.add(format("\tmovf %s+1, W", var_name(x)));
-                    out.add(AND_FF);
-                    out.add(SKIP_IF_ZERO);
-                } else {
-                    out.add("\tmovlw 0");
-                }
-                out.add(jump_past(l1));
-                break;
-            case OP_CONST:
-                if (hi(x) == 0) {
-                    out.add("\tmovlw 0");
-                    out.add(jump_past(l1));
-                }
-                break;
-            case OP_CODE:
-                if (wide(x)) {
-                    load_code_high(out);
-                    out.add(SKIP_IF_ZERO);
-                } else {
-                    out.add("\tmovlw 0");
-                }
-                out.add(jump_past(l1));
-                break;
-            default: pic_gen::error(line, errors[2 * i + 1]); break;
-            }
+            jump_if_low_nonzero(out, x, i == 0 ? l2 : l1, line, errors[2 * i]);
+            jump_past_if_high_zero(out, x, l1, line, errors[2 * i + 1]);
             if (i == 0) out.add(l2);
         }
         out.add(l1);
@@ -247,50 +263,10 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
     CGenLines out(result, at, line);
 
     // a: any non-zero byte makes the result 1 at once.
-    const auto test_low_true = [&](CExprOp* x, const char* error) {
-        switch (x->opcode) {
-        case OP_VAR:
-            out.add(format("\tmovf %s, F", var_name(x)));
-            out.add(SKIP_UNLESS_ZERO);
-            out.add(jump(label));
-            break;
-        case OP_CONST:
-            if (lo(x) != 0) out.add(jump(label));
-            break;
-        case OP_CODE:
-            out.code(x);
-            out.add(AND_FF);
-            out.add(SKIP_UNLESS_ZERO);
-            out.add(jump(label));
-            break;
-        default: pic_gen::error(line, error); break;
-        }
-    };
-
     if (!wide(left) && !wide(right)) {
-        test_low_true(left, "Code error #pic14");
+        jump_if_low_nonzero(out, left, label, line, "Code error #pic14");
         // b: zero makes the result 0 (W = 0 past "movlw 1"), else it is 1.
-        switch (right->opcode) {
-        case OP_VAR:
-            out.add(format("\tmovf %s, W", var_name(right)));
-            out.add(AND_FF);
-            out.add(SKIP_IF_ZERO);
-            out.add(jump_past(label));
-            break;
-        case OP_CONST:
-            if (lo(right) == 0) {
-                out.add("\tmovlw 0");
-                out.add(jump_past(label));
-            }
-            break;
-        case OP_CODE:
-            out.code(right);
-            out.add(AND_FF);
-            out.add(SKIP_IF_ZERO);
-            out.add(jump_past(label));
-            break;
-        default: pic_gen::error(line, "Code error #pic15"); break;
-        }
+        jump_if_zero(out, right, jump_past(label), line, "Code error #pic15");
         out.add(label);
         out.add("\tmovlw 1");
         if (width == 16) {
@@ -298,7 +274,7 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
             out.add(ctl(-1, true));
         }
     } else {
-        test_low_true(left, "Code error #pic16");
+        jump_if_low_nonzero(out, left, label, line, "Code error #pic16");
         switch (left->opcode) {
         case OP_VAR:
             if (wide(left)) {
@@ -320,35 +296,8 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
             break;
         default: pic_gen::error(line, "Code error #pic17"); break;
         }
-        test_low_true(right, "Code error #pic18");
-        switch (right->opcode) {
-        case OP_VAR:
-            if (wide(right)) {
-                out.add(format("\tmovf %s+1, W", var_name(right)));
-                out.add(AND_FF);
-                out.add(SKIP_IF_ZERO);
-            } else {
-                out.add("\tmovlw 0");
-            }
-            out.add(jump_past(label));
-            break;
-        case OP_CONST:
-            if (hi(right) == 0) {
-                out.add("\tmovlw 0");
-                out.add(jump_past(label));
-            }
-            break;
-        case OP_CODE:
-            if (wide(right)) {
-                load_code_high(out);
-                out.add(SKIP_IF_ZERO);
-            } else {
-                out.add("\tmovlw 0");
-            }
-            out.add(jump_past(label));
-            break;
-        default: pic_gen::error(line, "Code error #pic19"); break;
-        }
+        jump_if_low_nonzero(out, right, label, line, "Code error #pic18");
+        jump_past_if_high_zero(out, right, label, line, "Code error #pic19");
         out.add(label);
         out.add("\tmovlw 1");
     }

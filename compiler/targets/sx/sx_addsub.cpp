@@ -42,112 +42,102 @@ void load_folded(CGenLines& out, unsigned value, bool wide_result) {
 }  // namespace
 
 void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    const bool code16_a = a->opcode == OP_CODE && wide(a);
-    const bool code16_b = b->opcode == OP_CODE && wide(b);
-
-    if (code16_a && code16_b) {
-        out.code(a);  // W = low a, d = high a
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);    // d+1 = low a
-        out.code(b);           // W = low b, d+2 = high b
-        out.add(ADD_CURRENT);  // d+1 = low sum
-        out.add("\tsnb 3.0");
-        out.add("\tinc _code_tmp_T++++");  // d+2 = high b + carry
-        out.add("\tmov w, _code_tmp_T====");
-        out.add(ctl(-3, true));
-        out.add("\tadd _code_tmp_T++++, w");  // d = high sum
-        out.add("\tmov w, _code_tmp_T++++");  // W = low sum
-        out.add(ctl(-2, true));
-    } else if (code16_a || code16_b) {
-        if (!code16_a) std::swap(a, b);
-        out.code(a);  // W = low a, d = high a
-        if (b->opcode == OP_CONST) {
+    // The lines of the sum, by its form.
+    const auto write = [&](CGenLines& out, CExprOp* a, CExprOp* b, gen_lines::SumForm form) {
+        if (form == gen_lines::SumForm::TWO_CODES) {
+            out.code(a);  // W = low a, d = high a
             out.add(ctl(1, true));
-            out.add(STORE_NEW);
-            out.add(load_literal(lo(b)));
-            out.add(ADD_CURRENT);
-        } else if (b->opcode == OP_VAR) {
-            out.banked(var_name(b), format("\tadd w, %s", var_name(b)));
-            out.add(ctl(1, true));
-            out.add(STORE_NEW);
-        } else if (b->opcode == OP_CODE) {
-            out.add(ctl(1, true));
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add(ADD_CURRENT);
-        }
-        // d+1 = low sum, carry out.
-        out.add(ctl(-2, true));
-        out.add("\tsnb 3.0");
-        out.add("\tinc _code_tmp_T++++");  // d = high a + carry
-        if (wide(b) && b->opcode == OP_CONST) {
-            out.add(load_literal(hi(b)));
-            out.add(ADD_CURRENT);
-        } else if (wide(b) && b->opcode == OP_VAR) {
-            out.banked(var_name(b), load_high(b));
-            out.add(ADD_CURRENT);
-        }
-        out.add("\tmov w, _code_tmp_T++++");
-        out.add(ctl(-2, true));
-    } else {
-        // The high byte first, in d.
-        if (!wide(a) && !wide(b)) {
-            out.add("\tclr _code_tmp_T++++");
-        } else {
-            if (a->opcode == OP_CONST) {
-                out.add(wide(a) ? format("\tmov w,  #%u", hi(a)) : std::string("\tmov w, #0"));
-                out.add(STORE_NEW);
-            } else if (a->opcode == OP_VAR) {
-                if (wide(a))
-                    out.banked(var_name(a), load_high(a));
-                else
-                    out.add("\tmov w, #0");
-                out.add(STORE_NEW);
-            } else if (a->opcode == OP_CODE) {
-                out.add("\tclr _code_tmp_T++++");
-            }
+            out.add(STORE_NEW);    // d+1 = low a
+            out.code(b);           // W = low b, d+2 = high b
+            out.add(ADD_CURRENT);  // d+1 = low sum
+            out.add("\tsnb 3.0");
+            out.add("\tinc _code_tmp_T++++");  // d+2 = high b + carry
+            out.add("\tmov w, _code_tmp_T====");
+            out.add(ctl(-3, true));
+            out.add("\tadd _code_tmp_T++++, w");  // d = high sum
+            out.add("\tmov w, _code_tmp_T++++");  // W = low sum
+            out.add(ctl(-2, true));
+        } else if (form == gen_lines::SumForm::ONE_CODE) {
+            out.code(a);  // W = low a, d = high a
             if (b->opcode == OP_CONST) {
-                out.add(wide(b) ? load_literal(hi(b)) : std::string("\tmov w, #0"));
+                out.add(ctl(1, true));
+                out.add(STORE_NEW);
+                out.add(load_literal(lo(b)));
                 out.add(ADD_CURRENT);
             } else if (b->opcode == OP_VAR) {
-                if (wide(b))
-                    out.banked(var_name(b), load_high(b));
-                else
-                    out.add("\tmov w, #0");
+                out.banked(var_name(b), format("\tadd w, %s", var_name(b)));
+                out.add(ctl(1, true));
+                out.add(STORE_NEW);
+            } else if (b->opcode == OP_CODE) {
+                out.add(ctl(1, true));
+                out.add(STORE_NEW);
+                out.code(b);
                 out.add(ADD_CURRENT);
             }
+            // d+1 = low sum, carry out.
+            out.add(ctl(-2, true));
+            out.add("\tsnb 3.0");
+            out.add("\tinc _code_tmp_T++++");  // d = high a + carry
+            if (wide(b) && b->opcode == OP_CONST) {
+                out.add(load_literal(hi(b)));
+                out.add(ADD_CURRENT);
+            } else if (wide(b) && b->opcode == OP_VAR) {
+                out.banked(var_name(b), load_high(b));
+                out.add(ADD_CURRENT);
+            }
+            out.add("\tmov w, _code_tmp_T++++");
+            out.add(ctl(-2, true));
+        } else {
+            // The high byte first, in d.
+            if (!wide(a) && !wide(b)) {
+                out.add("\tclr _code_tmp_T++++");
+            } else {
+                if (a->opcode == OP_CONST) {
+                    out.add(wide(a) ? format("\tmov w,  #%u", hi(a)) : std::string("\tmov w, #0"));
+                    out.add(STORE_NEW);
+                } else if (a->opcode == OP_VAR) {
+                    if (wide(a))
+                        out.banked(var_name(a), load_high(a));
+                    else
+                        out.add("\tmov w, #0");
+                    out.add(STORE_NEW);
+                } else if (a->opcode == OP_CODE) {
+                    out.add("\tclr _code_tmp_T++++");
+                }
+                if (b->opcode == OP_CONST) {
+                    out.add(wide(b) ? load_literal(hi(b)) : std::string("\tmov w, #0"));
+                    out.add(ADD_CURRENT);
+                } else if (b->opcode == OP_VAR) {
+                    if (wide(b))
+                        out.banked(var_name(b), load_high(b));
+                    else
+                        out.add("\tmov w, #0");
+                    out.add(ADD_CURRENT);
+                }
+            }
+            // The low bytes, then the carry into d.
+            if (a->opcode == OP_CONST)
+                out.add(load_literal(lo(a)));
+            else if (a->opcode == OP_VAR)
+                out.banked(var_name(a), format("\tmov w, %s", var_name(a)));
+            else if (a->opcode == OP_CODE)
+                out.code(a);
+            if (b->opcode == OP_CONST) {
+                out.add(STORE_NEW);
+                out.add(load_literal(lo(b)));
+                out.add("\tadd w, _code_tmp_T----");
+            } else if (b->opcode == OP_VAR) {
+                out.banked(var_name(b), format("\tadd w, %s", var_name(b)));
+            } else if (b->opcode == OP_CODE) {
+                out.add(STORE_NEW);
+                out.code(b);
+                out.add("\tadd w, _code_tmp_T----");
+            }
+            out.add("\tsnb 3.0");
+            out.add("\tinc _code_tmp_T----");
         }
-        // The low bytes, then the carry into d.
-        if (a->opcode == OP_CONST)
-            out.add(load_literal(lo(a)));
-        else if (a->opcode == OP_VAR)
-            out.banked(var_name(a), format("\tmov w, %s", var_name(a)));
-        else if (a->opcode == OP_CODE)
-            out.code(a);
-        if (b->opcode == OP_CONST) {
-            out.add(STORE_NEW);
-            out.add(load_literal(lo(b)));
-            out.add("\tadd w, _code_tmp_T----");
-        } else if (b->opcode == OP_VAR) {
-            out.banked(var_name(b), format("\tadd w, %s", var_name(b)));
-        } else if (b->opcode == OP_CODE) {
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add("\tadd w, _code_tmp_T----");
-        }
-        out.add("\tsnb 3.0");
-        out.add("\tinc _code_tmp_T----");
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(left, right, result, 16);
+    };
+    gen_lines::gen_sum<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {

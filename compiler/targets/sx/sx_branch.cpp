@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "compiler/codegen/target/branch_lines.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/codegen/target/temporaries.h"
 #include "compiler/codegen/target/compile_services.h"
@@ -19,28 +20,17 @@ using sx_gen::text;
 
 namespace {
 
-const char* const CRLF = "\r\n";
-
 // Registers per bank window, its general (unbanked) half, and the banks that
 // the bank instruction reaches.
 const int BANK_WINDOW = 32;
 const int GENERAL_RAM = 16;
 const int BANKS = 8;
 
-// Collects lines, each given its line end.
-class CBranchLines {
+// The SX's lines add its bank selection.
+class CBranchLines : public CBranchLinesOf<CBranchLines> {
 public:
-    CBranchLines() : m_lines(std::make_unique<CLineArray>()) {}
-    CBranchLines& add(const std::string& line) {
-        m_lines->add(line + CRLF);
-        return *this;
-    }
-    CBranchLines& jump(const std::string& label) { return add("\tjmp " + label); }
+    static constexpr const char* JUMP = "\tjmp ";
     CBranchLines& bank(const std::string& name) { return add("\tbank " + name); }
-    CLineArrayPtr take() { return std::move(m_lines); }
-
-private:
-    CLineArrayPtr m_lines;
 };
 
 bool is_wide(const CVariable* v) { return current_compile().variable_bit_width(v) > 8; }

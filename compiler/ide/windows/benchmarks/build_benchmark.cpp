@@ -86,7 +86,7 @@ struct CWorkspace {
         assembler = default_assembler_command(chip->id);
         const std::string ini = settings + "/Halvorco/zekw.ini";
         platform::make_folders(settings + "/Halvorco");
-        platform::write_profile_string("Target", "CurTargetType", std::to_string(chip - g_device_table), ini);
+        platform::write_profile_string("Target", "CurTargetType", std::to_string(chip - g_device_table.data()), ini);
         platform::write_profile_string(CHIP, "Assembler", assembler, ini);
     }
     ~CWorkspace() { platform::remove_folder_tree(root); }

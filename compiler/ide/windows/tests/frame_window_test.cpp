@@ -908,7 +908,7 @@ TEST_F(Frame, AFirstRunLeavesEverySectionOfTheEnvironmentInTheSettings) {
         EXPECT_NE(zek_test::read_file(settings_file_path()).find(std::string("[") + section + "]"), std::string::npos)
             << section;
     EXPECT_EQ(read_setting("Zek", "Path", ""), dir() + "/");
-    EXPECT_EQ(read_setting("Target", "CurTargetType", ""), std::to_string(state.current_chip - g_device_table));
+    EXPECT_EQ(read_setting("Target", "CurTargetType", ""), std::to_string(state.current_chip - g_device_table.data()));
 }
 
 TEST_F(Frame, ComesBackWhereItWasClosed) {
