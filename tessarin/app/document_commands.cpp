@@ -107,6 +107,11 @@ CKelvarView* CKelvarApp::active_kelvar_view() const {
 void CKelvarApp::on_file_print(bool preview) {
     CKelvarView* view = active_kelvar_view();
     if (view == nullptr) return;
+    // The menu the command came from has closed, but the frame under it is
+    // drawn again only when the program next waits for events: drawn now,
+    // the menu leaves the screen at once instead of staying there while
+    // the pages are laid out.
+    if (m_frame->isVisible()) m_frame->repaint();
     const PrintingEntries* printing = printing_entries(m_program_folder);
     if (printing == nullptr) return;
     if (!m_printer) m_printer = {printing->new_printer(), PrinterDeleter{printing}};

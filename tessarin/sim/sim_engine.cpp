@@ -151,7 +151,9 @@ bool KVSimEngine::LeaveMacro() {
     m_call_stack.pop_back();
     if (m_current.flowline != nullptr) {
         m_macro_name = m_current.flowline->GetName();
-        if (m_observer) {
+        // Running free, the return shows nothing: the screens catch up where
+        // the run halts.
+        if (is_updating() && m_observer) {
             if (const KVFlowline* macro = m_document.FindMacro(m_macro_name)) m_observer->ShowMacro(*macro, nullptr);
         }
         RefreshCallStack();

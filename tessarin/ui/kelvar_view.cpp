@@ -91,9 +91,15 @@ int zoom_level_of(int id) {
     }
 }
 
-void draw_contents(QPainter& painter, KVFlowline& flowline) {
+// The flowline's icons where they were last placed, and its description.
+void draw_placed_contents(QPainter& painter, const KVFlowline& flowline) {
     draw_description(painter, flowline.get_description(), {ORIGIN.x - 125, ORIGIN.y / 2});
-    draw_flowline(painter, flowline, ORIGIN);
+    draw_placed_icons(painter, flowline);
+}
+
+void draw_contents(QPainter& painter, KVFlowline& flowline) {
+    flowline.place(ORIGIN.x, ORIGIN.y);
+    draw_placed_contents(painter, flowline);
 }
 
 }  // namespace
@@ -402,11 +408,13 @@ void CKelvarView::print_pages(QPagedPaintDevice& printer, QPainter& painter) {
         }
         const int column = n % layout.pages_across;
         const int row = n / layout.pages_across;
-        // Each page draws only the icons that fall on it.
+        // Each page draws only the icons that fall on it, where they were
+        // placed above (placing them again for each page of a long flowchart
+        // would cost as much as drawing it).
         painter.setTransform(QTransform());
         painter.setClipRect(QRect(0, 0, horzres, vertres));
         painter.setTransform(QTransform(per_unit, 0, 0, -per_unit, -column * horzres, -row * vertres));
-        draw_contents(painter, *m_flowline);
+        draw_placed_contents(painter, *m_flowline);
     }
 }
 

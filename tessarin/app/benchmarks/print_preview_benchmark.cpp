@@ -5,6 +5,19 @@
 // first preview of the run (it loads the print support); the aim is 1 s or
 // less for every one. window_width, window_height and zoom_percent give the
 // size the preview opened at and the zoom of its page.
+//
+// BM_PrintPreviewInAFreshProgram: the same as a user meets it from the first
+// key: the flowchart saved to a file, Tessarin started anew on it (a fresh
+// process each time, on the benchmarks' screen, under openbox where
+// installed) with a probe preloaded (probe/print_preview_probe.cpp) that
+// opens the File menu, presses its "v" and times until the page's pixels are
+// on the display, four times in each run. first_seconds and later_seconds are
+// the medians of the first preview of each run and of the later ones,
+// first_worst_seconds and later_worst_seconds the slowest (the aim, 1 s,
+// holds for every preview), and first_change_seconds the median time until
+// the screen first changes after the key (the menu gone, or the preview).
+// A figure that misses its aim is named in the label and on the error
+// stream.
 #include "program_setting.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
@@ -21,12 +34,22 @@
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/file.h"
+#include "platform/process.h"
 
 namespace {
 
 using namespace program_setting;
+
+// A preview on screen within a second, every time.
+constexpr double PREVIEW_SECONDS_AIM = 1.0;
 
 // Notes the first paint of the widget it watches.
 class FirstPaint : public QObject {
@@ -111,8 +134,97 @@ void BM_PrintPreviewOnScreen(benchmark::State& state) {
     state.counters["window_width"] = last.width;
     state.counters["window_height"] = last.height;
     state.counters["zoom_percent"] = last.zoom;
-    state.SetLabel(benchmark_screen::CScreen::get().description());
+    Aims aims("BM_PrintPreviewOnScreen");
+    aims.at_most(state, "first_seconds", state.counters["first_seconds"], PREVIEW_SECONDS_AIM);
+    aims.at_most(state, "worst_seconds", times.empty() ? 0 : *std::max_element(times.begin(), times.end()),
+                 PREVIEW_SECONDS_AIM);
+    aims.label(state);
 }
 BENCHMARK(BM_PrintPreviewOnScreen)->Arg(3000)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The exit code of the probe after its last preview.
+constexpr int kProbeDone = 78;
+
+// The previews of one run of the program on the file: the seconds to the
+// page and to the first change on screen, each preview in turn; empty when
+// the run failed (the problem says why).
+std::vector<std::pair<double, double>> previews_of_a_fresh_program(const std::string& file,
+                                                                   const std::string& settings, std::string& problem) {
+    const std::string times = settings + "/previews.txt";
+    std::remove(times.c_str());
+    platform::ProcessOptions options;
+    options.output_file = settings + "/run.log";
+    options.timeout_ms = 180000;
+    options.environment = benchmark_screen::CScreen::get().environment();
+    options.environment.emplace_back("LD_PRELOAD", ZEK_PRINT_PREVIEW_PROBE);
+    options.environment.emplace_back("ZEK_PREVIEW_PROBE_OUT", times);
+    options.environment.emplace_back("XDG_CONFIG_HOME", settings);
+    options.environment.emplace_back("HOME", settings);
+    const std::string program = benchmark_screen::program_folder(ZEK_BIN_DIR) + "/tessarin";
+    const platform::ProcessResult run = platform::run_process({program, file}, options, "");
+    std::vector<std::pair<double, double>> previews;
+    std::ifstream in(times);
+    std::string word;
+    for (double shown = 0, changed = 0; in >> word;) {
+        if (word == "problem:") {
+            std::getline(in, problem);
+            return {};
+        }
+        shown = std::stod(word);
+        if (!(in >> changed)) break;
+        previews.emplace_back(shown, changed);
+    }
+    if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exit_code != kProbeDone) {
+        problem = "the program ended without its previews (see " + options.output_file + ")";
+        return {};
+    }
+    return previews;
+}
+
+void BM_PrintPreviewInAFreshProgram(benchmark::State& state) {
+    ProgramSetting setting("16F84", true);
+    const std::string folder = platform::make_temporary_folder("zek-preview");
+    const std::string file = folder + "/long.tsf";
+    {
+        CKelvarDoc document(ZEK_BIN_DIR);
+        if (!document.OnNewDocument()) {
+            state.SkipWithError("no new flowchart");
+            return;
+        }
+        fill(*document.GetMainMacro(), static_cast<int>(state.range(0)));
+        if (!document.OnSaveDocument(file)) {
+            state.SkipWithError("the flowchart could not be saved");
+            return;
+        }
+    }
+    std::vector<double> first;
+    std::vector<double> later;
+    std::vector<double> first_change;
+    for (auto _ : state) {
+        std::string problem;
+        const auto previews = previews_of_a_fresh_program(file, folder, problem);
+        if (previews.empty()) {
+            state.SkipWithError(problem.empty() ? "the program showed no preview" : problem.c_str());
+            break;
+        }
+        first.push_back(previews.front().first);
+        first_change.push_back(previews.front().second);
+        for (std::size_t i = 1; i < previews.size(); ++i) later.push_back(previews[i].first);
+        state.SetIterationTime(previews.front().first);
+    }
+    const auto worst = [](const std::vector<double>& times) {
+        return times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    };
+    state.counters["first_seconds"] = benchmark_screen::median(first);
+    state.counters["first_worst_seconds"] = worst(first);
+    state.counters["first_change_seconds"] = benchmark_screen::median(first_change);
+    state.counters["later_seconds"] = benchmark_screen::median(later);
+    state.counters["later_worst_seconds"] = worst(later);
+    Aims aims("BM_PrintPreviewInAFreshProgram");
+    aims.at_most(state, "first_worst_seconds", worst(first), PREVIEW_SECONDS_AIM);
+    aims.at_most(state, "later_worst_seconds", worst(later), PREVIEW_SECONDS_AIM);
+    aims.label(state);
+}
+BENCHMARK(BM_PrintPreviewInAFreshProgram)->Arg(3000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,16 +13,22 @@
 #include "benchmark_screen.h"
 #include "platform/ui.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QRadioButton>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace program_setting {
 
@@ -105,5 +111,47 @@ inline void end_program(std::unique_ptr<tessarin::CKelvarApp>& app) {
     app->GetDocument()->SetModifiedFlag(false);
     app.reset();
 }
+
+// A benchmark's figures held against their stated aims: each aim becomes a
+// counter of its own ("<figure>_aim"), and the label, beside the screen,
+// names every figure that misses its aim, so that a miss shows in the output
+// (and on the error stream) instead of only in a comment.
+class Aims {
+public:
+    // name: the benchmark's, for the error stream.
+    explicit Aims(std::string name) : m_name(std::move(name)) {}
+
+    // The figure should be at least the aim.
+    void at_least(benchmark::State& state, const std::string& figure, double value, double aim) {
+        state.counters[figure + "_aim"] = aim;
+        if (value < aim) miss(figure, value, "<", aim);
+    }
+    // The figure should be at most the aim.
+    void at_most(benchmark::State& state, const std::string& figure, double value, double aim) {
+        state.counters[figure + "_aim"] = aim;
+        if (value > aim) miss(figure, value, ">", aim);
+    }
+    // The screen's description, then what missed its aim.
+    void label(benchmark::State& state) const {
+        std::string text = benchmark_screen::CScreen::get().description();
+        if (!m_misses.empty()) {
+            std::string misses;
+            for (const std::string& miss : m_misses) misses += " " + miss;
+            text += "; MISSES ITS AIM:" + misses;
+            std::fprintf(stderr, "%s MISSES ITS AIM:%s\n", m_name.c_str(), misses.c_str());
+        }
+        state.SetLabel(text);
+    }
+
+private:
+    void miss(const std::string& figure, double value, const char* relation, double aim) {
+        std::ostringstream text;
+        text << figure << " " << value << " " << relation << " " << aim;
+        m_misses.push_back(text.str());
+    }
+
+    std::string m_name;
+    std::vector<std::string> m_misses;
+};
 
 }  // namespace program_setting

@@ -26,6 +26,18 @@
 // on port B, so that the LEDs' window changes at every step): the ticks of the
 // timer handed to the simulation per second (each runs the steps that have
 // come due; the aim is 900 or more, as the 1 ms timer allows) and chip_speed.
+//
+// BM_CalculationsAndDecisionsAtTheFastestSpeed: "As fast as possible" on a
+// chart that only calculates and decides (about 9,000 icons from Go to the
+// end of "Main", at 4 MHz), with the Variables and Call Stack windows open as
+// a user debugging it keeps them: chip_speed, the chip's time over the
+// wall-clock time from Go to "Simulation complete.", aims at 1 (the chip's own
+// pace, which the timer-bound counter above keeps), and cpu_us_per_icon is
+// the program's CPU time for each icon run.
+//
+// Each benchmark holds its figures against their aims: a figure that misses
+// its aim is named in the label ("MISSES ITS AIM: ...") and on the error
+// stream, and every aim is a counter of its own ("<figure>_aim").
 #include "program_setting.h"
 #include "tessarin/app/command_ids.h"
 #include "tessarin/app/dialog_runner.h"
@@ -34,6 +46,7 @@
 #include "tessarin/app/main_frame.h"
 #include "tessarin/document/calculation.h"
 #include "tessarin/document/calculation_cmd.h"
+#include "tessarin/document/decision_cmd.h"
 #include "tessarin/document/expr_parser.h"
 #include "tessarin/document/flowline.h"
 #include "tessarin/document/interrupt_cmd.h"
@@ -50,10 +63,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <ctime>
 
 #include <algorithm>
 #include <array>
@@ -68,8 +84,13 @@ namespace {
 
 using namespace program_setting;
 
-// The screen the benchmark measured on, as its label.
-void name_the_screen(benchmark::State& state) { state.SetLabel(benchmark_screen::CScreen::get().description()); }
+// The aims: the chip's own pace (a run at the fastest speed is held to it and
+// never passes 1, so 0.98 counts as keeping it), frames within 16 ms, and as
+// many steps and ticks as the 1 ms timer allows.
+constexpr double CHIP_PACE_AIM = 0.98;
+constexpr double FRAME_MS_AIM = 16;
+constexpr double STEPS_PER_SECOND_AIM = 900;
+constexpr double TICKS_PER_SECOND_AIM = 900;
 
 std::unique_ptr<KVCalculationCmd> calculation(const std::string& text, const VarManager& variables) {
     auto icon = std::make_unique<KVCalculationCmd>();
@@ -121,15 +142,33 @@ bool build_counter(tessarin::CKelvarApp& app) {
 }
 
 // Go, then the program's event loop until the simulation ends, the condition
-// holds or the time is up; the seconds it ran.
+// holds or the time is up; the seconds it ran. The loop waits for events as
+// the program's own does (a loop that polls would spend the time the
+// simulation needs), and a check every few milliseconds ends it.
 double run_fastest(tessarin::CKelvarApp& app, int milliseconds, const std::function<bool()>& done = {}) {
     QElapsedTimer wall;
+    QEventLoop loop;
+    // The end of the simulation says so at once: the time stops there.
+    qint64 ended = -1;
+    platform::set_message_box_handler(
+        [&](const std::string& text, const std::string&, platform::MessageIcon, platform::MessageButtons) {
+            if (text == SIMULATION_COMPLETE && ended < 0) {
+                ended = wall.nsecsElapsed();
+                loop.quit();
+            }
+            return int(platform::ANSWER_OK);
+        });
     wall.start();
     app.get_main_frame()->Execute(tessarin::ID_SIM_RUN);
     KVSimControl& control = app.get_frame_simulation()->Control();
-    while (control.IsSimulating() && !(done && done()) && wall.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!control.IsSimulating() || (done && done()) || wall.elapsed() >= milliseconds) loop.quit();
+    });
+    check.start(2);
+    if (control.IsSimulating()) loop.exec();
+    answer_as_a_user("16F84");
+    return static_cast<double>(ended >= 0 ? ended : wall.nsecsElapsed()) / 1e9;
 }
 
 // Adds the component whose toolbox button has the tip; false when there is none.
@@ -168,7 +207,9 @@ void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
     state.counters["chip_seconds"] = chip_seconds;
     state.counters["wall_seconds"] = wall_seconds;
     state.counters["chip_speed"] = wall_seconds > 0 ? chip_seconds / wall_seconds : 0;
-    name_the_screen(state);
+    Aims aims("BM_TimerCounterAtTheFastestSpeed");
+    aims.at_least(state, "chip_speed", state.counters["chip_speed"], CHIP_PACE_AIM);
+    aims.label(state);
 }
 BENCHMARK(BM_TimerCounterAtTheFastestSpeed)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -251,7 +292,11 @@ void BM_SimulationOnScreen(benchmark::State& state) {
         state.counters[std::string("frame_ms_p99_") + names[z]] = percentile(frames[z], 0.99);
     }
     state.counters["steps_per_second"] = steps_per_second;
-    name_the_screen(state);
+    Aims aims("BM_SimulationOnScreen");
+    for (std::size_t z = 0; z < ZOOMS.size(); ++z)
+        aims.at_most(state, std::string("frame_ms_p99_") + names[z], percentile(frames[z], 0.99), FRAME_MS_AIM);
+    aims.at_least(state, "steps_per_second", steps_per_second, STEPS_PER_SECOND_AIM);
+    aims.label(state);
 }
 BENCHMARK(BM_SimulationOnScreen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -331,8 +376,124 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
     }
     state.counters["ticks_per_second"] = ticks_per_second;
     state.counters["chip_speed"] = chip_speed;
-    name_the_screen(state);
+    Aims aims("BM_StepsWithWindowsOpen");
+    aims.at_least(state, "ticks_per_second", ticks_per_second, TICKS_PER_SECOND_AIM);
+    aims.at_least(state, "chip_speed", chip_speed, CHIP_PACE_AIM);
+    aims.label(state);
 }
 BENCHMARK(BM_StepsWithWindowsOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Main: nine passes of an outer loop, each running an inner loop 250 times
+// whose body calculates and decides, a calculation in each branch: about
+// 9,000 icons. False when a piece does not parse.
+bool build_calculations_and_decisions(CKelvarDoc& document) {
+    document.set_clock(4000000);
+    VarManager& variables = document.get_variables();
+    for (const char* name : {"n", "x", "y", "z", "v"}) variables.AddVariable(name);
+    const auto lines = [&variables](std::initializer_list<const char*> texts) {
+        auto icon = std::make_unique<KVCalculationCmd>();
+        for (const char* text : texts) {
+            auto line = std::make_unique<Calculation>();
+            if (line->Parse(text, variables) != EXPR_OK) return std::unique_ptr<KVCalculationCmd>();
+            icon->get_lines().push_back(std::move(line));
+        }
+        return icon;
+    };
+    auto start = lines({"n = n + 1", "x = 0"});
+    auto count = lines({"x = x + 1", "y = x AND 7"});
+    auto right = lines({"z = z + 1"});
+    auto lower = lines({"v = v XOR x"});
+    if (!start || !count || !right || !lower) return false;
+    auto choice = std::make_unique<KVDecisionCmd>();
+    choice->init_branches("Main");
+    choice->set_condition("y = 3");
+    choice->right_branch().InsertAtEnd(std::move(right));
+    choice->lower_branch().InsertAtEnd(std::move(lower));
+    auto inner = std::make_unique<KVLoopCmd>();
+    inner->init_branches("Main");
+    inner->set_condition("x < 250");
+    inner->Body().InsertAtEnd(std::move(count));
+    inner->Body().InsertAtEnd(std::move(choice));
+    auto outer = std::make_unique<KVLoopCmd>();
+    outer->init_branches("Main");
+    outer->set_condition("n < 9");
+    outer->Body().InsertAtEnd(std::move(start));
+    outer->Body().InsertAtEnd(std::move(inner));
+    document.GetMainMacro()->InsertAtEnd(std::move(outer));
+    document.set_speed_index(0);
+    return true;
+}
+
+// The CPU time of the whole process, in seconds.
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The icons a run of the chart steps through, counted by the engine alone.
+long icons_of_a_run(CKelvarDoc& document) {
+    document.GetDevice()->SimulationStarted();
+    long icons = 0;
+    {
+        KVSimEngine engine(document);
+        engine.set_running_free(true);
+        engine.set_break(false);
+        while (engine.EngineStep() && icons < 1000000) ++icons;
+    }
+    document.GetDevice()->SimulationStopped();
+    return icons + 1;
+}
+
+void BM_CalculationsAndDecisionsAtTheFastestSpeed(benchmark::State& state) {
+    ProgramSetting setting("16F84", true);
+    std::vector<double> speeds;
+    std::vector<double> cpu_per_icon;
+    long icons = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = start_program();
+        if (!app) {
+            state.SkipWithError("the program made no flowchart");
+            break;
+        }
+        if (!build_calculations_and_decisions(*app->GetDocument())) {
+            state.SkipWithError("the chart's icons do not parse");
+            break;
+        }
+        icons = icons_of_a_run(*app->GetDocument());
+        tessarin::CMainFrame& frame = *app->get_main_frame();
+        frame.resize(1024, 768);
+        frame.show();
+        KVSimControl& control = app->get_frame_simulation()->Control();
+        control.set_window_remembered(KVSimObserver::VariablesWindow, true);
+        control.set_window_remembered(KVSimObserver::CallStackWindow, true);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        state.ResumeTiming();
+        const double cpu = process_cpu_seconds();
+        const double wall = run_fastest(*app, 60000);
+        const double cpu_seconds = process_cpu_seconds() - cpu;
+        // The run ends the simulation; its time is the chip's cycles.
+        const double chip_seconds = static_cast<double>(app->GetDocument()->GetDevice()->get_cycles()) *
+                                    app->GetDocument()->GetDevice()->get_clock_divider() /
+                                    app->GetDocument()->get_clock();
+        state.PauseTiming();
+        if (control.IsSimulating()) {
+            state.SkipWithError("the chart did not end within a minute");
+            break;
+        }
+        speeds.push_back(wall > 0 ? chip_seconds / wall : 0);
+        cpu_per_icon.push_back(cpu_seconds * 1e6 / static_cast<double>(icons));
+        end_program(app);
+        state.ResumeTiming();
+    }
+    state.counters["icons"] = static_cast<double>(icons);
+    state.counters["chip_speed"] = benchmark_screen::median(speeds);
+    state.counters["cpu_us_per_icon"] = benchmark_screen::median(cpu_per_icon);
+    Aims aims("BM_CalculationsAndDecisionsAtTheFastestSpeed");
+    aims.at_least(state, "chip_speed", state.counters["chip_speed"], CHIP_PACE_AIM);
+    aims.label(state);
+}
+BENCHMARK(BM_CalculationsAndDecisionsAtTheFastestSpeed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -381,6 +382,54 @@ TEST_F(MacroWindows, PrintPreviewOpensAtASizeAndZoomWhereAPageReads) {
     }};
     ASSERT_TRUE(frame().Execute(tessarin::ID_FILE_PRINT_PREVIEW));
     EXPECT_TRUE(answered);
+}
+
+// Notes the paints of the widgets of one window, leaving out its menu bar.
+class PaintsOfAWindow : public QObject {
+public:
+    explicit PaintsOfAWindow(const QWidget& window) : m_window(window) {}
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == &m_window &&
+            qobject_cast<QMenuBar*>(widget) == nullptr)
+            ++paints;
+        return false;
+    }
+
+private:
+    const QWidget& m_window;
+};
+
+// Print Preview chosen from the File menu: the frame under the menu is drawn
+// again before the pages are laid out, so that the menu does not stay on the
+// screen while the preview is made.
+TEST_F(MacroWindows, PrintPreviewFromTheMenuDrawsTheFrameUnderTheMenuFirst) {
+    KVFlowline& main = *doc().GetMainMacro();
+    for (int i = 0; i < 30; ++i) main.InsertAtEnd(calculation({}));
+    main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);
+    QMenu* file = nullptr;
+    for (QAction* action : frame().menuBar()->actions())
+        if (action->menu() != nullptr && action->text() == QStringLiteral("&File")) file = action->menu();
+    ASSERT_NE(file, nullptr);
+    frame().menuBar()->setActiveAction(file->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    QApplication::processEvents();
+
+    PaintsOfAWindow watch(frame());
+    QApplication::instance()->installEventFilter(&watch);
+    int paints_before_preview = -1;
+    dialog_answers = {[&](QDialog& dialog) {
+        paints_before_preview = watch.paints;
+        dialog.reject();
+    }};
+    QTest::keyClick(file, Qt::Key_V);
+    QApplication::instance()->removeEventFilter(&watch);
+    EXPECT_FALSE(file->isVisible());
+    ASSERT_GE(paints_before_preview, 0) << "the preview did not open";
+    EXPECT_GT(paints_before_preview, 0) << "the frame under the menu was not drawn before the preview";
 }
 
 // The print dialogs are a library beside the program: without it, Page Setup,

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -277,6 +278,73 @@ TEST_F(FrameSimulationTest, ABreakpointHaltShowsTheValuesAsAPauseDoes) {
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1"));
     EXPECT_TRUE(simulation().call_stack().is_available());
     save_picture(frame(), "frame_at_breakpoint");
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
+}
+
+// At the fastest speed the windows stay as the user left them while the
+// run goes through its calls and returns (the window the user watches is
+// not pulled away at each return), and where the run halts they show the
+// final values: the variables, the call stack, and the current icon in its
+// macro's window, brought forward.
+TEST_F(FrameSimulationTest, AFastestRunLeavesTheWindowsAloneAndHaltsShowingTheFinalValues) {
+    Start();
+    doc().get_variables().AddVariable("y");
+    KVFlowline& main = *doc().GetMainMacro();
+    KVFlowline& sub = *doc().AddMacro("Sub", "");
+    sub.InsertAtEnd(calculation({"x = x + 1"}));
+    auto* repeat = static_cast<KVLoopCmd*>(main.InsertAtEnd(loop("x < 200")));
+    repeat->Body().InsertAtEnd(macro_call("Sub"));
+    repeat->Body().InsertAtEnd(calculation({"y = x AND 15"}));
+    KVCommand* last = main.InsertAtEnd(calculation({"y = y + 100"}));
+    KVCommand* stop_here = main.InsertAtEnd(calculation({"x = x"}));
+    stop_here->SetBreakpoint(true);
+    control().set_window_remembered(KVSimObserver::VariablesWindow, true);
+    control().set_window_remembered(KVSimObserver::CallStackWindow, true);
+    // A slow clock: the run lasts long enough to be watched.
+    doc().set_clock(32768);
+
+    ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
+    ASSERT_TRUE(RunUntil([&] { return x() >= 5; }));
+    ASSERT_FALSE(control().IsSimulationHalted());
+    // The user turns to Sub's window while the run goes on.
+    app->ShowMacro(sub, true);
+    ASSERT_NE(active_view(), nullptr);
+    ASSERT_EQ(active_view()->GetFlowline(), &sub);
+    bool left_alone = true;
+    int watched = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (control().IsSimulationHalted() || active_view() == nullptr) return;
+        left_alone = left_alone && active_view()->GetFlowline() == &sub;
+        ++watched;
+    });
+    watch.start(1);
+    ASSERT_TRUE(RunUntil([&] { return control().IsSimulationHalted(); }));
+    watch.stop();
+    settle();
+    EXPECT_GT(watched, 0);
+    EXPECT_TRUE(left_alone) << "a return at the fastest speed brought its caller's window forward";
+    EXPECT_EQ(x(), 200);
+    EXPECT_EQ(simulation().current_icon(), stop_here);
+    EXPECT_NE(last, stop_here);
+
+    QTreeWidget* values = simulation().Variables().List();
+    EXPECT_EQ(simulation().Variables().windowTitle().toStdString(), "Variables");
+    ASSERT_EQ(values->topLevelItemCount(), 2);
+    std::map<QString, QString> shown_values;
+    for (int i = 0; i < values->topLevelItemCount(); ++i)
+        shown_values[values->topLevelItem(i)->text(0)] = values->topLevelItem(i)->text(1);
+    EXPECT_EQ(shown_values[QStringLiteral("x")], QStringLiteral("200"));
+    EXPECT_EQ(shown_values[QStringLiteral("y")], QString::number((200 & 15) + 100));
+    QTreeWidget* stack = simulation().call_stack().List();
+    EXPECT_TRUE(simulation().call_stack().is_available());
+    ASSERT_EQ(stack->topLevelItemCount(), 1);
+    EXPECT_EQ(stack->topLevelItem(0)->text(0), QStringLiteral("Main"));
+    ASSERT_NE(active_view(), nullptr);
+    EXPECT_EQ(active_view()->GetFlowline(), &main);
+    EXPECT_TRUE(is_icon_in_view(*active_view(), *stop_here));
+    EXPECT_TRUE(stop_here->is_current());
+    save_picture(frame(), "frame_fastest_run_halted");
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_STOP));
 }
 
