@@ -148,8 +148,8 @@ constexpr int kProbeDone = 78;
 // The previews of one run of the program on the file: the seconds to the
 // page and to the first change on screen, each preview in turn; empty when
 // the run failed (the problem says why).
-std::vector<std::pair<double, double>> previews_of_a_fresh_program(const std::string& file,
-                                                                   const std::string& settings, std::string& problem) {
+std::vector<std::pair<double, double>> previews_of_a_fresh_program(const std::string& file, const std::string& settings,
+                                                                   std::string& problem) {
     const std::string times = settings + "/previews.txt";
     std::remove(times.c_str());
     platform::ProcessOptions options;

@@ -8,10 +8,9 @@
 // Each time the File menu is opened and drawn first; the time starts as the
 // menu's "v" key is pressed, and ends when the preview has drawn a page in
 // its view, the window's picture has gone to the display and a round trip to
-// the display server has followed, so that the pixels are there. The first change is the first window other than the menu that draws
-// after the key: the frame under the closing menu, or the preview. The
-// preview is then closed with Escape and, once the frame has settled, the
-// next one is given. The program ends with code 78 after the last; a
+// the display server has followed, so that the pixels are there. The first change is the first window other than the
+// menu that draws after the key: the frame under the closing menu, or the preview. The preview is then closed with
+// Escape and, once the frame has settled, the next one is given. The program ends with code 78 after the last; a
 // program that gets stuck is ended by the alarm.
 #include <QApplication>
 #include <QDialog>
