@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -271,11 +272,50 @@ std::optional<long> pic_number(std::string_view operand) {
     return digits_in(s, 16);
 }
 
+namespace {
+
+// The forms of a row as a refusal lists them: "addwf f,d, addwf f".
+std::string pic_forms(const PicInstruction& row) {
+    const std::string mnemonic = row.mnemonic;
+    const std::string_view operands = row.operands;
+    if (operands.empty()) return mnemonic;
+    if (operands == "f,d") return mnemonic + " f,d, " + mnemonic + " f";
+    return mnemonic + " " + std::string(operands);
+}
+
+// Whether the operands as written are a form of the row: as many as it
+// takes (an "f,d" instruction takes its destination or none), none empty.
+bool is_pic_form(const PicParsedLine& read) {
+    const std::string_view form = read.row->operands;
+    if (read.operands.empty()) return form.empty();
+    // A character between quotes may be a comma: the assembler reads it.
+    if (read.operands.find('\'') != std::string_view::npos) return true;
+    const auto commas = std::count(read.operands.begin(), read.operands.end(), ',');
+    if (commas == 0) return form == "k" || form == "f" || form == "f,d";
+    return commas == 1 && !read.second.empty() && (form == "f,b" || form == "f,d");
+}
+
+}  // namespace
+
 std::string pic_written_line_fault(const char* line, PicCore core, long memory_words) {
-    const PicParsedLine read = read_pic_line(line);
+    PicParsedLine read = read_pic_line(line);
+    // A word in the first column is a label, and the instruction behind it on
+    // its line is read; a mnemonic there is that instruction, as the
+    // assembler takes it, never a label.
+    std::string first_column;
+    if (read.kind == PicLineKind::label) {
+        const bool mnemonic = pic_instruction(read.word) != nullptr;
+        if (mnemonic) first_column = " ('" + std::string(read.word) + "' is an instruction, no label)";
+        read = read_pic_indented(read.word.data() + (mnemonic ? 0 : read.word.size()));
+    }
     if (read.kind != PicLineKind::instruction || !pic_core_has(*read.row, core)) return {};
     const std::string_view operands = read.row->operands;
-    const std::string in = " in " + quoted_line(line);
+    const std::string in = " in " + quoted_line(line) + first_column;
+    if (!is_pic_form(read)) return quoted_line(line) + " is no form of '" + read.row->mnemonic + "' (" +
+                                   pic_forms(*read.row) + ")" + first_column;
+    if ((read.row->flow == PicFlow::jump || read.row->flow == PicFlow::call) && !is_one_operand_value(read.first))
+        return (read.row->flow == PicFlow::jump ? "Jump target '" : "Call target '") + std::string(read.first) +
+               "' is not one address" + in;
     if (operands == "f,b") {
         const std::optional<long> bit = pic_number(read.second);
         if (bit && *bit > 7) return "Bit '" + std::string(read.second) + "' is not a bit number (0 to 7)" + in;
