@@ -118,4 +118,24 @@ TEST(InlineFirstColumn, ALabelThatIsNoMnemonicRunsAsWritten) {
     }
 }
 
+// A call or jump to a label that nothing in the whole program defines is
+// refused at its line; a label defined in another function's inline block
+// is taken.
+TEST(InlineLabels, ACallToALabelDefinedNowhereIsRefusedAtItsLine) {
+    for (const char* chip : {"PIC16F84", "PIC12C509", "PIC16F877"})
+        expect_refused_at(with_line("asm call nowhere_"), chip, 9, "Can't find label 'nowhere_'");
+    expect_refused_at(with_line("asm call nowhere_"), "SX28AC", 9, "The assembler refuses 'call nowhere_'");
+    expect_refused_at(with_line("asm GOTO nowhere_"), "PIC16F84", 9, "Can't find label 'nowhere_'");
+    expect_refused_at(with_line("asm goto nowhere_"), "PIC16C57", 9, "Can't find label 'nowhere_'");
+}
+
+TEST(InlineLabels, ACallToALabelOfAnotherFunctionsInlineBlockRuns) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char r;\n// expect r = 2\n"
+        "void h(void)\n{\n    asm: helper_\n    r = r + 1;\n}\n"
+        "void main(void)\n{\n    r = 0;\n    h();\n    asm CALL helper_\n    asm: end_of_test\n    while (1) ;\n}\n";
+    for (const char* chip : {"PIC16F84", "PIC12C509", "PIC16F877", "SX28AC"}) expect_right(source, chip, {"-O0", "-O2"});
+}
+
 }  // namespace

@@ -86,10 +86,11 @@ protected:
     }
 
     // The lines the final pass makes of the line between two selections of
-    // bank 1.
+    // bank 1 (the labels its jumps and calls name, in either case, stand
+    // after them).
     std::size_t final_lines(CAsmAnalyser& fixer, const std::string& line) {
         CAsmFileLines file;
-        fill(file, {"\tbank 1", line, "\tbank 1"});
+        fill(file, {"\tbank 1", line, "\tbank 1", "start", "START"});
         clear_reports();
         post_proceed(file, m_options, fixer);
         return pagefix_test::texts(file).size();
