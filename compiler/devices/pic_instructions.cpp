@@ -377,16 +377,35 @@ int pic_bit_number(std::string_view operand) {
     return number && *number <= 7 ? static_cast<int>(*number) : -1;
 }
 
-bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core) {
+namespace {
+
+// Whether the line's instruction may change a bit from first to last of the
+// core register (by its number): a write of one of those bits, or of the
+// whole register.
+bool writes_register_bits(const PicParsedLine& line, PicCore core, int reg, int first, int last) {
     if (line.kind != PicLineKind::instruction || !line.row->writes_register) return false;
-    constexpr int STATUS = 3;
-    constexpr int FSR = 4;
-    constexpr int FIRST_BANK_BIT = 5;
-    constexpr int LAST_BANK_BIT = 6;
     // An "f,d" instruction writes W instead with the destination w.
     if (line.row->w == PicW::destination && line.to_w()) return false;
-    if (pic_core_register(line.first, core) != (core == PicCore::twelve_bit ? FSR : STATUS)) return false;
+    if (pic_core_register(line.first, core) != reg) return false;
     if (std::string_view(line.row->operands) != "f,b") return true;
     const int bit = pic_bit_number(line.second);
-    return bit < 0 || (bit >= FIRST_BANK_BIT && bit <= LAST_BANK_BIT);
+    return bit < 0 || (bit >= first && bit <= last);
+}
+
+constexpr int STATUS_REGISTER = 3;
+constexpr int FSR_REGISTER = 4;
+constexpr int PCLATH_REGISTER = 10;
+
+}  // namespace
+
+bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core) {
+    // RP0 and RP1 of STATUS, bits 5 and 6 of FSR on the 12-bit core.
+    return writes_register_bits(line, core, core == PicCore::twelve_bit ? FSR_REGISTER : STATUS_REGISTER, 5, 6);
+}
+
+bool pic_line_writes_page_bits(const PicParsedLine& line, PicCore core) {
+    // PA0 and PA1 of STATUS on the 12-bit core, bits 3 and 4 of PCLATH on
+    // the 14-bit one.
+    if (core == PicCore::twelve_bit) return writes_register_bits(line, core, STATUS_REGISTER, 5, 6);
+    return writes_register_bits(line, core, PCLATH_REGISTER, 3, 4);
 }

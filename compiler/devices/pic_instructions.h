@@ -205,3 +205,8 @@ int pic_bit_number(std::string_view operand);
 // INDF), bit 5 or 6 of FSR on the 12-bit core; a write of the whole register
 // too.
 bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core);
+
+// Whether the line's instruction may change the page a goto or call reaches:
+// PA0 or PA1 of STATUS on the 12-bit core, bit 3 or 4 of PCLATH on the
+// 14-bit core; a write of the whole register too.
+bool pic_line_writes_page_bits(const PicParsedLine& line, PicCore core);

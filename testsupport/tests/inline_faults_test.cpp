@@ -138,4 +138,38 @@ TEST(InlineLabels, ACallToALabelOfAnotherFunctionsInlineBlockRuns) {
     for (const char* chip : {"PIC16F84", "PIC12C509", "PIC16F877", "SX28AC"}) expect_right(source, chip, {"-O0", "-O2"});
 }
 
+// A page bit that inline code writes, in any spelling, is no page the
+// compiler's next jump or call relies on: it selects its target's page
+// again, and the code after the write runs to the C's values. The function
+// placed in the second page is called after each write.
+TEST(InlinePages, APageBitWrittenInInlineCodeIsSelectedAgainByTheNextJump) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "char r, s;\n// expect r = 12\n// expect s = 12\n"
+        "void farf(void) @ ADDRESS\n{\n    r = r + 5;\n}\n"
+        "void g(void)\n{\n    s = s + 6;\n}\n"
+        "void main(void)\n{\n    r = 2;\n    s = 0;\n    asm {\n        WRITE\n    }\n    g();\n    farf();\n"
+        "    asm {\n        WRITE\n    }\n    while (s < 12)\n        s = s + 6;\n    farf();\n"
+        "    asm: end_of_test\n    while (1) ;\n}\n";
+    const struct {
+        const char* chip;
+        const char* address;
+        const char* write;
+    } kWrites[] = {
+        {"PIC16F877", "0x800", "bsf PCLATH,3"},
+        {"PIC16F877", "0x800", "BSF 0x0A, 4"},
+        {"PIC16F877", "0x800", "movlw 0x18\n        movwf PCLATH"},
+        {"PIC16F877", "0x800", "clrf PCLATH"},
+        {"PIC16C57", "0x200", "bsf STATUS,PA0"},
+        {"PIC16C57", "0x200", "bsf STATUS,5"},
+        {"PIC16C57", "0x200", "BSF 3, 6"},
+        {"PIC16C57", "0x200", "bcf STATUS, PA0"},
+        {"SX28AC", "0x200", "setb STATUS.5"},
+    };
+    for (const auto& w : kWrites) {
+        SCOPED_TRACE(w.write);
+        expect_right(replaced(replaced(source, "ADDRESS", w.address), "WRITE", w.write), w.chip, {"-O0", "-O2"});
+    }
+}
+
 }  // namespace
