@@ -172,4 +172,23 @@ TEST(InlinePages, APageBitWrittenInInlineCodeIsSelectedAgainByTheNextJump) {
     }
 }
 
+// A global int named like the SX mode register M (in either case) is a RAM
+// variable of the program's own, as a local of that name is; a global char
+// of that name stays the register.
+TEST(InlineNames, AnIntNamedLikeTheSxModeRegisterIsAVariable) {
+    ZEK_REQUIRE_GPUTILS();
+    const std::string source =
+        "int m;\nint N;\n// expect16 m = 300\n// expect16 N = 302\n"
+        "void main(void)\n{\n    int M;\n    M = 2;\n    m = 300;\n    N = m + M;\n    asm: end_of_test\n"
+        "    while (1) ;\n}\n";
+    const std::string capital =
+        "int M;\nint N;\n// expect16 M = 300\n// expect16 N = 302\n"
+        "void main(void)\n{\n    int m;\n    m = 2;\n    M = 300;\n    N = M + m;\n    asm: end_of_test\n"
+        "    while (1) ;\n}\n";
+    for (const char* chip : {"SX28AC", "SX52BD", "PIC16F84"}) {
+        expect_right(source, chip, {"-O0", "-O2"});
+        expect_right(capital, chip, {"-O2"});
+    }
+}
+
 }  // namespace
