@@ -91,6 +91,12 @@ const PicInstruction* pic_instruction(std::string_view mnemonic) {
     return nullptr;
 }
 
+std::optional<PicFlow> pic_long_form_flow(std::string_view word) {
+    if (equal_nocase(word, "lcall")) return PicFlow::call;
+    if (equal_nocase(word, "lgoto")) return PicFlow::jump;
+    return std::nullopt;
+}
+
 const PicInstruction* pic_word_instruction(const char* word) {
     if (!word) return nullptr;
     std::size_t n = 0;

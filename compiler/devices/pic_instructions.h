@@ -104,6 +104,11 @@ bool pic_core_has(const PicInstruction& row, PicCore core);
 // instruction (a directive, a label, "page" or "bank").
 const PicInstruction* pic_instruction(std::string_view mnemonic);
 
+// The assembler's long call and jump ("lcall", "lgoto", in any case), which
+// select the page themselves and are no rows of the table (each is several
+// words): their flow, call or jump; nothing for any other word.
+std::optional<PicFlow> pic_long_form_flow(std::string_view word);
+
 // The row of the instruction word at the text: a mnemonic in any case, ended
 // by a blank, a control character, ';' or the end; nullptr for any other word.
 const PicInstruction* pic_word_instruction(const char* word);

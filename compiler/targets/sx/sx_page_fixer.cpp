@@ -69,8 +69,8 @@ bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") &&
 
 // The word address a jump or call at `address` goes to, as the operand
 // reader reads its operand: a number, "$" and its steps, or a label and its
-// steps; -1 for a computed jump ("jmp pc+w"), an operand no reader takes or
-// a label that is not there (the assembler refuses those with their line).
+// steps; -1 for an operand no reader takes or a label that is not there
+// (the assembler refuses those with their line).
 std::int32_t target_of(const char* operand_text, std::int32_t address, const CLabelTable& labels) {
     const std::string operand = jump_operand(operand_text);
     const SxOperand read = sx_read_operand(operand);
@@ -78,7 +78,6 @@ std::int32_t target_of(const char* operand_text, std::int32_t address, const CLa
     case SxOperandForm::number: return static_cast<std::int32_t>(read.number);
     case SxOperandForm::here: return static_cast<std::int32_t>(read.value_from(address));
     case SxOperandForm::name: {
-        if (equal_nocase(read.name, "pc") || equal_nocase(read.name, "w")) return -1;
         if (const CLabel* label = labels.find_label(read.name.c_str()))
             return static_cast<std::int32_t>(read.value_from(label->address()));
         return -1;
@@ -453,14 +452,12 @@ std::string CSXPageFixer::unreachable_target(const CAsmLineList& list, const cha
 
 namespace {
 
-// A jump or call to a label or to "$+n", which the page bits steer; not a
-// computed jump ("jmp pc+w", "jmp w").
+// A jump or call, which the page bits steer: a jump by W is no form of jmp
+// (the front end refuses "jmp pc+w" and "jmp w"; "add pc,w" and "mov pc,w"
+// write them).
 bool jumps_by_page_bits(const char* text) {
     const SxInstruction* row = sx_instruction_of_line(text);
-    if (!row || (row->flow != SxFlow::jump && row->flow != SxFlow::call)) return false;
-    std::string operand;
-    for (const char* p = skip_spaces(skip_word(skip_spaces(text))); !ends_instruction(*p); ++p) operand += lower(*p);
-    return operand != "w" && operand != "pc" && operand.rfind("pc+", 0) != 0;
+    return row && (row->flow == SxFlow::jump || row->flow == SxFlow::call);
 }
 
 bool skip_writes_page_bits(const char* text) { return sx_line_skips(text) && sx_line_writes_page_bits(text); }
