@@ -165,6 +165,8 @@ TEST(InlinePages, APageBitWrittenInInlineCodeIsSelectedAgainByTheNextJump) {
         {"PIC16C57", "0x200", "BSF 3, 6"},
         {"PIC16C57", "0x200", "bcf STATUS, PA0"},
         {"SX28AC", "0x200", "setb STATUS.5"},
+        {"SX28AC", "0x200", "page 0x400"},
+        {"SX52BD", "0x200", "PAGE $600"},
     };
     for (const auto& w : kWrites) {
         SCOPED_TRACE(w.write);

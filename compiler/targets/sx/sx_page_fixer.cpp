@@ -10,6 +10,7 @@
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
@@ -381,14 +382,17 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             }
             page_written = false;
         }
+        // The page line after a call is the fixer's own, unless the
+        // program's inline code wrote it.
+        const bool return_page = after_return_point && inline_source_line_of(text) < 0;
         if (is_page_line(line)) {
             // A page line written by hand for no jump or call behind it (not
             // the page a call returns to) selects another page than the walk
             // knows: the next jump or call selects its page itself.
-            page_written = !serves_a_jump(line) && !after_return_point && page_base(page_line_operand(line)) != page;
+            page_written = !serves_a_jump(line) && !return_page && page_base(page_line_operand(line)) != page;
         } else if (const std::optional<std::int32_t> own = labelled_page(line, labels, PAGE_WORDS)) {
             // The same for a page line that names a label.
-            page_written = !serves_a_jump(line) && !after_return_point && *own != page;
+            page_written = !serves_a_jump(line) && !return_page && *own != page;
         } else if (sx_line_writes_page_bits(text) || selects_page(line)) {
             page_written = true;
         }
