@@ -8,3 +8,27 @@ std::string line_callee(const char* line, std::uint32_t family) {
     if (family == FAMILY_SX) return sx_line_callee(line);
     return std::string(pic_line_callee(line));
 }
+
+namespace {
+
+bool is_value_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+           c == '\'' || c == '.' || c == '?';
+}
+
+}  // namespace
+
+bool is_one_operand_value(std::string_view operand) {
+    char before = '\0';
+    bool blank = false;
+    for (const char c : operand) {
+        if (c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && is_value_char(before) && is_value_char(c)) return false;
+        before = c;
+        blank = false;
+    }
+    return true;
+}

@@ -5,7 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The callee of the line's call instruction as the reader of the family
 // (FAMILY_PIC, FAMILY_SX) reads it; empty for a line that holds no call.
 std::string line_callee(const char* line, std::uint32_t family);
+
+// Whether an operand as written is one value: no two words or numbers stand
+// side by side with only blanks between them ("_k", "$ + 2", "label+1", but
+// not "call _k"). The assemblers of both families refuse the others.
+bool is_one_operand_value(std::string_view operand);

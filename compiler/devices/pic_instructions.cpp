@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -88,6 +89,12 @@ const PicInstruction* pic_instruction(std::string_view mnemonic) {
     for (const PicInstruction& row : ROWS)
         if (is_lower_word(row.mnemonic, mnemonic)) return &row;
     return nullptr;
+}
+
+std::optional<PicFlow> pic_long_form_flow(std::string_view word) {
+    if (equal_nocase(word, "lcall")) return PicFlow::call;
+    if (equal_nocase(word, "lgoto")) return PicFlow::jump;
+    return std::nullopt;
 }
 
 const PicInstruction* pic_word_instruction(const char* word) {
@@ -271,11 +278,51 @@ std::optional<long> pic_number(std::string_view operand) {
     return digits_in(s, 16);
 }
 
+namespace {
+
+// The forms of a row as a refusal lists them: "addwf f,d, addwf f".
+std::string pic_forms(const PicInstruction& row) {
+    const std::string mnemonic = row.mnemonic;
+    const std::string_view operands = row.operands;
+    if (operands.empty()) return mnemonic;
+    if (operands == "f,d") return mnemonic + " f,d, " + mnemonic + " f";
+    return mnemonic + " " + std::string(operands);
+}
+
+// Whether the operands as written are a form of the row: as many as it
+// takes (an "f,d" instruction takes its destination or none), none empty.
+bool is_pic_form(const PicParsedLine& read) {
+    const std::string_view form = read.row->operands;
+    if (read.operands.empty()) return form.empty();
+    // A character between quotes may be a comma: the assembler reads it.
+    if (read.operands.find('\'') != std::string_view::npos) return true;
+    const auto commas = std::count(read.operands.begin(), read.operands.end(), ',');
+    if (commas == 0) return form == "k" || form == "f" || form == "f,d";
+    return commas == 1 && !read.second.empty() && (form == "f,b" || form == "f,d");
+}
+
+}  // namespace
+
 std::string pic_written_line_fault(const char* line, PicCore core, long memory_words) {
-    const PicParsedLine read = read_pic_line(line);
+    PicParsedLine read = read_pic_line(line);
+    // A word in the first column is a label, and the instruction behind it on
+    // its line is read; a mnemonic there is that instruction, as the
+    // assembler takes it, never a label.
+    std::string first_column;
+    if (read.kind == PicLineKind::label) {
+        const bool mnemonic = pic_instruction(read.word) != nullptr;
+        if (mnemonic) first_column = " ('" + std::string(read.word) + "' is an instruction, no label)";
+        read = read_pic_indented(read.word.data() + (mnemonic ? 0 : read.word.size()));
+    }
     if (read.kind != PicLineKind::instruction || !pic_core_has(*read.row, core)) return {};
     const std::string_view operands = read.row->operands;
-    const std::string in = " in " + quoted_line(line);
+    const std::string in = " in " + quoted_line(line) + first_column;
+    if (!is_pic_form(read))
+        return quoted_line(line) + " is no form of '" + read.row->mnemonic + "' (" + pic_forms(*read.row) + ")" +
+               first_column;
+    if ((read.row->flow == PicFlow::jump || read.row->flow == PicFlow::call) && !is_one_operand_value(read.first))
+        return (read.row->flow == PicFlow::jump ? "Jump target '" : "Call target '") + std::string(read.first) +
+               "' is not one address" + in;
     if (operands == "f,b") {
         const std::optional<long> bit = pic_number(read.second);
         if (bit && *bit > 7) return "Bit '" + std::string(read.second) + "' is not a bit number (0 to 7)" + in;
@@ -337,16 +384,35 @@ int pic_bit_number(std::string_view operand) {
     return number && *number <= 7 ? static_cast<int>(*number) : -1;
 }
 
-bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core) {
+namespace {
+
+// Whether the line's instruction may change a bit from first to last of the
+// core register (by its number): a write of one of those bits, or of the
+// whole register.
+bool writes_register_bits(const PicParsedLine& line, PicCore core, int reg, int first, int last) {
     if (line.kind != PicLineKind::instruction || !line.row->writes_register) return false;
-    constexpr int STATUS = 3;
-    constexpr int FSR = 4;
-    constexpr int FIRST_BANK_BIT = 5;
-    constexpr int LAST_BANK_BIT = 6;
     // An "f,d" instruction writes W instead with the destination w.
     if (line.row->w == PicW::destination && line.to_w()) return false;
-    if (pic_core_register(line.first, core) != (core == PicCore::twelve_bit ? FSR : STATUS)) return false;
+    if (pic_core_register(line.first, core) != reg) return false;
     if (std::string_view(line.row->operands) != "f,b") return true;
     const int bit = pic_bit_number(line.second);
-    return bit < 0 || (bit >= FIRST_BANK_BIT && bit <= LAST_BANK_BIT);
+    return bit < 0 || (bit >= first && bit <= last);
+}
+
+constexpr int STATUS_REGISTER = 3;
+constexpr int FSR_REGISTER = 4;
+constexpr int PCLATH_REGISTER = 10;
+
+}  // namespace
+
+bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core) {
+    // RP0 and RP1 of STATUS, bits 5 and 6 of FSR on the 12-bit core.
+    return writes_register_bits(line, core, core == PicCore::twelve_bit ? FSR_REGISTER : STATUS_REGISTER, 5, 6);
+}
+
+bool pic_line_writes_page_bits(const PicParsedLine& line, PicCore core) {
+    // PA0 and PA1 of STATUS on the 12-bit core, bits 3 and 4 of PCLATH on
+    // the 14-bit one.
+    if (core == PicCore::twelve_bit) return writes_register_bits(line, core, STATUS_REGISTER, 5, 6);
+    return writes_register_bits(line, core, PCLATH_REGISTER, 3, 4);
 }

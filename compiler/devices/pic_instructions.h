@@ -104,6 +104,11 @@ bool pic_core_has(const PicInstruction& row, PicCore core);
 // instruction (a directive, a label, "page" or "bank").
 const PicInstruction* pic_instruction(std::string_view mnemonic);
 
+// The assembler's long call and jump ("lcall", "lgoto", in any case), which
+// select the page themselves and are no rows of the table (each is several
+// words): their flow, call or jump; nothing for any other word.
+std::optional<PicFlow> pic_long_form_flow(std::string_view word);
+
 // The row of the instruction word at the text: a mnemonic in any case, ended
 // by a blank, a control character, ';' or the end; nullptr for any other word.
 const PicInstruction* pic_word_instruction(const char* word);
@@ -205,3 +210,8 @@ int pic_bit_number(std::string_view operand);
 // INDF), bit 5 or 6 of FSR on the 12-bit core; a write of the whole register
 // too.
 bool pic_line_writes_bank_bits(const PicParsedLine& line, PicCore core);
+
+// Whether the line's instruction may change the page a goto or call reaches:
+// PA0 or PA1 of STATUS on the 12-bit core, bit 3 or 4 of PCLATH on the
+// 14-bit core; a write of the whole register too.
+bool pic_line_writes_page_bits(const PicParsedLine& line, PicCore core);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -429,12 +430,13 @@ std::string sx_line_callee(const char* line) {
     return callee;
 }
 
-std::string sx_written_line_fault(const char* line, long memory_words) {
-    if (!line || (line[0] != '\t' && line[0] != ' ')) return {};
-    const SxInstruction* row = sx_instruction_of_line(line);
-    if (!row || !row->native) return {};
+namespace {
+
+// Why the instruction line of the row cannot be assembled; empty when
+// nothing is known to be wrong.
+std::string sx_instruction_fault(const char* line, const SxInstruction* row, long memory_words) {
     std::string shown = line;
-    while (!shown.empty() && static_cast<unsigned char>(shown.back()) < ' ') shown.pop_back();
+    while (!shown.empty() && static_cast<unsigned char>(shown.back()) <= ' ') shown.pop_back();
     std::size_t from = 0;
     while (from < shown.size() && (shown[from] == ' ' || shown[from] == '\t')) ++from;
     shown = "'" + shown.substr(from) + "'";
@@ -457,6 +459,11 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
         if (target == "pc+w") return shown + " is no form of 'jmp' (jmp x): a jump by W into a table is 'add pc,w'";
         if (target == "w") return shown + " is no form of 'jmp' (jmp x): a jump to the word in W is 'mov pc,w'";
     }
+    std::string target = sx_line_operands(line);
+    while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.pop_back();
+    if ((row->flow == SxFlow::jump || row->flow == SxFlow::call) && !is_one_operand_value(target))
+        return std::string(row->flow == SxFlow::jump ? "Jump target '" : "Call target '") + target +
+               "' is not one address in " + shown;
     for (int i = 0; i < parsed.form->operand_count; ++i) {
         const SxOperandField& field = parsed.form->fields[i];
         const std::string& operand = i == 0 ? parsed.first : parsed.second;
@@ -468,6 +475,28 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
         if (!fault.empty()) return fault + " in " + shown;
     }
     return {};
+}
+
+}  // namespace
+
+std::string sx_written_line_fault(const char* line, long memory_words) {
+    if (!line) return {};
+    // A word in the first column is a label, and the instruction behind it on
+    // its line is read; a mnemonic there is that instruction, as the
+    // assembler takes it, never a label.
+    std::string first_column;
+    if (line[0] != '\t' && line[0] != ' ') {
+        const SxLine label = sx_read_line(line);
+        if (label.kind != SxLineKind::label) return {};
+        if (sx_instruction(label.word))
+            first_column = " ('" + label.word + "' is an instruction, no label)";
+        else
+            line += label.word.size();
+    }
+    const SxInstruction* row = sx_instruction_of_line(line);
+    if (!row || !row->native) return {};
+    const std::string fault = sx_instruction_fault(line, row, memory_words);
+    return fault.empty() ? fault : fault + first_column;
 }
 
 const SxInstruction* sx_instruction(std::string_view mnemonic) {

@@ -11,6 +11,7 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
@@ -298,6 +299,11 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
     std::int32_t page = 0;
     int count = 0;
     const int page_words = page_line_words();
+    // A line of the program's own wrote a page bit since the last jump or
+    // call: the next one selects its target's page whatever page the code
+    // stands in.
+    bool page_written = false;
+    const PicCore core = m_page_size == PIC12_PAGE_SIZE ? PicCore::twelve_bit : PicCore::fourteen_bit;
 
     // Whether a "start" label lies before the line: checked once per line,
     // from the line where the last check stopped.
@@ -377,6 +383,13 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
         } else if (is_page_line(line)) {
             address += page_words - 1;
         }
+
+        if (target && page_written) {
+            select_always = true;
+            page_written = false;
+        }
+        if (pic_line_writes_page_bits(read_pic_line(text_of(line)), core) && inline_source_line_of(text_of(line)) >= 0)
+            page_written = true;
 
         if (org) {
             line = enter_org(labels, list, line, address, page, count);

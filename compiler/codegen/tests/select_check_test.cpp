@@ -218,6 +218,14 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
     const std::string bank_changed =
         globals + "a, b;\nvoid main(void)\n{\n" + uses + " a = 1;\n asm bsf STATUS, RP0\n b = 2;\n while (1) ;\n}\n";
     EXPECT_EQ(compile("PIC16F877", "-O2", bank_changed, "prog.asm"), "");
+    // So is a page bit: the jump after it selects its page again.
+    for (const auto& [chip, line] :
+         {std::pair{"PIC16C57", "asm bsf STATUS, PA0"}, {"PIC16F877", "asm bsf PCLATH, 4"}}) {
+        SCOPED_TRACE(chip);
+        const std::string source =
+            std::string("char a;\nvoid main(void)\n{\n a = 1;\n ") + line + "\n while (1) ;\n}\n";
+        EXPECT_EQ(compile(chip, "-O2", source, "prog.asm"), "");
+    }
 
     struct Case {
         const char* chip;
@@ -226,12 +234,7 @@ TEST_F(SelectCheckCompile, RefusesCodeWhoseSelectBitsWereChangedBehindItsBack) {
         const char* report;  // how the report begins
         const char* expected;
     };
-    const char* const found = "assembler error: internal error: line ";
     const Case cases[] = {
-        {"PIC16C57", "asm bsf STATUS, PA0", "prog.asm", found,
-         "('goto label_0000') reaches label_0000 in page 0 while page 1"},
-        {"PIC16F877", "asm bsf PCLATH, 4", "prog.asm", found,
-         "('goto label_0000') reaches label_0000 in page 0 while page 2"},
         // The SX page fixer selects the page again after a write to STATUS,
         // but cannot between a skip that writes it and the jump it guards:
         // such a skip is refused before the pages are fixed.

@@ -275,10 +275,11 @@ int parse_declarator(CBlock* block, std::uint32_t type_kind, CListNode** cursor,
             variable =
                 (stars || bracket) ? static_cast<CVariable*>(new CConstArray(name, 1)) : new CArrayVariable(8, name);
         variable->set_is_extern(extern_flag);
-        // Only a global RAM scalar named like the mode register is that
-        // register; a local, an array, a pointer or a constant is a variable
-        // of its own under the program's form of the name.
-        const bool global_scalar = block == &current_compiler() && !stars && !bracket && !const_flag;
+        // Only a global RAM char named like the mode register is that
+        // register, of one byte; a local, an int, an array, a pointer or a
+        // constant is a variable of its own under the program's form of the
+        // name.
+        const bool global_scalar = block == &current_compiler() && !stars && !bracket && !const_flag && width == 8;
         if (!global_scalar && is_mode_register_name(name)) variable->take_program_name();
         if (!block->add_variable(variable)) {
             delete variable;

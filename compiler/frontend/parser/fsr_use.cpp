@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/codegen/lines/asm_line_list.h"
+#include "compiler/devices/catalogue.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/frontend/compiler/compiler.h"
@@ -34,21 +35,30 @@ std::vector<std::string> words_of(const char* text) {
     return words;
 }
 
-// Where a line transfers control: the routine it calls (*is_call set), the
-// label it jumps to, or an empty text.
+// Where a line transfers control, as the family's line reader reads it (a
+// label in front of the instruction read as such): the routine it calls
+// (*is_call set), the label it jumps to, or an empty text.
 std::string transfer_target(const char* text, bool* is_call) {
     *is_call = false;
     if (!text) return {};
-    const std::vector<std::string> words = words_of(text);
-    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        const std::string& w = words[i];
-        // The assembler's long forms select the page themselves.
-        const PicInstruction* row = pic_instruction(w);
-        const PicFlow flow = row ? row->flow : PicFlow::next;
-        *is_call = flow == PicFlow::call || equal_nocase(w, "lcall");
-        if (*is_call || flow == PicFlow::jump || equal_nocase(w, "lgoto")) return words[i + 1];
+    if (current_device_family() == FAMILY_SX) {
+        const std::string callee = sx_line_callee(text);
+        *is_call = !callee.empty();
+        if (*is_call) return callee;
+        SxLine read = sx_read_line(text);
+        if (read.kind == SxLineKind::label) read = sx_read_line(("\t" + std::string(text + read.word.size())).c_str());
+        return read.instruction && read.instruction->flow == SxFlow::jump ? read.first : std::string();
     }
-    return {};
+    PicParsedLine read = read_pic_line(text);
+    if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
+    // The assembler's long forms select the page themselves.
+    const std::optional<PicFlow> flow = read.row                              ? std::optional<PicFlow>(read.row->flow)
+                                        : read.kind == PicLineKind::directive ? pic_long_form_flow(read.word)
+                                                                              : std::nullopt;
+    if (flow != PicFlow::call && flow != PicFlow::jump) return {};
+    *is_call = flow == PicFlow::call;
+    const std::string_view target = read.first.substr(0, read.first.find_first_of(" \t"));
+    return std::string(target);
 }
 
 // The routines of program-memory tables ("arr" and a number) and the

@@ -86,10 +86,11 @@ protected:
     }
 
     // The lines the final pass makes of the line between two selections of
-    // bank 1.
+    // bank 1 (the labels its jumps and calls name, in either case, stand
+    // after them).
     std::size_t final_lines(CAsmAnalyser& fixer, const std::string& line) {
         CAsmFileLines file;
-        fill(file, {"\tbank 1", line, "\tbank 1"});
+        fill(file, {"\tbank 1", line, "\tbank 1", "start", "START"});
         clear_reports();
         post_proceed(file, m_options, fixer);
         return pagefix_test::texts(file).size();
@@ -203,6 +204,28 @@ TEST_F(PicInstructions, EveryPassAnswersAsTheTableDoes) {
                 }
             }
         }
+    }
+}
+
+// The assembler's long call and jump are no rows of the table, but code that
+// holds one may change FSR as a call or a jump into an unknown routine
+// does, in any case and behind a label; a word that only holds their letters
+// is no such instruction.
+TEST_F(PicInstructions, TheLongCallAndJumpMayChangeFsr) {
+    use_chip("PIC16F877");
+    function("g", false);
+    const struct {
+        const char* line;
+        bool may_change;
+    } kLines[] = {
+        {"\tlcall _g", true}, {"\tLGOTO _g", true},   {"there  LCall _g", true}, {"\tnop", false},
+        {"lcall", false},     {"\tlcalls _g", false}, {"\tmovwf lcall", false},
+    };
+    for (const auto& l : kLines) {
+        SCOPED_TRACE(l.line);
+        CAsmLineList code;
+        fill(code, {l.line});
+        EXPECT_EQ(lines_may_change_fsr(&code, nullptr), l.may_change);
     }
 }
 

@@ -4,14 +4,18 @@
 // on the way.
 #include "compiler/targets/pic14/post_pass.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/include_names.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
@@ -104,6 +108,7 @@ public:
     void run();
 
 private:
+    bool check_jump_targets();
     void split_labels();
     void remove_redundant_sublw();
     void drop_nop_markers();
@@ -133,6 +138,34 @@ private:
     const CBitLines& m_bits;
     std::unique_ptr<CRamMap> m_map;
 };
+
+// A call or jump to a name that nothing in the whole program defines (no
+// label or equ of any function, inline block or library routine, no name of
+// the chip's include file) is refused, at its source line when the program's
+// own inline code wrote it: the assembler would stop at it.
+bool CPostPass::check_jump_targets() {
+    std::unordered_set<std::string_view> defined;
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const PicParsedLine read = read_pic_line(text_of(node));
+        if (read.kind == PicLineKind::label) defined.insert(read.word);
+    }
+    bool found = true;
+    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const char* text = text_of(node);
+        PicParsedLine read = read_pic_line(text);
+        // A label, then the instruction behind it on its line.
+        if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
+        if (!read.row || (read.row->flow != PicFlow::jump && read.row->flow != PicFlow::call)) continue;
+        const std::string_view name = read.first;
+        const bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+                           std::all_of(name.begin(), name.end(),
+                                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+        if (!plain || defined.count(name) || chip_include_defines(m_device, std::string(name).c_str())) continue;
+        report_line_fault(text, message_ring().format_str("Can't find label '%s'", std::string(name).c_str()));
+        found = false;
+    }
+    return found;
+}
 
 void CPostPass::split_labels() {
     CListNode* node = next_node(&m_file);
@@ -374,6 +407,7 @@ bool CPostPass::page_lines_to_bits() {
 }
 
 void CPostPass::run() {
+    if (!check_jump_targets()) return;
     split_labels();
     remove_redundant_sublw();
     drop_nop_markers();

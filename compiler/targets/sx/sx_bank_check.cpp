@@ -155,9 +155,7 @@ private:
 
     // "name equ N ;bank K": a register of bank K.
     void declare(const std::string& name, const std::string& text) {
-        const std::size_t comment = text.find(";bank ");
-        if (comment == std::string::npos) return;
-        m_banked[name] = std::atoi(text.c_str() + comment + 6);
+        if (const std::optional<int> bank = sx_declared_bank(text)) m_banked[name] = *bank;
     }
 
     bool is_instruction(std::size_t i) const { return m_lines[i].row != nullptr; }
@@ -287,4 +285,18 @@ std::string sx_bank_fault_message(const CSXBankFault& fault) {
     text += fault.selected < 0 ? std::string("no known bank is selected")
                                : "bank " + std::to_string(fault.selected) + " is selected";
     return text;
+}
+
+namespace {
+
+constexpr std::string_view BANK_COMMENT = ";bank ";
+
+}  // namespace
+
+std::string sx_bank_comment(unsigned bank) { return "  " + std::string(BANK_COMMENT) + std::to_string(bank); }
+
+std::optional<int> sx_declared_bank(std::string_view line) {
+    const std::size_t comment = line.find(BANK_COMMENT);
+    if (comment == std::string_view::npos) return std::nullopt;
+    return std::atoi(std::string(line.substr(comment + BANK_COMMENT.size())).c_str());
 }

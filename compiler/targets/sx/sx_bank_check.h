@@ -9,7 +9,9 @@
 // when the variables section declares it with ";bank K".
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAsmLineList;
@@ -29,3 +31,9 @@ std::vector<CSXBankFault> sx_bank_faults(const CAsmLineList& file);
 // The error text for a fault: "Internal error: line N 'text': cell in bank
 // K while bank S is selected" (or "while no known bank is selected").
 std::string sx_bank_fault_message(const CSXBankFault& fault);
+
+// The comment the variables section gives a banked register's line
+// ("  ;bank 2"), and the bank a line that holds it declares; nothing for a
+// line without it.
+std::string sx_bank_comment(unsigned bank);
+std::optional<int> sx_declared_bank(std::string_view line);

@@ -10,6 +10,7 @@
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
+#include "compiler/codegen/target/compile_services.h"
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
@@ -69,8 +70,8 @@ bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") &&
 
 // The word address a jump or call at `address` goes to, as the operand
 // reader reads its operand: a number, "$" and its steps, or a label and its
-// steps; -1 for a computed jump ("jmp pc+w"), an operand no reader takes or
-// a label that is not there (the assembler refuses those with their line).
+// steps; -1 for an operand no reader takes or a label that is not there
+// (the assembler refuses those with their line).
 std::int32_t target_of(const char* operand_text, std::int32_t address, const CLabelTable& labels) {
     const std::string operand = jump_operand(operand_text);
     const SxOperand read = sx_read_operand(operand);
@@ -78,7 +79,6 @@ std::int32_t target_of(const char* operand_text, std::int32_t address, const CLa
     case SxOperandForm::number: return static_cast<std::int32_t>(read.number);
     case SxOperandForm::here: return static_cast<std::int32_t>(read.value_from(address));
     case SxOperandForm::name: {
-        if (equal_nocase(read.name, "pc") || equal_nocase(read.name, "w")) return -1;
         if (const CLabel* label = labels.find_label(read.name.c_str()))
             return static_cast<std::int32_t>(read.value_from(label->address()));
         return -1;
@@ -382,14 +382,17 @@ int CSXPageFixer::fix_pages(CAsmLineList& list, int) {
             }
             page_written = false;
         }
+        // The page line after a call is the fixer's own, unless the
+        // program's inline code wrote it.
+        const bool return_page = after_return_point && inline_source_line_of(text) < 0;
         if (is_page_line(line)) {
             // A page line written by hand for no jump or call behind it (not
             // the page a call returns to) selects another page than the walk
             // knows: the next jump or call selects its page itself.
-            page_written = !serves_a_jump(line) && !after_return_point && page_base(page_line_operand(line)) != page;
+            page_written = !serves_a_jump(line) && !return_page && page_base(page_line_operand(line)) != page;
         } else if (const std::optional<std::int32_t> own = labelled_page(line, labels, PAGE_WORDS)) {
             // The same for a page line that names a label.
-            page_written = !serves_a_jump(line) && !after_return_point && *own != page;
+            page_written = !serves_a_jump(line) && !return_page && *own != page;
         } else if (sx_line_writes_page_bits(text) || selects_page(line)) {
             page_written = true;
         }
@@ -453,14 +456,12 @@ std::string CSXPageFixer::unreachable_target(const CAsmLineList& list, const cha
 
 namespace {
 
-// A jump or call to a label or to "$+n", which the page bits steer; not a
-// computed jump ("jmp pc+w", "jmp w").
+// A jump or call, which the page bits steer: a jump by W is no form of jmp
+// (the front end refuses "jmp pc+w" and "jmp w"; "add pc,w" and "mov pc,w"
+// write them).
 bool jumps_by_page_bits(const char* text) {
     const SxInstruction* row = sx_instruction_of_line(text);
-    if (!row || (row->flow != SxFlow::jump && row->flow != SxFlow::call)) return false;
-    std::string operand;
-    for (const char* p = skip_spaces(skip_word(skip_spaces(text))); !ends_instruction(*p); ++p) operand += lower(*p);
-    return operand != "w" && operand != "pc" && operand.rfind("pc+", 0) != 0;
+    return row && (row->flow == SxFlow::jump || row->flow == SxFlow::call);
 }
 
 bool skip_writes_page_bits(const char* text) { return sx_line_skips(text) && sx_line_writes_page_bits(text); }

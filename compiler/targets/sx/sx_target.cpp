@@ -11,6 +11,7 @@
 #include "compiler/devices/sx_instructions.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/str.h"
+#include "compiler/targets/sx/sx_bank_check.h"
 #include "compiler/targets/sx/sx_gen.h"
 #include "compiler/targets/sx/sx_post_pass.h"
 #include "platform/file.h"
@@ -129,7 +130,7 @@ CLineArrayPtr CSXTarget::declare_variable(const char* name, std::uint16_t addres
     if (window < GENERAL_RAM)
         line += "  ;general RAM";
     else
-        line += format("  ;bank %u", static_cast<unsigned>(address / BANK_WINDOW));
+        line += sx_bank_comment(address / BANK_WINDOW);
     if (line.size() > DECLARATION_LINE_MAX) {
         sx_gen::error_without_line("Name too long");
         return nullptr;
