@@ -304,8 +304,11 @@ void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool bui
     const std::string trimmed = without_trailing_blanks(m_setup.assembler);
     m_started = result.outcome != platform::ProcessResult::Outcome::NotStarted;
     if (!m_started) {
-        // An assembler that could not start has shown why; nothing more.
-        stop_box(formatted("The assembler file '%s' is not found", trimmed), "Error");
+        // An assembler that could not start: its box, and the road ends there.
+        const std::string text = formatted("The assembler file '%s' is not found", trimmed);
+        stop_box(text, "Error");
+        m_reporter.report_line(text);
+        m_reporter.road_ended(false);
         return;
     }
     if (result.outcome == platform::ProcessResult::Outcome::TimedOut || result.cancelled) {
@@ -316,7 +319,7 @@ void CAsmCommands::outside_ended(const platform::ProcessResult& result, bool bui
                                    : "The assembler '" + trimmed + "' did not end within " +
                                          std::to_string(m_options.timeout_ms) +
                                          " ms and was stopped; its output files were deleted");
-        m_reporter.assembling_ended(false);
+        m_reporter.road_ended(false);
         return;
     }
     // Only an assembler that reported success and left a HEX file has
@@ -346,13 +349,14 @@ bool CAsmCommands::assemble_image(SXprgImage& image) {
 }
 
 void CAsmCommands::assemble_inside(bool build) {
+    m_plugin_outcome.reset();
     SXprgImage image;
     const bool assembled = assemble_image(image);
     // The plug-in programs the chip: only for a Build with Program ticked, as
     // the programmer of the PICs.
     if (!assembled || m_setup.assembler == "_" || !build || !m_setup.program_after_build) return;
     m_reporter.image_ready(image);
-    run_plugin(image);
+    m_plugin_outcome = run_plugin(image);
 }
 
 void CAsmCommands::program_with_plugin() {
@@ -360,6 +364,7 @@ void CAsmCommands::program_with_plugin() {
         m_reporter.report_line(
             "No programmer plug-in is set for the SX chips: nothing has been programmed. Name one "
             "in Options > Options... (Alternative, Plug-in library)");
+        m_reporter.road_ended(false);
         return;
     }
     m_assembled = false;
@@ -367,17 +372,24 @@ void CAsmCommands::program_with_plugin() {
     SXprgImage image;
     if (!assemble_image(image)) {
         m_reporter.report_line("The assembling failed: nothing has been programmed");
+        m_reporter.road_ended(false);
         return;
     }
     m_reporter.report_line("Programming " + m_files.hex + " through the plug-in " + m_setup.assembler);
     m_reporter.image_ready(image);
     const CPluginOutcome outcome = run_plugin(image);
-    if (outcome.programmed)
-        m_reporter.report_line("The plug-in " + m_setup.assembler + " has programmed the chip");
-    else if (outcome.cancelled)
-        m_reporter.report_line("Programming was cancelled in the plug-in");
-    else
-        m_reporter.report_line("Programming failed: " + outcome.problem);
+    m_reporter.report_line(outcome.programmed || outcome.cancelled ? plugin_outcome_line(outcome)
+                                                                   : "Programming failed: " + outcome.problem);
+    m_reporter.road_ended(outcome.programmed);
+}
+
+std::string CAsmCommands::plugin_outcome_line(const CPluginOutcome& outcome) const {
+    if (outcome.programmed) return "The plug-in " + m_setup.assembler + " has programmed the chip";
+    if (outcome.cancelled) return "Programming was cancelled in the plug-in";
+    // A failure the plug-in answered is the error file's whole text; a plug-in
+    // that could not be used wrote none.
+    if (outcome.wrote_error_file) return {};
+    return "Programming failed: " + outcome.problem;
 }
 
 CAsmCommands::CPluginOutcome CAsmCommands::run_plugin(SXprgImage& image) {
@@ -422,8 +434,8 @@ CAsmCommands::CPluginOutcome CAsmCommands::run_plugin(SXprgImage& image) {
     outcome.problem = text;
     // The failure is the whole content of the error file, which the Output
     // window then shows.
-    if (!platform::write_output_file(m_files.errors, text))
-        m_reporter.report_line(formatted("Can not create error file '%s'", m_files.errors));
+    outcome.wrote_error_file = platform::write_output_file(m_files.errors, text);
+    if (!outcome.wrote_error_file) m_reporter.report_line(formatted("Can not create error file '%s'", m_files.errors));
     return outcome;
 }
 
@@ -433,14 +445,37 @@ void CAsmCommands::after_assemble() {
     const bool errors = listed && platform::file_exists(m_files.errors);
     if (listed) m_reporter.show_listing(m_files.listing);
     if (errors) m_reporter.show_error_file(m_files.errors);
-    m_reporter.assembling_ended(m_assembled);
-    if (!errors || !m_program_after) return;
-    m_program_after = false;
-    if (!m_setup.program_after_build) return;
-    if (m_assembled)
+    // A Build with Program: the plug-in has programmed the chip of an SX
+    // file assembled inside already; a programmer program is started on a
+    // HEX file that the assembler wrote with its error file, and its end
+    // ends the road.
+    const bool program_asked = m_program_after && m_setup.program_after_build;
+    if (errors) m_program_after = false;
+    if (programs_with_plugin()) {
+        bool ok = m_assembled;
+        if (m_plugin_outcome) {
+            if (const std::string line = plugin_outcome_line(*m_plugin_outcome); !line.empty())
+                m_reporter.report_line(line);
+            ok = m_plugin_outcome->programmed;
+        } else if (program_asked && !m_assembled && m_setup.assembler != "_") {
+            m_reporter.report_line("The assembling failed: nothing has been programmed");
+        }
+        m_reporter.road_ended(ok);
+        return;
+    }
+    const bool programs = errors && program_asked && !m_setup.programmer.empty();
+    if (programs && m_assembled) {
         m_reporter.request_program();
-    else if (!m_setup.programmer.empty())
-        m_reporter.report_line("The assembling failed: nothing has been programmed");
+        return;
+    }
+    if (programs) m_reporter.report_line("The assembling failed: nothing has been programmed");
+    m_reporter.road_ended(m_assembled);
+}
+
+void CAsmCommands::refuse_programming(const std::string& text) {
+    stop_box(text, "Error");
+    m_reporter.report_line(text);
+    m_reporter.road_ended(false);
 }
 
 std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::string& output_file,
@@ -451,11 +486,10 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::str
         if (starts_pic_programmer(words->front())) {
             const std::string chip = m_setup.chip ? m_setup.chip->name : "";
             if (m_setup.sx_family) {
-                stop_box("The programmer '" + without_trailing_blanks(m_setup.programmer) +
-                             "' programs PIC chips, not the " + chip +
-                             ": nothing has been programmed. SX chips are programmed through the plug-in "
-                             "(Options > Options..., Alternative).",
-                         "Error");
+                refuse_programming("The programmer '" + without_trailing_blanks(m_setup.programmer) +
+                                   "' programs PIC chips, not the " + chip +
+                                   ": nothing has been programmed. SX chips are programmed through the plug-in "
+                                   "(Options > Options..., Alternative).");
                 return nullptr;
             }
             // The programmer programs the chip the file was made for.
@@ -464,10 +498,8 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::str
         // A file never assembled has no image to send: no programmer is
         // started on a name that is not there.
         if (!platform::file_exists(m_files.hex)) {
-            stop_box(formatted("The programmer can not open '%s': the file does not exist. Assemble the program "
-                               "first.",
-                               m_files.hex),
-                     "Error");
+            refuse_programming(formatted(
+                "The programmer can not open '%s': the file does not exist. Assemble the program first.", m_files.hex));
             return nullptr;
         }
         words->push_back(m_files.hex);
@@ -479,7 +511,7 @@ std::unique_ptr<platform::ProcessRun> CAsmCommands::start_program(const std::str
             return run;
         }
     }
-    stop_box(formatted("The programmer file '%s' is not found", m_setup.programmer), "Error");
+    refuse_programming(formatted("The programmer file '%s' is not found", m_setup.programmer));
     return nullptr;
 }
 
@@ -488,9 +520,11 @@ void CAsmCommands::program_ended(const platform::ProcessResult& result, const st
     platform::read_whole_file(output_file, text);
     for (const std::string& line : report_lines(text)) m_reporter.report_line(line);
     const std::string trimmed = without_trailing_blanks(m_setup.programmer);
-    if (result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0)
+    const bool ok = result.outcome == platform::ProcessResult::Outcome::Exited && result.exit_code == 0;
+    if (ok)
         m_reporter.report_line("The programmer '" + trimmed + "' has ended without error");
     else
         m_reporter.report_line("Programming failed: the programmer '" + trimmed + "' ended with " +
                                platform::describe_process_end(result));
+    m_reporter.road_ended(ok);
 }

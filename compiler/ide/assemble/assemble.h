@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,15 @@ public:
     virtual void show_error_file(const std::string& error_path) = 0;
     // One line of our own in the Output window.
     virtual void report_line(const std::string& text) = 0;
-    // An assembling starts (the assembler's own reports may follow at once)
-    // and ends, with the HEX file written (ok) or not: what the user is
-    // shown of a build, its file first and its end line last.
+    // An assembling starts (the assembler's own reports may follow at once),
+    // and a command's road (Assemble, Build, Program) ends: ok when every
+    // step it took succeeded (the HEX file written, the chip programmed when
+    // it was asked for). What the user is shown of a build, its file first
+    // and its end line last.
     virtual void assembling_starts() {}
-    virtual void assembling_ended(bool /*ok*/) {}
+    virtual void road_ended(bool /*ok*/) {}
     // Build asked for programming after assembling: run Program on the same
-    // file (the window posts its command 143).
+    // file (the window posts its command 143), whose end then ends the road.
     virtual void request_program() = 0;
     // The image the plug-in is about to get (for the views that show it).
     virtual void image_ready(const SXprgImage&) {}
@@ -172,9 +175,16 @@ private:
     struct CPluginOutcome {
         bool programmed = false;
         bool cancelled = false;
-        std::string problem;  // why nothing (or not all) was programmed
+        std::string problem;            // why nothing (or not all) was programmed
+        bool wrote_error_file = false;  // problem is the error file's whole text
     };
     CPluginOutcome run_plugin(SXprgImage& image);
+    // The line that tells how a plug-in's programming ended, when no error
+    // file says it: empty when it does.
+    std::string plugin_outcome_line(const CPluginOutcome& outcome) const;
+    // A step of Program refused before anything was programmed: its box,
+    // the same text in the Output window, and the road's end.
+    void refuse_programming(const std::string& text);
     void after_assemble();
     std::string folder() const;
 
@@ -185,6 +195,9 @@ private:
     bool m_program_after = false;
     bool m_started = false;    // the external assembler of the last run started
     bool m_assembled = false;  // the last assembling succeeded and wrote the HEX file
+    // What the plug-in did in the last Build with Program of an SX chip
+    // assembled inside; empty when it was not called.
+    std::optional<CPluginOutcome> m_plugin_outcome;
     // The listing as it was before the last assembling: one it left as it
     // was is an earlier run's, and is not shown as this one's.
     platform::FileIdentity m_listing_before;

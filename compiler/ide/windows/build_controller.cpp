@@ -96,7 +96,7 @@ public:
         if (COutputSink* sink = m_frame.output_sink()) sink->append_report_line(text);
     }
     void assembling_starts() override { output_window(); }
-    void assembling_ended(bool ok) override {
+    void road_ended(bool ok) override {
         // The internal assembler's reports came through the sink: they stand above the end line.
         m_frame.flush_reports();
         report_line(ok ? "No errors" : "Build failed");
@@ -471,7 +471,10 @@ void CBuildController::assemble(CChildWindow* asm_window, bool build, bool after
     // family it is written for.
     const CDeviceInfo* chip =
         after_compile ? m_frame.state().current_chip : chip_of_asm_window(asm_window, *m_reporter);
-    if (!chip) return;
+    if (!chip) {
+        m_reporter->road_ended(false);
+        return;
+    }
     CAssembleOptions options{assembler_timeout_ms, program_folder};
     m_asm = std::make_unique<CAsmCommands>(asm_window->title(), read_assemble_setup(*chip), *m_reporter, options);
     if (!m_asm->assembles_outside()) {
@@ -495,7 +498,18 @@ void CBuildController::assembler_ended(const platform::ProcessResult& result) {
 void CBuildController::program(CChildWindow* asm_window) {
     CBuildReporter chip_reporter(m_frame, asm_window, false, true);
     const CDeviceInfo* chip = chip_of_asm_window(asm_window, chip_reporter);
-    if (!chip) return;
+    // A Program refused before it started ends its road in the Output window too.
+    auto refuse = [&chip_reporter](const std::string& text) {
+        if (!text.empty()) {
+            platform::message_box(text, "Error", platform::MessageIcon::Stop);
+            chip_reporter.report_line(text);
+        }
+        chip_reporter.road_ended(false);
+    };
+    if (!chip) {
+        refuse({});
+        return;
+    }
     const CAssembleSetup setup = read_assemble_setup(*chip);
     if (setup.sx_family && setup.internal) {
         // An SX program goes to the plug-in, as Build with Program does: the
@@ -508,14 +522,13 @@ void CBuildController::program(CChildWindow* asm_window) {
         return;
     }
     if (m_program_run) {
-        platform::message_box("The programmer is still running", "Error", platform::MessageIcon::Stop);
+        refuse("The programmer is still running");
         return;
     }
     end_program_run();
     m_program_folder = platform::make_temporary_folder("zekw_program");
     if (m_program_folder.empty()) {
-        platform::message_box("Can not create a temporary folder for the programmer's report", "Error",
-                              platform::MessageIcon::Stop);
+        refuse("Can not create a temporary folder for the programmer's report");
         return;
     }
     m_program_reporter = std::make_unique<CBuildReporter>(m_frame, asm_window, false, true);

@@ -251,6 +251,10 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[1].text, "The programmer file 'no-such-programmer' is not found");
     EXPECT_FALSE(commands.program_after());
+    // The Output window says it too, where the road ends.
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"line The assembler file 'no-such-assembler /q' is not found",
+                                                         "line The programmer file 'no-such-programmer' is not found"}));
+    recorder.events.clear();
 
     CAsmCommands nothing(source, CAssembleSetup(), recorder, options);
     nothing.assemble(true);
@@ -335,7 +339,8 @@ TEST_F(AssembleTest, SxChipGetsListingHexAndTheImageInItsLayout) {
     commands.assemble(true);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(platform::file_exists(work + "/x.LST"));
-    EXPECT_EQ(recorder.events, std::vector<std::string>{"listing " + work + "/x.LST"});
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"listing " + work + "/x.LST",
+                                                         "line The plug-in fakeprg.dll has programmed the chip"}));
     EXPECT_EQ(zek_test::read_file(dir() + "/image.bin.init"), "zekw.ini");
 
     const HexImage hex = read_hex(zek_test::read_file(work + "/x.HEX"));
@@ -393,13 +398,15 @@ TEST_F(AssembleTest, ProgrammingResults) {
         if (!c.text) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_FALSE(platform::file_exists(work + "/x.ERR"));
+            events.push_back(c.code == 0 ? "line The plug-in fakeprg.dll has programmed the chip"
+                                         : "line Programming was cancelled in the plug-in");
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, c.text);
             EXPECT_EQ(boxes[0].caption, "Programming error");
             EXPECT_EQ(zek_test::read_file(work + "/x.ERR"), c.text);
+            // The plug-in was this Build's programming: it is not asked for again.
             events.push_back("errors " + work + "/x.ERR");
-            events.push_back("program");  // Build then starts [SXTools] Programmer, when one is set
         }
         EXPECT_EQ(recorder.events, events);
         EXPECT_TRUE(platform::file_exists(work + "/x.HEX"));

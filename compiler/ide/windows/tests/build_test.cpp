@@ -46,6 +46,9 @@ namespace {
 std::string e2e_stop() { return " asm: e2e_done\n asm goto e2e_done\n"; }
 
 const char* const GOOD_C = "char result;\nvoid main(void) { result = 7; }\n";
+// An SX assembly file that the internal assembler takes, and one it refuses.
+const char* const GOOD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp start\r\n";
+const char* const BAD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp nowhere\r\n";
 
 class Build : public zek_test::FrameFixture {
 protected:
@@ -96,6 +99,11 @@ protected:
                 for (int i = 0; i < output->edit().line_count(); ++i)
                     if (!output->edit().line(i).empty()) out.push_back(output->edit().line(i));
         return out;
+    }
+    // The Output window's last n lines (all of them when it has fewer).
+    std::vector<std::string> last_lines(std::size_t n) const {
+        const std::vector<std::string> lines = output_lines();
+        return {lines.end() - static_cast<long>(std::min(lines.size(), n)), lines.end()};
     }
     bool output_has(const std::string& text) const {
         for (const std::string& line : output_lines())
@@ -1127,16 +1135,16 @@ TEST_F(Build, ProgramsOnlyAfterASuccessfulAssemblyAndShowsTheProgrammersReport) 
     const Case cases[] = {
         {"failed",
          "void main(void) { asm: call missing\n }\n",
-         {"Error[113] Symbol not previously defined (missing)", "Build failed",
-          "The assembling failed: nothing has been programmed"}},
+         {"Error[113] Symbol not previously defined (missing)", "The assembling failed: nothing has been programmed",
+          "Build failed"}},
         {"good",
          GOOD_C,
          {"Programming " + dir() + "/good.HEX", "Program has been sent correctly.", "6 out of 1024 words used",
-          "The programmer '" + dir() + "/prog.sh' has ended without error"}},
+          "The programmer '" + dir() + "/prog.sh' has ended without error", "No errors"}},
         {"bad",
          GOOD_C,
          {"Programming " + dir() + "/bad.HEX", "Cable is not connected or the board has no power.",
-          "Programming failed: the programmer '" + dir() + "/prog.sh' ended with exit code 1"}},
+          "Programming failed: the programmer '" + dir() + "/prog.sh' ended with exit code 1", "Build failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1490,11 +1498,9 @@ TEST_F(Build, ProgramOnAnSxChipGoesToThePlugInNeverToThePicProgrammer) {
     frame->action(CMD_PROGRAM)->trigger();
     settle();
     EXPECT_TRUE(asked.empty()) << asked.front().text;
-    const std::vector<std::string> lines = output_lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+    EXPECT_EQ(last_lines(3),
               (std::vector<std::string>{"Programming " + dir() + "/sx28.HEX through the plug-in libfake_sxprg_full.so",
-                                        "The plug-in libfake_sxprg_full.so has programmed the chip"}))
+                                        "The plug-in libfake_sxprg_full.so has programmed the chip", "No errors"}))
         << output_text();
     // The image the plug-in got: its program words are the HEX file's (word
     // 19 on, low byte first).
@@ -1509,7 +1515,8 @@ TEST_F(Build, ProgramOnAnSxChipGoesToThePlugInNeverToThePicProgrammer) {
     frame->command(CMD_PROGRAM);
     settle();
     ::unsetenv("FAKE_SXPRG_RESULT");
-    EXPECT_EQ(output_lines().back(), "Programming failed: Can't open or init port") << output_text();
+    EXPECT_EQ(last_lines(2), (std::vector<std::string>{"Programming failed: Can't open or init port", "Build failed"}))
+        << output_text();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Programming error");
     asked.clear();
@@ -1519,9 +1526,10 @@ TEST_F(Build, ProgramOnAnSxChipGoesToThePlugInNeverToThePicProgrammer) {
     frame->command(CMD_PROGRAM);
     settle();
     EXPECT_EQ(
-        output_lines().back().rfind("No programmer plug-in is set for the SX chips: nothing has been programmed", 0),
+        last_lines(2).front().rfind("No programmer plug-in is set for the SX chips: nothing has been programmed", 0),
         0u)
         << output_text();
+    EXPECT_EQ(output_lines().back(), "Build failed") << output_text();
 
     // Assembled outside, with the PIC programmer named for the SX chips: refused.
     write_setting("SXTools", "Internal", "0");
@@ -1681,7 +1689,8 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
     program();
     EXPECT_TRUE(output_has("Program has been sent correctly.")) << output_text();
     EXPECT_TRUE(output_has("out of 8192 words used")) << output_text();
-    EXPECT_EQ(output_lines().back(), "The programmer 'velmo' has ended without error") << output_text();
+    EXPECT_EQ(last_lines(2), (std::vector<std::string>{"The programmer 'velmo' has ended without error", "No errors"}))
+        << output_text();
     platform::SimulatedPic pic;
     const std::string programmed = zek_test::read_file(chip_file);
     ASSERT_TRUE(pic.load(programmed));
@@ -1698,7 +1707,9 @@ TEST_F(Build, ProgramTellsVelmoTheChipAndTheHexCarriesItsConfiguration) {
         output_has("VELMO: The program is for the [16F877], but velmo is set to the [16F84]: nothing has "
                    "been sent. Choose the device in velmo's File > Configuration"))
         << output_text();
-    EXPECT_EQ(output_lines().back(), "Programming failed: the programmer 'velmo' ended with exit code 255")
+    EXPECT_EQ(last_lines(2),
+              (std::vector<std::string>{"Programming failed: the programmer 'velmo' ended with exit code 255",
+                                        "Build failed"}))
         << output_text();
     EXPECT_EQ(zek_test::read_file(chip_file), programmed) << "the chip was touched";
     ::unsetenv("VELMO_SIMULATED_CHIP");
@@ -1737,7 +1748,9 @@ TEST_F(Build, ProgramTakesATwelveBitChipsConfigurationWordFromItsOwnAddress) {
                 output_has("VELMO: The program is for the [16C57], which is not in velmo's device list "
                            "(velmo_pic_config.ini): nothing has been sent."))
                 << output_text();
-            EXPECT_EQ(output_lines().back(), "Programming failed: the programmer 'velmo' ended with exit code 255")
+            EXPECT_EQ(last_lines(2),
+                      (std::vector<std::string>{"Programming failed: the programmer 'velmo' ended with exit code 255",
+                                                "Build failed"}))
                 << output_text();
             EXPECT_EQ(platform::file_exists(chip_file) ? zek_test::read_file(chip_file) : "", before)
                 << "the chip was touched";
@@ -1745,7 +1758,9 @@ TEST_F(Build, ProgramTakesATwelveBitChipsConfigurationWordFromItsOwnAddress) {
         }
         EXPECT_TRUE(output_has("Program has been sent correctly.")) << output_text();
         EXPECT_TRUE(output_has("out of 1024 words used")) << output_text();
-        EXPECT_EQ(output_lines().back(), "The programmer 'velmo' has ended without error") << output_text();
+        EXPECT_EQ(last_lines(2),
+                  (std::vector<std::string>{"The programmer 'velmo' has ended without error", "No errors"}))
+            << output_text();
         platform::SimulatedPic pic;
         ASSERT_TRUE(pic.load(zek_test::read_file(chip_file)));
         EXPECT_EQ(pic.config_word(), word) << std::hex << pic.config_word();
@@ -1938,8 +1953,6 @@ TEST_F(Build, EveryAssemblingEndsWithNoErrorsOrBuildFailed) {
     ZEK_REQUIRE_GPUTILS();
     const char* const GOOD_PIC = "\tlist p=16f84\r\n\tORG 0\r\n\tgoto $\r\n\tEND\r\n";
     const char* const BAD_PIC = "\tlist p=16f84\r\n\tORG 0\r\n\tnonsense 5\r\n\tEND\r\n";
-    const char* const GOOD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp start\r\n";
-    const char* const BAD_SX = "\tDEVICE SX28L, TURBO\r\n\treset\tstart\r\n\torg 0\r\nstart\r\n\tjmp nowhere\r\n";
     struct Case {
         const char* name;
         const char* chip;
@@ -1987,6 +2000,156 @@ TEST_F(Build, EveryAssemblingEndsWithNoErrorsOrBuildFailed) {
         EXPECT_EQ(c.file ? *named : lines.front(), c.file ? lines.front() : dir() + "/built.c") << output_text();
         // Between the name and the end line: the assembler's reports, none after a good run.
         EXPECT_EQ(lines.end() - named > 2, !c.assembled) << output_text();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every road of Assemble, Build and Program ends the Output window with the
+// line that tells how it went: "No errors" only when every step it took
+// succeeded (with Program ticked, the chip programmed), else "Build failed"
+// below the reports of the step that failed. A PIC file goes through its
+// assembler and the programmer program (scripts that stand for them, and
+// velmo with its simulated chip), an SX file through the internal assembler
+// and the programmer plug-in.
+TEST_F(Build, EveryRoadEndsWithTheLineThatTellsHowItWent) {
+    const char* const PIC_GOOD = "\tnop\r\n\tend\r\n";
+    const char* const PIC_BAD = "\tcall missing\r\n\tend\r\n";
+    const char* const PORT = "Can't open or init port";
+    struct Case {
+        const char* name;
+        const char* chip;
+        int command;  // Compile > Assemble, Build or Program
+        const char* file;
+        const char* text;
+        // PIC: the assembler and the programmer by their script's name in the
+        // folder ("gone": not there); SX: the plug-in and what it answers.
+        const char* tool;
+        const char* plugin_result;  // FAKE_SXPRG_RESULT; null: programmed
+        bool hex_before;            // a HEX file of an earlier assembly beside the file
+        std::vector<std::string> tail;  // the Output window's last lines; "@" is the folder
+    };
+    const std::vector<Case> cases = {
+        {"PIC assemble, assembler fails", "PIC16F84", CMD_ASSEMBLE, "t.asm", PIC_BAD, "good_prog.sh", nullptr, false,
+         {"Error[113] Symbol not previously defined (missing)", "Build failed"}},
+        {"PIC assemble, assembler missing", "PIC16F84", CMD_ASSEMBLE, "t.asm", PIC_GOOD, "good_prog.sh", nullptr,
+         false, {"The assembler file '@/gone_asm.sh' is not found", "Build failed"}},
+        {"PIC build, assembly fails", "PIC16F84", CMD_BUILD, "t.asm", PIC_BAD, "good_prog.sh", nullptr, true,
+         {"Error[113] Symbol not previously defined (missing)", "The assembling failed: nothing has been programmed",
+          "Build failed"}},
+        {"PIC build, programmed", "PIC16F84", CMD_BUILD, "t.asm", PIC_GOOD, "good_prog.sh", nullptr, false,
+         {"Programming @/t.HEX", "Program has been sent correctly.",
+          "The programmer '@/good_prog.sh' has ended without error", "No errors"}},
+        {"PIC build, programming fails", "PIC16F84", CMD_BUILD, "t.asm", PIC_GOOD, "bad_prog.sh", nullptr, false,
+         {"Programming @/t.HEX", "Cable is not connected or the board has no power.",
+          "Programming failed: the programmer '@/bad_prog.sh' ended with exit code 1", "Build failed"}},
+        {"PIC build, programmer missing", "PIC16F84", CMD_BUILD, "t.asm", PIC_GOOD, "gone", nullptr, false,
+         {"The programmer file '@/gone' is not found", "Build failed"}},
+        {"PIC program, programmed", "PIC16F84", CMD_PROGRAM, "t.asm", PIC_GOOD, "good_prog.sh", nullptr, true,
+         {"The programmer '@/good_prog.sh' has ended without error", "No errors"}},
+        {"PIC program, programming fails", "PIC16F84", CMD_PROGRAM, "t.asm", PIC_GOOD, "bad_prog.sh", nullptr, true,
+         {"Programming failed: the programmer '@/bad_prog.sh' ended with exit code 1", "Build failed"}},
+        {"PIC program, never assembled", "PIC16F84", CMD_PROGRAM, "t.asm", PIC_GOOD, "good_prog.sh", nullptr, false,
+         {"The programmer can not open '@/t.HEX': the file does not exist. Assemble the program first.",
+          "Build failed"}},
+        {"PIC program, velmo programs", "PIC16F84", CMD_PROGRAM, "t.asm", PIC_GOOD, "velmo", nullptr, true,
+         {"The programmer 'velmo' has ended without error", "No errors"}},
+        {"PIC program, velmo refuses the chip", "PIC16C57", CMD_PROGRAM, "t.asm", PIC_GOOD, "velmo", nullptr, true,
+         {"Programming failed: the programmer 'velmo' ended with exit code 255", "Build failed"}},
+        {"SX file under a PIC target, no chip named", "PIC16F84", CMD_ASSEMBLE, "bd.scn",
+         "\tDEVICE PAGES8\r\n\treset start\r\n", "good_prog.sh", nullptr, false,
+         {"The file 'bd.scn' is for an SX chip and the target is the PIC16F84: nothing has been assembled or "
+          "programmed. Name the chip in the file, or choose an SX chip as the target (Project > Target...)",
+          "Build failed"}},
+        {"SX assemble", "SX28AC", CMD_ASSEMBLE, "t.scn", GOOD_SX, "libfake_sxprg_full.so", "6", false,
+         {"@/t.scn", "No errors"}},
+        {"SX build, programmed", "SX28AC", CMD_BUILD, "t.scn", GOOD_SX, "libfake_sxprg_full.so", nullptr, false,
+         {"The plug-in libfake_sxprg_full.so has programmed the chip", "No errors"}},
+        {"SX build, assembly fails", "SX28AC", CMD_BUILD, "t.scn", BAD_SX, "libfake_sxprg_full.so", nullptr, true,
+         {"The assembling failed: nothing has been programmed", "Build failed"}},
+        {"SX build, programming fails", "SX28AC", CMD_BUILD, "t.scn", GOOD_SX, "libfake_sxprg_full.so", "6", false,
+         {"@/t.scn", PORT, "Build failed"}},
+        {"SX build, programming cancelled", "SX28AC", CMD_BUILD, "t.scn", GOOD_SX, "libfake_sxprg_full.so", "1",
+         false, {"Programming was cancelled in the plug-in", "Build failed"}},
+        {"SX build, plug-in missing", "SX28AC", CMD_BUILD, "t.scn", GOOD_SX, "libgone.so", nullptr, false,
+         {"Programming failed: Can't load library 'libgone.so'", "Build failed"}},
+        {"SX build, plug-in refuses to start", "SX28AC", CMD_BUILD, "t.scn", GOOD_SX, "libfake_sxprg_full.so", "init",
+         false, {"Programming failed: Can't initialize the library 'libfake_sxprg_full.so'", "Build failed"}},
+        {"SX program, programmed", "SX28AC", CMD_PROGRAM, "t.scn", GOOD_SX, "libfake_sxprg_full.so", nullptr, false,
+         {"Programming @/t.HEX through the plug-in libfake_sxprg_full.so",
+          "The plug-in libfake_sxprg_full.so has programmed the chip", "No errors"}},
+        {"SX program, programming fails", "SX28AC", CMD_PROGRAM, "t.scn", GOOD_SX, "libfake_sxprg_full.so", "6",
+         false, {"Programming failed: Can't open or init port", "Build failed"}},
+        {"SX program, assembly fails", "SX28AC", CMD_PROGRAM, "t.scn", BAD_SX, "libfake_sxprg_full.so", nullptr,
+         true, {"The assembling failed: nothing has been programmed", "Build failed"}},
+        {"SX program, no plug-in set", "SX28AC", CMD_PROGRAM, "t.scn", GOOD_SX, "_", nullptr, false,
+         {"No programmer plug-in is set for the SX chips: nothing has been programmed. Name one in Options > "
+          "Options... (Alternative, Plug-in library)",
+          "Build failed"}},
+    };
+    auto with_dir = [&](std::string text) {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir().size()))
+            text.replace(at, 1, dir());
+        return text;
+    };
+    const std::string chip_file = dir() + "/chip.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        report_state().output_window = frame->output_sink();
+        frame->set_target(find_device_by_name(c.chip));
+        write_setting("Build options", "Program", "1");
+        const bool sx = std::string(c.file).find(".scn") != std::string::npos && std::string(c.chip)[0] == 'S';
+        const std::string tool = c.tool;
+        if (sx) {
+            write_setting("SXTools", "Internal", "1");
+            write_setting("SXTools", "InternalDLL", tool);
+            frame->builds().program_folder = FAKE_SXPRG_DIR;
+        } else {
+            const bool assembler_gone = std::string(c.name).find("assembler missing") != std::string::npos;
+            write_setting(c.chip, "Assembler",
+                          assembler_gone ? dir() + "/gone_asm.sh"
+                                         : make_script("asm.sh", "b=\"${1%.*}\"\necho listing > \"$b.LST\"\n"
+                                                                 "if grep -q missing \"$1\"; then\n"
+                                                                 "  echo 'Error[113] Symbol not previously defined "
+                                                                 "(missing)' > \"$b.ERR\"; exit 1\nfi\n"
+                                                                 "echo ':00000001FF' > \"$b.HEX\"\n: > \"$b.ERR\"\n"));
+            make_script("good_prog.sh", "echo 'Program has been sent correctly.' >&2; exit 0\n");
+            make_script("bad_prog.sh", "echo 'Cable is not connected or the board has no power.' >&2; exit 1\n");
+            write_setting("Tools", "Programmer", tool == "velmo" ? tool : dir() + "/" + tool);
+        }
+        if (c.plugin_result && std::string(c.plugin_result) == "init")
+            ::setenv("FAKE_SXPRG_INIT", "0", 1);
+        else if (c.plugin_result)
+            ::setenv("FAKE_SXPRG_RESULT", c.plugin_result, 1);
+        ::setenv("VELMO_SIMULATED_CHIP", chip_file.c_str(), 1);
+        // A word for the simulated chip to take (0x3FFF at word 0).
+        if (c.hex_before) make_file("t.HEX", ":02000000FF3FC0\r\n:00000001FF\r\n");
+        CChildWindow* window = frame->open_file(make_file(c.file, c.text));
+        ASSERT_NE(window, nullptr);
+        frame->activate(window);
+        frame->update_command_states();
+        ASSERT_TRUE(frame->action(c.command)->isEnabled());
+        frame->action(c.command)->trigger();
+        const bool ended = wait_for_end() && zek_test::turn_events_until([&] { return !frame->builds().programming(); },
+                                                                         std::chrono::seconds(60));
+        settle();
+        ::unsetenv("FAKE_SXPRG_INIT");
+        ::unsetenv("FAKE_SXPRG_RESULT");
+        ::unsetenv("VELMO_SIMULATED_CHIP");
+        ASSERT_TRUE(ended);
+        std::vector<std::string> tail;
+        for (const std::string& line : c.tail) tail.push_back(with_dir(line));
+        EXPECT_EQ(last_lines(tail.size()), tail) << output_text();
+        const std::vector<std::string> lines = output_lines();
+        // The end line is the road's only one.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "No errors") +
+                      std::count(lines.begin(), lines.end(), "Build failed"),
+                  1)
+            << output_text();
+        if (std::string(c.name) == "SX build, programming fails") save_screenshot(*frame, "sx_build_programming_fails");
     }
 }
 
