@@ -252,8 +252,9 @@ TEST_F(AssembleTest, MissingToolsAreNamedAndAnEmptySettingDoesNothing) {
     EXPECT_EQ(boxes[1].text, "The programmer file 'no-such-programmer' is not found");
     EXPECT_FALSE(commands.program_after());
     // The Output window says it too, where the road ends.
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"line The assembler file 'no-such-assembler /q' is not found",
-                                                         "line The programmer file 'no-such-programmer' is not found"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"line The assembler file 'no-such-assembler /q' is not found",
+                                        "line The programmer file 'no-such-programmer' is not found"}));
     recorder.events.clear();
 
     CAsmCommands nothing(source, CAssembleSetup(), recorder, options);
