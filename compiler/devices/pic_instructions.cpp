@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "compiler/devices/mnemonic_index.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -85,9 +86,8 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
 }
 
 const PicInstruction* pic_instruction(std::string_view mnemonic) {
-    for (const PicInstruction& row : ROWS)
-        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
-    return nullptr;
+    static constexpr CMnemonicIndex INDEX{ROWS};
+    return INDEX.find(mnemonic);
 }
 
 const PicInstruction* pic_word_instruction(const char* word) {

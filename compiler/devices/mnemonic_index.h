@@ -1,0 +1,58 @@
+// A table of instructions looked up by mnemonic in any case: the rows are
+// grouped by the first letter and the length of their mnemonic when the
+// table is compiled, so a look-up compares the word with the one or two rows
+// of its group instead of scanning the whole table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "compiler/support/str.h"
+
+template <class Row, std::size_t N, std::size_t MaxLength = 6, std::size_t Slots = 4>
+class CMnemonicIndex {
+public:
+    // Every mnemonic is lower case, of 1 to MaxLength letters a to z; a
+    // group that would hold more than Slots rows stops the compile.
+    constexpr explicit CMnemonicIndex(const std::array<Row, N>& rows) : m_rows(rows) {
+        static_assert(N < 255, "a row index fits a byte");
+        for (std::size_t i = 0; i < N; ++i) {
+            const char* word = rows[i].mnemonic;
+            std::size_t length = 0;
+            while (word[length]) {
+                if (word[length] < 'a' || word[length] > 'z') throw "a mnemonic of letters a to z";
+                ++length;
+            }
+            if (length == 0 || length > MaxLength) throw "a mnemonic of 1 to MaxLength letters";
+            std::array<std::uint8_t, Slots>& group = m_groups[group_of(word[0], length)];
+            std::size_t slot = 0;
+            while (slot < Slots && group[slot]) ++slot;
+            if (slot == Slots) throw "too many mnemonics of one first letter and length";
+            group[slot] = static_cast<std::uint8_t>(i + 1);
+        }
+    }
+
+    // The row of the word, in any case; nullptr for no row.
+    const Row* find(std::string_view word) const {
+        if (word.empty() || word.size() > MaxLength) return nullptr;
+        char first = word[0];
+        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+        if (first < 'a' || first > 'z') return nullptr;
+        for (const std::uint8_t slot : m_groups[group_of(first, word.size())]) {
+            if (!slot) break;
+            const Row& row = m_rows[slot - 1];
+            if (is_lower_word(row.mnemonic, word)) return &row;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t group_of(char first, std::size_t length) {
+        return static_cast<std::size_t>(first - 'a') * MaxLength + (length - 1);
+    }
+
+    const std::array<Row, N>& m_rows;
+    std::array<std::array<std::uint8_t, Slots>, 26 * MaxLength> m_groups{};
+};
