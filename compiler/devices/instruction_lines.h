@@ -9,3 +9,8 @@
 // The callee of the line's call instruction as the reader of the family
 // (FAMILY_PIC, FAMILY_SX) reads it; empty for a line that holds no call.
 std::string line_callee(const char* line, std::uint32_t family);
+
+// Whether the line is a bank line ("\tbank _x", the compiler's own on every
+// chip, in any case) as the reader of the family reads it: an SX instruction
+// of the table that selects a bank, or the PIC compiler's own bank line.
+bool is_bank_line(const char* line, std::uint32_t family);

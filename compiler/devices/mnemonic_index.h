@@ -1,7 +1,8 @@
 // A table of instructions looked up by mnemonic in any case: the rows are
 // grouped by the first letter and the length of their mnemonic when the
-// table is compiled, so a look-up compares the word with the one or two rows
-// of its group instead of scanning the whole table.
+// table is compiled, so a look-up compares the word, its letters packed into
+// one number, with the one or two rows of its group instead of scanning the
+// whole table.
 #pragma once
 
 #include <array>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/support/str.h"
 
 template <class Row, std::size_t N, std::size_t MaxLength = 6, std::size_t Slots = 4>
 class CMnemonicIndex {
@@ -26,6 +26,7 @@ public:
                 ++length;
             }
             if (length == 0 || length > MaxLength) throw "a mnemonic of 1 to MaxLength letters";
+            m_keys[i] = key_of(std::string_view(word, length));
             std::array<std::uint8_t, Slots>& group = m_groups[group_of(word[0], length)];
             std::size_t slot = 0;
             while (slot < Slots && group[slot]) ++slot;
@@ -37,22 +38,37 @@ public:
     // The row of the word, in any case; nullptr for no row.
     const Row* find(std::string_view word) const {
         if (word.empty() || word.size() > MaxLength) return nullptr;
-        char first = word[0];
-        if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+        const std::uint64_t key = key_of(word);
+        const char first = static_cast<char>(key & 0xFF);
         if (first < 'a' || first > 'z') return nullptr;
         for (const std::uint8_t slot : m_groups[group_of(first, word.size())]) {
             if (!slot) break;
-            const Row& row = m_rows[slot - 1];
-            if (is_lower_word(row.mnemonic, word)) return &row;
+            if (m_keys[slot - 1] == key) return &m_rows[slot - 1];
         }
         return nullptr;
     }
 
 private:
+    static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
+
+    // The word's characters, A to Z folded to a to z, a byte each from the
+    // lowest: two words of one length have one key when they are the same
+    // word in any case.
+    static constexpr std::uint64_t key_of(std::string_view word) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+        }
+        return key;
+    }
+
     static constexpr std::size_t group_of(char first, std::size_t length) {
         return static_cast<std::size_t>(first - 'a') * MaxLength + (length - 1);
     }
 
     const std::array<Row, N>& m_rows;
+    std::array<std::uint64_t, N> m_keys{};
     std::array<std::array<std::uint8_t, Slots>, 26 * MaxLength> m_groups{};
 };
