@@ -32,3 +32,11 @@ bool is_one_operand_value(std::string_view operand) {
     }
     return true;
 }
+
+bool is_bank_line(const char* line, std::uint32_t family) {
+    if (family == FAMILY_SX) {
+        const SxInstruction* row = sx_line_instruction(line);
+        return row && row->bank == SxBankEffect::select;
+    }
+    return pic_line_kind(line) == PicLineKind::bank;
+}

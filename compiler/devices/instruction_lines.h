@@ -15,3 +15,8 @@ std::string line_callee(const char* line, std::uint32_t family);
 // side by side with only blanks between them ("_k", "$ + 2", "label+1", but
 // not "call _k"). The assemblers of both families refuse the others.
 bool is_one_operand_value(std::string_view operand);
+
+// Whether the line is a bank line ("\tbank _x", the compiler's own on every
+// chip, in any case) as the reader of the family reads it: an SX instruction
+// of the table that selects a bank, or the PIC compiler's own bank line.
+bool is_bank_line(const char* line, std::uint32_t family);

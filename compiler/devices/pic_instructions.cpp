@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/devices/instruction_lines.h"
+#include "compiler/devices/mnemonic_index.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -69,6 +70,9 @@ bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= ' ' && c !=
 
 bool ends_text(char c) { return c == '\0' || c == ';' || c == '\r' || c == '\n'; }
 
+// Neither a blank nor anything that ends the text.
+bool in_word(char c) { return static_cast<unsigned char>(c) > ' ' && c != ';'; }
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank_char(text.back())) text.remove_suffix(1);
@@ -86,9 +90,8 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
 }
 
 const PicInstruction* pic_instruction(std::string_view mnemonic) {
-    for (const PicInstruction& row : ROWS)
-        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
-    return nullptr;
+    static constexpr CMnemonicIndex INDEX{ROWS};
+    return INDEX.find(mnemonic);
 }
 
 std::optional<PicFlow> pic_long_form_flow(std::string_view word) {
@@ -129,10 +132,17 @@ bool PicParsedLine::to_w() const { return equal_nocase(second, "w") || second ==
 
 namespace {
 
-// The line's words: its kind is blank, comment or label, or directive for
-// any indented word until read_line looks closer.
-PicParsedLine split_line(const char* p, bool indented) {
-    PicParsedLine out;
+// The line's first word: its kind is blank, comment or label, or directive
+// for any indented word until read_word looks closer.
+struct WordRead {
+    PicLineKind kind = PicLineKind::blank;
+    const PicInstruction* row = nullptr;
+    std::string_view word;
+    const char* after = nullptr;  // past the word; null without one
+};
+
+WordRead split_word(const char* p, bool indented) {
+    WordRead out;
     if (!p) return out;
     while (is_blank_char(*p)) ++p;
     if (*p == ';') {
@@ -141,35 +151,50 @@ PicParsedLine split_line(const char* p, bool indented) {
     }
     if (ends_text(*p)) return out;
     const char* word = p;
-    while (!ends_text(*p) && !is_blank_char(*p)) ++p;
+    while (in_word(*p)) ++p;
     out.word = std::string_view(word, static_cast<std::size_t>(p - word));
-    const char* end = p;
-    while (!ends_text(*end)) ++end;
-    out.operands = trimmed(std::string_view(p, static_cast<std::size_t>(end - p)));
-    const std::size_t comma = out.operands.find(',');
-    out.first = trimmed(out.operands.substr(0, comma));
-    if (comma != std::string_view::npos) out.second = trimmed(out.operands.substr(comma + 1));
+    out.after = p;
     out.kind = indented ? PicLineKind::directive : PicLineKind::label;
     return out;
 }
 
-// The compiler's own line of the word. A page line has its operand: without
-// one, "page" is the assembler's listing directive. A bank line without one
+// Whether anything but blanks stands before the text's comment or end.
+bool has_operands(const char* p) {
+    for (; !ends_text(*p); ++p)
+        if (!is_blank_char(*p)) return true;
+    return false;
+}
+
+// The kind and row of the line, read from its first word (and whether any
+// operand follows it): the compiler's own page line has its operand (without
+// one, "page" is the assembler's listing directive); a bank line without one
 // is the post pass's to refuse.
-bool is_own_line(const PicParsedLine& line, std::string_view word) {
-    return line.kind == PicLineKind::directive && equal_nocase(line.word, word) &&
-           (word == BANK_WORD || !line.operands.empty());
+WordRead read_word(const char* p, bool indented) {
+    WordRead out = split_word(p, indented);
+    if (out.kind != PicLineKind::directive) return out;
+    // No row is named "page" or "bank".
+    if ((out.row = pic_instruction(out.word)))
+        out.kind = PicLineKind::instruction;
+    else if (equal_nocase(out.word, PAGE_WORD) && has_operands(out.after))
+        out.kind = PicLineKind::page;
+    else if (equal_nocase(out.word, BANK_WORD))
+        out.kind = PicLineKind::bank;
+    return out;
 }
 
 PicParsedLine read_line(const char* p, bool indented) {
-    PicParsedLine out = split_line(p, indented);
-    if (out.kind != PicLineKind::directive) return out;
-    if (is_own_line(out, PAGE_WORD))
-        out.kind = PicLineKind::page;
-    else if (is_own_line(out, BANK_WORD))
-        out.kind = PicLineKind::bank;
-    else if ((out.row = pic_instruction(out.word)))
-        out.kind = PicLineKind::instruction;
+    const WordRead read = read_word(p, indented);
+    PicParsedLine out;
+    out.kind = read.kind;
+    out.row = read.row;
+    out.word = read.word;
+    if (!read.after) return out;
+    const char* end = read.after;
+    while (!ends_text(*end)) ++end;
+    out.operands = trimmed(std::string_view(read.after, static_cast<std::size_t>(end - read.after)));
+    const std::size_t comma = out.operands.find(',');
+    out.first = trimmed(out.operands.substr(0, comma));
+    if (comma != std::string_view::npos) out.second = trimmed(out.operands.substr(comma + 1));
     return out;
 }
 
@@ -181,7 +206,15 @@ PicParsedLine read_pic_line(const char* line) { return read_line(line, is_indent
 
 PicParsedLine read_pic_indented(const char* text) { return read_line(text, true); }
 
+PicLineKind pic_line_kind(const char* line) { return read_word(line, is_indented(line)).kind; }
+
+PicLineKind pic_indented_kind(const char* text) { return read_word(text, true).kind; }
+
 std::string_view pic_line_callee(const char* line) {
+    // Most lines hold no call: their first words tell.
+    WordRead word = read_word(line, is_indented(line));
+    if (word.kind == PicLineKind::label) word = read_word(word.after, true);
+    if (!word.row || word.row->flow != PicFlow::call) return {};
     PicParsedLine read = read_pic_line(line);
     // A label in the first column, then what stands after it.
     if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
@@ -191,7 +224,7 @@ std::string_view pic_line_callee(const char* line) {
     return read.first.substr(0, n);
 }
 
-bool is_pic_page_line(const char* line) { return is_own_line(split_line(line, is_indented(line)), PAGE_WORD); }
+bool is_pic_page_line(const char* line) { return pic_line_kind(line) == PicLineKind::page; }
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
     const PicParsedLine read = read_pic_line(line);

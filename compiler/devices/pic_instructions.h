@@ -168,6 +168,11 @@ PicParsedLine read_pic_line(const char* line);
 // The text past a line's indentation ("goto label_0001"), read as the
 // indented line it stands in.
 PicParsedLine read_pic_indented(const char* text);
+// The kind alone, as read_pic_line and read_pic_indented give it, read from
+// the first word without the operands: for the passes that ask only what a
+// line is, over every line of the file.
+PicLineKind pic_line_kind(const char* line);
+PicLineKind pic_indented_kind(const char* text);
 
 // The callee of the line's call instruction, as written: the word of its
 // operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/devices/instruction_lines.h"
+#include "compiler/devices/mnemonic_index.h"
 #include "compiler/support/str.h"
 
 namespace {
@@ -500,9 +501,8 @@ std::string sx_written_line_fault(const char* line, long memory_words) {
 }
 
 const SxInstruction* sx_instruction(std::string_view mnemonic) {
-    for (const SxInstruction& row : ROWS)
-        if (is_lower_word(row.mnemonic, mnemonic)) return &row;
-    return nullptr;
+    static constexpr CMnemonicIndex INDEX{ROWS};
+    return INDEX.find(mnemonic);
 }
 
 const SxInstruction* sx_instruction_of_line(const char* line) {

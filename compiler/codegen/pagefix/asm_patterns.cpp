@@ -78,7 +78,7 @@ int is_pattern_mnemonic_word(const char* text) {
     // An instruction or the compiler's own page line, in any case, as the
     // instruction table's line reader reads them.
     if (!upper) return 1;
-    const PicLineKind kind = read_pic_indented(text).kind;
+    const PicLineKind kind = pic_indented_kind(text);
     return kind == PicLineKind::instruction || kind == PicLineKind::page ? 1 : 0;
 }
 

@@ -309,10 +309,19 @@ std::vector<std::string> gpasm_arguments() { return {"gpasm", "-p", GPASM_CHIP, 
 // Why BM_Compile cannot run, or empty when it can.
 std::string g_why_not;
 
-// What the runs of zekw and of gpasm on its output took, added up.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// What the runs of zekw and of gpasm on its output took, added up, and the
+// CPU time of each run, the two alternating.
 struct CPairTotals {
     double zekw_wall = 0, gpasm_wall = 0, zekw_cpu = 0, gpasm_cpu = 0;
     long peak = 0;
+    std::vector<double> zekw_cpu_runs, gpasm_cpu_runs;
 };
 
 // One timed run of zekw on prog.c in the folder, then gpasm on its output
@@ -335,6 +344,8 @@ bool run_pair(benchmark::State& state, const std::string& folder, CPairTotals& t
     totals.zekw_cpu += zekw.cpu_seconds;
     totals.gpasm_wall += gpasm.wall_seconds;
     totals.gpasm_cpu += gpasm.cpu_seconds;
+    totals.zekw_cpu_runs.push_back(zekw.cpu_seconds);
+    totals.gpasm_cpu_runs.push_back(gpasm.cpu_seconds);
     totals.peak = std::max(totals.peak, zekw.peak_kib);
     return true;
 }
@@ -343,6 +354,7 @@ void report_pair(benchmark::State& state, const CPairTotals& totals) {
     state.counters["gpasm_ms"] = totals.gpasm_wall / static_cast<double>(state.iterations()) * 1000;
     state.counters["zekw_to_gpasm"] = totals.zekw_wall / totals.gpasm_wall;
     state.counters["cpu_zekw_to_gpasm"] = totals.zekw_cpu / totals.gpasm_cpu;
+    state.counters["cpu_median_zekw_to_gpasm"] = median(totals.zekw_cpu_runs) / median(totals.gpasm_cpu_runs);
 }
 
 void BM_Compile(benchmark::State& state) {
@@ -457,7 +469,11 @@ void refusal_guard(benchmark::State& state, const std::string& program, const st
 // A program of plain C functions, most of them uncalled, as a user's
 // project with a library of routines looks: state.range(0) functions of 50
 // lines each (locals, decisions, a loop, arithmetic), of which main calls the
-// first 30. Timed side by side with gpasm on zekw's output, as BM_Compile.
+// first 30. Timed side by side with gpasm on zekw's output, as BM_Compile,
+// in 21 alternating pairs: cpu_median_zekw_to_gpasm, the median of zekw's
+// CPU time over gpasm's, has its aim in cpu_goal (0.30 for the 1,000 lines
+// of 20 functions, 0.70 for the 19,000 lines of 384), and the label says
+// whether the run meets it (meets_cpu_goal 1) or misses it (0).
 std::string plain_c_function(int n) {
     const std::string name = "pf" + std::to_string(n);
     std::string s = "char " + name + "(char a, char b)\n{\n    char i;\n    char t;\n    t = a;\n";
@@ -493,13 +509,24 @@ void BM_CompilePlainC(benchmark::State& state) {
     bool ran = true;
     for (auto _ : state)
         if (!(ran = run_pair(state, base, totals))) break;
-    if (ran) report_pair(state, totals);
+    std::string verdict;
+    if (ran) {
+        report_pair(state, totals);
+        const double goal = state.range(0) <= 20 ? 0.30 : 0.70;
+        const double ratio = state.counters["cpu_median_zekw_to_gpasm"];
+        state.counters["cpu_goal"] = goal;
+        state.counters["meets_cpu_goal"] = ratio <= goal ? 1 : 0;
+        char text[96];
+        std::snprintf(text, sizeof text, "; zekw's CPU %.2f of gpasm's %s its goal of %.2f", ratio,
+                      ratio <= goal ? "meets" : "MISSES", goal);
+        verdict = text;
+    }
     state.SetLabel(std::to_string(count_lines(program)) + " lines, " + std::to_string(state.range(0)) + " functions, " +
-                   std::to_string(std::min<long>(state.range(0), 30)) + " called");
+                   std::to_string(std::min<long>(state.range(0), 30)) + " called" + verdict);
     std::error_code ec;
     fs::remove_all(base, ec);
 }
-BENCHMARK(BM_CompilePlainC)->Arg(20)->Arg(384)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompilePlainC)->Arg(20)->Arg(384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_GuardOperatorChainRefused(benchmark::State& state) {
     refusal_guard(state, operator_chain(static_cast<int>(state.range(0)), static_cast<char>(state.range(1))));
@@ -684,13 +711,6 @@ std::string thousand_line_program() {
     for (int f = 0; f < functions; ++f)
         s += "    r = r + mix" + std::to_string(f) + "(r, " + std::to_string(f % 200 + 3) + ");\n";
     return s + "    while (1)\n    {\n    }\n}\n";
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_StartUp(benchmark::State& state) {

@@ -144,11 +144,14 @@ TEST_F(BackEndSteps, BankLines) {
 }
 
 TEST(BackEndTempBankLines, AreDropped) {
-    CAsmLineList list;
-    fill(list, {"\tbank _code_tmp_T++++\r\n", "\tmovwf _code_tmp_T++++\r\n", "\tbank _intr_tmp_T====\r\n",
-                "\tbank _x\r\n", "\tbank _code_tmp_0001\r\n"});
-    drop_temp_bank_lines(&list);
-    EXPECT_EQ(list.texts(), (Lines{"\tmovwf _code_tmp_T++++\r\n", "\tbank _x\r\n", "\tbank _code_tmp_0001\r\n"}));
+    for (const std::uint32_t family : {FAMILY_PIC, FAMILY_SX}) {
+        CAsmLineList list;
+        fill(list, {"\tbank _code_tmp_T++++\r\n", "\tmovwf _code_tmp_T++++\r\n", "\tbank _intr_tmp_T====\r\n",
+                    "\tBANK _code_tmp_T----\r\n", "\tbank _x\r\n", "\tbank _code_tmp_0001\r\n"});
+        drop_temp_bank_lines(&list, family);
+        EXPECT_EQ(list.texts(), (Lines{"\tmovwf _code_tmp_T++++\r\n", "\tbank _x\r\n", "\tbank _code_tmp_0001\r\n"}))
+            << "family " << family;
+    }
 }
 
 TEST_F(BackEndSteps, ConstantTablesAndTheirDispatcher) {

@@ -66,7 +66,7 @@ void close_function_code(CCompiler& compiler) {
         if (code && next_node(code)) code->add_line(std::string(f->decorated_name()) + "__end\r\n");
     }
     for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n))
-        drop_temp_bank_lines(function_code_lines(CFunctionList::function_at(n)));
+        drop_temp_bank_lines(function_code_lines(CFunctionList::function_at(n)), current_chip().family);
 }
 
 // Head of the file; the temporaries' declarations come later at the marker.

@@ -69,8 +69,9 @@ void write_main_code(CAsmLineList& list, CCompiler& compiler);
 // Passes over the lines of the file.
 
 // Deletes every line that begins with "\tbank _code_tmp_T" or
-// "\tbank _intr_tmp_T".
-void drop_temp_bank_lines(CAsmLineList* list);
+// "\tbank _intr_tmp_T", read by the reader of the family (FAMILY_PIC,
+// FAMILY_SX).
+void drop_temp_bank_lines(CAsmLineList* list, std::uint32_t family);
 // Frees the node's text and removes the node; the next node.
 CListNode* delete_line(CAsmLineList& list, CListNode* node);
 // SX only: "\tbankfsr" lines by the address of the variable they name.

@@ -104,7 +104,7 @@ void write_global_init(CAsmLineList& list, CCompiler& compiler, const CCompileOp
         }
     }
     copy_lines(list, compiler.lines());
-    drop_temp_bank_lines(&list);
+    drop_temp_bank_lines(&list, current_chip().family);
 }
 
 void write_const_tables(CAsmLineList& list, CCompiler& compiler) {

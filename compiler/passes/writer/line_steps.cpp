@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/devices/catalogue.h"
+#include "compiler/devices/instruction_lines.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/devices/sx_instructions.h"
@@ -128,12 +129,10 @@ private:
 };
 
 // The operand of a bank line ("\tbank _x", the compiler's own on every chip,
-// an SX instruction as the table reads it, in any case); empty for any other
+// in any case, as the reader of the family reads it); empty for any other
 // line.
-std::string bank_line_operand(const char* line) {
-    if (!line || line[0] != '\t') return {};
-    const SxInstruction* row = sx_line_instruction(line);
-    if (!row || row->bank != SxBankEffect::select) return {};
+std::string bank_line_operand(const char* line, std::uint32_t family) {
+    if (!line || line[0] != '\t' || !is_bank_line(line, family)) return {};
     return sx_line_operands(line);
 }
 
@@ -150,11 +149,11 @@ std::string label_in_front(const char* line) {
 
 }  // namespace
 
-void drop_temp_bank_lines(CAsmLineList* list) {
+void drop_temp_bank_lines(CAsmLineList* list, std::uint32_t family) {
     if (!list) return;
     CListWalk walk(*list);
     while (CListNode* node = walk.node()) {
-        const std::string operand = bank_line_operand(CAsmLineList::line_text(node));
+        const std::string operand = bank_line_operand(CAsmLineList::line_text(node), family);
         if (operand.rfind("_code_tmp_T", 0) == 0 || operand.rfind("_intr_tmp_T", 0) == 0)
             walk.delete_node();
         else
@@ -294,8 +293,8 @@ void settle_bank_lines(CAsmLineList& file, CCompiler& compiler) {
         // keeps it) is settled as one alone: the label stays in front.
         const char* text = CAsmLineList::line_text(node);
         const std::string label = label_in_front(text);
-        const std::string whole =
-            bank_line_operand(label.empty() ? text : ("\t" + std::string(text + label.size())).c_str());
+        const std::string whole = bank_line_operand(
+            label.empty() ? text : ("\t" + std::string(text + label.size())).c_str(), sx_chip ? FAMILY_SX : FAMILY_PIC);
         if (whole.empty()) {
             walk.next();
             continue;

@@ -375,8 +375,7 @@ void CPostPass::check_timing() {
             const char* text = text_of(node);
             if (begins_with_name(text, end)) break;
             if (!is_blank(text[0])) continue;
-            if (read_pic_line(text).kind == PicLineKind::page)
-                report_warning(-1, message_ring().put_text(warning.c_str()));
+            if (pic_line_kind(text) == PicLineKind::page) report_warning(-1, message_ring().put_text(warning.c_str()));
         }
     }
 }

@@ -1,0 +1,74 @@
+// A table of instructions looked up by mnemonic in any case: the rows are
+// grouped by the first letter and the length of their mnemonic when the
+// table is compiled, so a look-up compares the word, its letters packed into
+// one number, with the one or two rows of its group instead of scanning the
+// whole table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+
+template <class Row, std::size_t N, std::size_t MaxLength = 6, std::size_t Slots = 4>
+class CMnemonicIndex {
+public:
+    // Every mnemonic is lower case, of 1 to MaxLength letters a to z; a
+    // group that would hold more than Slots rows stops the compile.
+    constexpr explicit CMnemonicIndex(const std::array<Row, N>& rows) : m_rows(rows) {
+        static_assert(N < 255, "a row index fits a byte");
+        for (std::size_t i = 0; i < N; ++i) {
+            const char* word = rows[i].mnemonic;
+            std::size_t length = 0;
+            while (word[length]) {
+                if (word[length] < 'a' || word[length] > 'z') throw "a mnemonic of letters a to z";
+                ++length;
+            }
+            if (length == 0 || length > MaxLength) throw "a mnemonic of 1 to MaxLength letters";
+            m_keys[i] = key_of(std::string_view(word, length));
+            std::array<std::uint8_t, Slots>& group = m_groups[group_of(word[0], length)];
+            std::size_t slot = 0;
+            while (slot < Slots && group[slot]) ++slot;
+            if (slot == Slots) throw "too many mnemonics of one first letter and length";
+            group[slot] = static_cast<std::uint8_t>(i + 1);
+        }
+    }
+
+    // The row of the word, in any case; nullptr for no row.
+    const Row* find(std::string_view word) const {
+        if (word.empty() || word.size() > MaxLength) return nullptr;
+        const std::uint64_t key = key_of(word);
+        const char first = static_cast<char>(key & 0xFF);
+        if (first < 'a' || first > 'z') return nullptr;
+        for (const std::uint8_t slot : m_groups[group_of(first, word.size())]) {
+            if (!slot) break;
+            if (m_keys[slot - 1] == key) return &m_rows[slot - 1];
+        }
+        return nullptr;
+    }
+
+private:
+    static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
+
+    // The word's characters, A to Z folded to a to z, a byte each from the
+    // lowest: two words of one length have one key when they are the same
+    // word in any case.
+    static constexpr std::uint64_t key_of(std::string_view word) {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+        }
+        return key;
+    }
+
+    static constexpr std::size_t group_of(char first, std::size_t length) {
+        return static_cast<std::size_t>(first - 'a') * MaxLength + (length - 1);
+    }
+
+    const std::array<Row, N>& m_rows;
+    std::array<std::uint64_t, N> m_keys{};
+    std::array<std::array<std::uint8_t, Slots>, 26 * MaxLength> m_groups{};
+};
