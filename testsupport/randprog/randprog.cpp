@@ -1,7 +1,9 @@
 #include "randprog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,10 @@ Chip chip_of(const CDeviceInfo& device) {
                       (chip.core == Core::Pic14 && map && (map->shared_size() != 0 || map->bank_count() < 2));
     chip.port_b = chip.core == Core::Sx || device.core == CChipCore::PIC12C5XX || chip_has_port(&device, 'B') != 0;
     chip.layout = device.ram->name;
+    // A 14-bit jump reaches 2,048 words; a 12-bit or SX jump 512.
+    chip.page_words = std::min(chip.words, chip.core == Core::Pic14 ? 2048u : 512u);
+    chip.banked = chip.core != Core::Sx && map && map->bank_count() >= 2;
+    chip.shared_cell = chip.banked && map->shared_size() != 0 ? map->shared_start() + map->shared_size() - 1 : -1;
     return chip;
 }
 
@@ -115,10 +121,50 @@ const Shape* find_shape(std::string_view name) {
     return nullptr;
 }
 
-Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed) {
+namespace {
+
+struct FeatureName {
+    const char* name;
+    bool Features::*flag;
+};
+const FeatureName kFeatureNames[] = {
+    {"consts", &Features::consts},     {"blocks", &Features::blocks},       {"placed", &Features::placed},
+    {"asm", &Features::inline_asm},    {"asmcall", &Features::asm_calls},   {"asmbank", &Features::asm_banks},
+    {"asmpage", &Features::asm_pages}, {"asmtable", &Features::asm_tables},
+};
+
+}  // namespace
+
+bool parse_features(std::string_view list, Features* out) {
+    Features features = *out;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (name.empty()) continue;
+        const auto* known = std::find_if(std::begin(kFeatureNames), std::end(kFeatureNames),
+                                         [&](const FeatureName& f) { return name == f.name; });
+        if (known == std::end(kFeatureNames)) return false;
+        features.*(known->flag) = true;
+    }
+    if (features.asm_calls || features.asm_banks || features.asm_pages || features.asm_tables)
+        features.inline_asm = true;
+    if (features.asm_tables) features.placed = true;
+    *out = features;
+    return true;
+}
+
+std::string feature_names(const Features& features) {
+    std::string out;
+    for (const FeatureName& f : kFeatureNames)
+        if (features.*(f.flag)) out += (out.empty() ? "" : ",") + std::string(f.name);
+    return out;
+}
+
+Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed, const Features& features) {
     for (std::uint64_t attempt = 0;; ++attempt) {
         const std::uint64_t s = seed + (attempt << 32);
-        const Tree tree = generate_tree(chip, shape, s);
+        const Tree tree = generate_tree(chip, shape, s, features);
         std::vector<std::vector<unsigned>> values;
         try {
             values = interpret(tree);

@@ -8,7 +8,17 @@
 // continue, arrays, `%`, `/` and shifts, on the chips that have one an
 // interrupt handler doing arithmetic of its own, and (shape "steps")
 // increments and decrements of 8- and 16-bit variables taken as operands,
-// before or after their value is taken. The same seed gives the same program.
+// before or after their value is taken. Features switched on apart from the
+// shape add, on every family: constant subtrees (nested expressions of numbers
+// alone, which fold in 16 bits as in C), nested blocks whose locals are
+// initialised each time the block is entered, a function placed by `@` at a
+// fixed code address in one of the chip's pages, and inline assembly in main
+// and the functions that write globals
+// (labels of every shape and case, those holding "call" among them, jumps
+// forward and relative jumps, instructions in any case; with switches of
+// their own calls of the program's functions, globals of every bank, and SX
+// page lines).
+// The same seed gives the same program.
 //
 // The values come from an interpreter of the program's tree with the
 // dialect's own rules (char 8-bit and int 16-bit unsigned; a sum and a
@@ -38,12 +48,15 @@ enum class Core { Pic14, Pic12, Sx };
 struct Chip {
     const char* name;  // as zekw's -P names it
     Core core;
-    unsigned ram;        // general-purpose RAM bytes the compiler hands out (its RAM map's)
-    unsigned stack;      // hardware return-stack levels
-    unsigned words;      // program memory words
-    bool interrupts;     // an interrupt function compiles: a 14-bit PIC with RAM all its banks share, or an SX
-    bool port_b;         // port B (on the 8-pin 12-bit chips GPIO under that name), which a handler may read
-    const char* layout;  // the name of its RAM layout, which chips that share it have in common
+    unsigned ram;         // general-purpose RAM bytes the compiler hands out (its RAM map's)
+    unsigned stack;       // hardware return-stack levels
+    unsigned words;       // program memory words
+    bool interrupts;      // an interrupt function compiles: a 14-bit PIC with RAM all its banks share, or an SX
+    bool port_b;          // port B (on the 8-pin 12-bit chips GPIO under that name), which a handler may read
+    const char* layout;   // the name of its RAM layout, which chips that share it have in common
+    unsigned page_words;  // the words of a code page (the whole memory on a chip of one page)
+    bool banked;          // a PIC of several RAM banks
+    int shared_cell;      // on a banked PIC, the last cell every bank reaches; -1: none (or not banked)
 };
 // Every chip of the catalogue but the PIC16C641 and PIC16C661, for which the
 // assembler has no processor (so no run can judge a program of theirs), in
@@ -81,6 +94,29 @@ struct Shape {
 const Shape* find_shape(std::string_view name);
 const std::vector<Shape>& shapes();
 
+// What a program holds besides its shape; each switched on by its name in a
+// comma-separated list: "consts", "blocks", "placed", "asm"; with "asm"
+// (which each of them switches on) "asmcall" adds calls from inline assembly,
+// "asmbank" globals of every bank named with no bank line of the compiler's
+// (on the SX after a bank line of their own, also right after a label), and
+// "asmpage" (SX) page lines and jumps to the label they select, and
+// "asmtable" (with "placed") a table of returned numbers that the first
+// statement of the placed function calls, where that function starts a page.
+struct Features {
+    bool consts = false;
+    bool blocks = false;
+    bool placed = false;
+    bool inline_asm = false;
+    bool asm_calls = false;
+    bool asm_banks = false;
+    bool asm_pages = false;
+    bool asm_tables = false;
+};
+// The features of the list; false for an unknown name (*out then unchanged).
+bool parse_features(std::string_view list, Features* out);
+// "consts,blocks": the names of the features switched on.
+std::string feature_names(const Features& features);
+
 // A global variable the run reads back: its assembly name ("_g3"), its bytes
 // (1 for a char, 2 for an int, the length for an array) and the values it
 // must hold (one a byte of an array, one per scalar).
@@ -112,6 +148,6 @@ inline std::uint64_t port_edge_cycle(unsigned i) { return 30000 + kPortEdgeSpaci
 
 // A program for the chip of the shape from the seed. Seeds the interpreter
 // refuses are skipped (seed, seed + 2^32, ...).
-Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed);
+Program generate(const Chip& chip, const Shape& shape, std::uint64_t seed, const Features& features = {});
 
 }  // namespace zek_randprog

@@ -14,8 +14,8 @@ namespace {
 
 class Generator {
 public:
-    Generator(const Chip& chip, const Shape& shape, std::uint64_t seed)
-        : m_chip(chip), m_shape(fitted(chip, shape)),
+    Generator(const Chip& chip, const Shape& shape, std::uint64_t seed, const Features& features)
+        : m_chip(chip), m_shape(fitted(chip, shape)), m_features(features),
           // The interrupt the chip can take: none where it has none or
           // refuses an interrupt function; the timer's where it has no port B.
           m_irq(!chip.interrupts                         ? Irq::None
@@ -86,7 +86,18 @@ private:
     }
     ExprP gen_expr(const Scope& s, bool wide, int depth, bool calls, bool strict = false);
     ExprP gen_bin(const Scope& s, bool wide, int depth, bool calls, bool strict);
-    ExprP gen_leaf(const Scope& s, bool wide);
+    // fold: a number may be a constant subtree (not where a "(" would make
+    // the statement read as a call).
+    ExprP gen_leaf(const Scope& s, bool wide, bool fold = true);
+    // A constant subtree whose 16-bit value fits the width (below 256 for 8
+    // bits, above 255 for 16), or null.
+    ExprP gen_fold(bool wide);
+    ExprP fold_tree(int depth);
+    // A nested block with its own initialised local; inline assembly.
+    StmtP gen_block(Scope& s, int nest);
+    StmtP gen_asm(const Scope& s);
+    StmtP gen_table();
+    std::string asm_label();
     ExprP gen_var(const Scope& s, bool wide);
     ExprP gen_index(const Scope& s, unsigned length, int depth);
     CondP gen_cond(const Scope& s, int depth);
@@ -121,6 +132,7 @@ private:
 
     const Chip& m_chip;
     const Shape m_shape;
+    const Features m_features;
     const Irq m_irq;  // the interrupt the program takes
     std::mt19937_64 m_rng;
     std::vector<Variable> m_vars;
@@ -133,6 +145,10 @@ private:
     std::vector<int> m_main_counters, m_handler_counters;
     unsigned m_interrupts = 0;
     std::vector<std::uint8_t> m_levels;
+    int m_blocks = 0;           // block locals made so far
+    int m_labels = 0;           // inline labels made so far
+    int m_asm_var = -1;         // the global inline assembly works on
+    int m_table_function = -1;  // the function whose first statement calls an inline table
 };
 
 // ---------------------------------------------------------------------------
@@ -236,12 +252,24 @@ void Generator::make_globals() {
         m_declared.push_back(order[i]);
     }
     while (f < fill.size()) m_declared.push_back(fill[f++]);
+    if (m_features.inline_asm) {
+        // Inline code names it with no bank line of the compiler's: on a
+        // PIC of several banks it takes a cell every bank reaches, unless
+        // the globals of every bank are what the program tries (on the SX
+        // the code selects its bank itself). main sets it first.
+        Variable v;
+        v.name = "asmv";
+        if (!m_features.asm_banks) v.address = m_chip.shared_cell;
+        m_asm_var = add_var(v);
+        m_declared.insert(m_declared.begin(), m_asm_var);
+    }
 }
 
 std::vector<int> Generator::callees(const Scope& s, bool pure_only) const {
     std::vector<int> out;
     for (int f = 0; f < static_cast<int>(m_functions.size()); ++f)
-        if (f > s.calls_from && f != s.function && (!pure_only || m_functions[f].pure)) out.push_back(f);
+        if (f > s.calls_from && f != s.function && (!pure_only || m_functions[f].pure) && !m_functions[f].asm_only)
+            out.push_back(f);
     return out;
 }
 
@@ -257,16 +285,53 @@ ExprP Generator::gen_var(const Scope& s, bool wide) {
     return e;
 }
 
-ExprP Generator::gen_leaf(const Scope& s, bool wide) {
+ExprP Generator::gen_leaf(const Scope& s, bool wide, bool fold) {
     if (chance(70)) {
         if (ExprP v = gen_var(s, wide)) return v;
     }
+    if (fold && m_features.consts && chance(40))
+        if (ExprP k = gen_fold(wide)) return k;
     auto e = std::make_shared<Expr>();
     e->kind = Expr::Num;
     e->num = number(wide);
     if (wide && e->num < 256) e->num += 256;
     e->wide = e->num > 255;
     return e;
+}
+
+ExprP Generator::fold_tree(int depth) {
+    auto e = std::make_shared<Expr>();
+    if (depth <= 0 || chance(25)) {
+        e->num = number(chance(40));
+        e->wide = e->num > 255;
+        return e;
+    }
+    static const char* const ops[] = {"+", "-", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "~"};
+    e->kind = Expr::Fold;
+    e->op = ops[pick(12)];
+    e->l = fold_tree(depth - 1);
+    if (e->op == "<<" || e->op == ">>") {
+        e->r = std::make_shared<Expr>();
+        e->r->num = 1 + pick(15);
+    } else if (e->op != "~") {
+        e->r = fold_tree(depth - 1);
+        if ((e->op == "/" || e->op == "%") && fold_value(e->r) == 0) {
+            e->r = std::make_shared<Expr>();
+            e->r->num = 1 + pick(9);
+        }
+    }
+    e->wide = fold_value(e) > 255;
+    return e;
+}
+
+ExprP Generator::gen_fold(bool wide) {
+    for (int tries = 0; tries < 12; ++tries) {
+        ExprP e = fold_tree(1 + static_cast<int>(pick(3)));
+        if (e->kind != Expr::Fold) continue;
+        const unsigned v = fold_value(e);
+        if (wide ? v > 255 : v < 256) return e;
+    }
+    return nullptr;
 }
 
 ExprP Generator::gen_index(const Scope& s, unsigned length, int depth) {
@@ -340,7 +405,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
     ExprP e = gen_bin(s, wide, depth, calls, strict);
     // Two numbers would be folded, and a shift has no form for a number on
     // its left: a variable takes the number's place.
-    if (e->l->kind == Expr::Num && (e->r->kind == Expr::Num || e->op == "<<" || e->op == ">>")) {
+    if (e->l->constant() && (e->r->constant() || e->op == "<<" || e->op == ">>")) {
         if (ExprP v = gen_var(s, e->l->wide))
             e->l = v;
         else if (e->op == "<<" || e->op == ">>")
@@ -348,7 +413,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
     }
     // Two numbers whose difference is below zero fold into a 16-bit number,
     // which no 8-bit difference may hold: the larger one goes first.
-    if (e->op == "-" && !e->wide && e->l->kind == Expr::Num && e->r->kind == Expr::Num && e->l->num < e->r->num)
+    if (e->op == "-" && !e->wide && e->l->constant() && e->r->constant() && fold_value(e->l) < fold_value(e->r))
         std::swap(e->l, e->r);
     return e;
 }
@@ -468,7 +533,11 @@ Body Generator::gen_body(Scope& s, int count, int nest) {
 void Generator::if_bodies(Stmt& st, Scope& s, int nest) {
     Scope inner = s;
     inner.budget = std::min(s.budget, 3);
-    st.body = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
+    // A body that declares a local of its own: the block is the body.
+    if (m_features.blocks && s.function != -2 && nest < 3 && chance(25))
+        st.body = {gen_block(inner, nest + 1)};
+    else
+        st.body = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
     if (chance(50)) st.other = gen_body(inner, 1 + static_cast<int>(pick(2)), nest + 1);
     s.budget -= 2;
 }
@@ -498,6 +567,16 @@ void Generator::call_stmt(Stmt& st, const ExprP& c, const std::vector<int>& writ
 StmtP Generator::gen_stmt(Scope& s, int nest) {
     if (m_shape.steps && chance(40))
         if (StmtP st = gen_step_stmt(s, nest)) return st;
+    // Blocks in loops most: each round enters the block again.
+    if (m_features.blocks && nest < 3 && s.function != -2 && chance(s.loops > 0 ? 30 : 8)) return gen_block(s, nest);
+    // Inline code names a cell with no bank line of the compiler's: on a PIC
+    // of several banks none of which all share, only where the globals of
+    // every bank are tried.
+    const bool asm_cell = !m_chip.banked || m_chip.shared_cell >= 0 || m_features.asm_banks;
+    // In main and in the functions that write globals (never called inside
+    // an expression).
+    const bool asm_here = s.function == -1 || (s.function >= 0 && !s.pure);
+    if (m_features.inline_asm && asm_cell && asm_here && chance(s.function == -1 ? 20 : 10)) return gen_asm(s);
     auto st = std::make_shared<Stmt>();
     const int depth = m_shape.depth;
     const unsigned what = pick(100);
@@ -512,7 +591,11 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
         ++inner.loops;
         inner.in_switch = false;
         inner.budget = std::min(s.budget, 4);
-        st->body = gen_body(inner, 1 + static_cast<int>(pick(3)), nest + 1);
+        // A for body that declares a local of its own: each round sets it.
+        if (st->kind == Stmt::For && m_features.blocks && s.function != -2 && chance(40))
+            st->body = {gen_block(inner, nest + 1)};
+        else
+            st->body = gen_body(inner, 1 + static_cast<int>(pick(3)), nest + 1);
         s.budget -= 3;
         // break and continue, behind a test.
         if (chance(50)) {
@@ -634,7 +717,7 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
                 st->e = k;
             } else {
                 // No "(" on the right: the statement would read as a call.
-                st->e = gen_leaf(s, m_vars[st->var].wide && chance(50));
+                st->e = gen_leaf(s, m_vars[st->var].wide && chance(50), false);
             }
         }
         return st;
@@ -653,6 +736,145 @@ StmtP Generator::gen_stmt(Scope& s, int nest) {
     st->kind = Stmt::Assign;
     st->var = s.writes[pick(static_cast<unsigned>(s.writes.size()))];
     st->e = gen_expr(s, m_vars[st->var].wide, depth, true);
+    return st;
+}
+
+StmtP Generator::gen_block(Scope& s, int nest) {
+    Variable v;
+    v.name = "b" + std::to_string(m_blocks++);
+    v.wide = chance(40);
+    v.global = false;
+    const int local = add_var(v);
+    auto st = std::make_shared<Stmt>();
+    st->kind = Stmt::Block;
+    st->var = local;
+    st->e = gen_expr(s, v.wide, 2, false);
+    Scope inner = s;
+    inner.reads.push_back(local);
+    inner.writes.push_back(local);
+    inner.budget = std::min(s.budget, 3);
+    // The local, stepped or not, goes into a variable of the code around
+    // the block first: its value on entry shows.
+    if (chance(50)) {
+        auto step = std::make_shared<Stmt>();
+        step->kind = Stmt::Step;
+        step->var = local;
+        step->op = chance(50) ? "++" : "--";
+        st->body.push_back(step);
+    }
+    if (!s.writes.empty()) {
+        auto use = std::make_shared<Stmt>();
+        use->kind = Stmt::Assign;
+        use->var = s.writes[pick(static_cast<unsigned>(s.writes.size()))];
+        use->e = std::make_shared<Expr>();
+        use->e->kind = Expr::Bin;
+        use->e->op = "+";
+        use->e->wide = true;
+        use->e->l = std::make_shared<Expr>();
+        use->e->l->kind = Expr::Var;
+        use->e->l->var = use->var;
+        use->e->l->wide = m_vars[use->var].wide;
+        use->e->r = std::make_shared<Expr>();
+        use->e->r->kind = Expr::Var;
+        use->e->r->var = local;
+        use->e->r->wide = v.wide;
+        st->body.push_back(use);
+    }
+    const Body rest = gen_body(inner, 1 + static_cast<int>(pick(3)), nest + 1);
+    st->body.insert(st->body.end(), rest.begin(), rest.end());
+    s.budget -= 2;
+    return st;
+}
+
+StmtP Generator::gen_table() {
+    auto st = std::make_shared<Stmt>();
+    st->kind = Stmt::Asm;
+    Stmt::AsmOp op;
+    op.kind = Stmt::AsmOp::Table;
+    op.var = m_asm_var;
+    op.spelling = pick(3);
+    op.label = asm_label();
+    op.skip = asm_label();
+    const unsigned entries = 2 + pick(7);
+    for (unsigned i = 0; i < entries; ++i) op.table.push_back(pick(256));
+    op.num = pick(entries);
+    st->asm_ops.push_back(op);
+    return st;
+}
+
+std::string Generator::asm_label() {
+    // Labels that hold mnemonics, "call" among them, in any case.
+    static const char* const shapes[] = {"xcall", "callx", "Recall", "CALLED", "here", "do_call",
+                                         "jmpto", "Gotox", "pagex",  "bank_",  "L",    "retlw_"};
+    return shapes[pick(12)] + std::to_string(m_labels++);
+}
+
+StmtP Generator::gen_asm(const Scope& s) {
+    auto st = std::make_shared<Stmt>();
+    st->kind = Stmt::Asm;
+    const bool sx = m_chip.core == Core::Sx;
+    std::vector<int> bytes;  // main's 8-bit globals
+    if (m_features.asm_banks)
+        for (int v : s.writes)
+            if (!m_vars[v].wide && std::find(m_main_scalars.begin(), m_main_scalars.end(), v) != m_main_scalars.end())
+                bytes.push_back(v);
+    std::vector<int> procedures;  // functions called with no arguments
+    if (m_features.asm_calls) {
+        for (int f : callees(s, false))
+            if (m_functions[f].params.empty()) procedures.push_back(f);
+        // From a function, one call deeper: not on a chip of two stack levels.
+        for (int f = 0; f < static_cast<int>(m_functions.size()); ++f)
+            if (m_functions[f].asm_only && f != s.function && (s.function == -1 || m_chip.stack > 2))
+                procedures.push_back(f);
+    }
+    const unsigned count = 2 + pick(4);
+    for (unsigned i = 0; i < count; ++i) {
+        Stmt::AsmOp op;
+        op.var = m_asm_var;
+        op.spelling = pick(3);
+        switch (!procedures.empty() && chance(30) ? 5 : pick(8)) {
+        case 0:
+            op.kind = Stmt::AsmOp::Add;
+            op.num = pick(256);
+            break;
+        case 1:
+            op.kind = Stmt::AsmOp::Xor;
+            op.num = pick(256);
+            break;
+        case 2: op.kind = Stmt::AsmOp::Inc; break;
+        case 3:
+            op.kind = Stmt::AsmOp::Skip;
+            op.label = asm_label();
+            op.same_line = chance(50);
+            // A global of any bank stepped right after the label (on the SX
+            // its bank line the label's next line).
+            if (!bytes.empty() && chance(50)) {
+                op.bank_after_label = true;
+                op.other = bytes[pick(static_cast<unsigned>(bytes.size()))];
+            }
+            break;
+        case 4: op.kind = Stmt::AsmOp::Rel; break;
+        case 5:
+            if (procedures.empty()) continue;
+            op.kind = Stmt::AsmOp::Call;
+            op.num = static_cast<unsigned>(procedures[pick(static_cast<unsigned>(procedures.size()))]);
+            // The call behind a label of its own, on the label's line.
+            if (chance(50)) op.label = asm_label();
+            break;
+        case 6:
+            // A global of any bank; on the SX after its bank line.
+            if (bytes.empty()) continue;
+            op.kind = Stmt::AsmOp::Bank;
+            op.var = bytes[pick(static_cast<unsigned>(bytes.size()))];
+            break;
+        default:
+            if (!sx || !m_features.asm_pages) continue;
+            op.kind = Stmt::AsmOp::Page;
+            op.label = asm_label();
+            break;
+        }
+        st->asm_ops.push_back(op);
+    }
     return st;
 }
 
@@ -848,7 +1070,8 @@ void Generator::make_function(int f) {
         v.counter = counter;
         return add_var(v);
     };
-    const int params = static_cast<int>(pick(4));
+    // Inline code calls only functions without parameters.
+    const int params = fn.asm_only || (m_features.asm_calls && chance(40)) ? 0 : static_cast<int>(pick(4));
     for (int p = 0; p < params; ++p) fn.params.push_back(local("p" + std::to_string(p), chance(40), false));
     const int locals = static_cast<int>(pick(3));
     for (int l = 0; l < locals; ++l) fn.locals.push_back(local("l" + std::to_string(l), chance(40), false));
@@ -866,15 +1089,49 @@ Tree Generator::make() {
     const bool irq = !m_handler_scalars.empty();
     // Function i calls only functions above i: no recursion. The 12-bit
     // chips' two-level stack allows main -> f -> a helper routine alone.
-    const int count = m_shape.functions;
+    // Inline code calls one more function, which no C code calls.
+    const int count = m_shape.functions + (m_features.asm_calls ? 1 : 0);
     for (int f = 0; f < count; ++f) {
         Function fn;
         fn.name = "f" + std::to_string(f);
         fn.result = static_cast<int>(pick(3));
         fn.pure = fn.result != 0 && chance(70);
+        if (m_features.asm_calls && f == count - 1) {
+            fn.name = "fasm";
+            fn.result = 0;
+            fn.pure = false;
+            fn.asm_only = true;
+        }
         m_functions.push_back(fn);
     }
     for (int f = 0; f < count; ++f) make_function(f);
+    if (m_features.placed && count > 0) {
+        // f0, the last function written, is laid out after all other code: a
+        // small one goes where the rest of the program seldom reaches (it
+        // fills about 1,100 words at most, the pages shape half the memory):
+        // the start of a page of 2,048 words after the first, of one of the
+        // last quarter of four or more pages of 512, the middle of the second
+        // of two such pages, or the last eighth of a chip of one page of
+        // 1,024 words or more.
+        const unsigned pages = std::max(1u, m_chip.words / m_chip.page_words);
+        const bool big = m_shape.code_repeat > 1;
+        long address = -1;
+        if (m_chip.page_words >= 2048 && pages > 1 && (!big || pages >= 4))
+            address = static_cast<long>((big ? pages - 1 : 1 + pick(pages - 1)) * m_chip.page_words);
+        else if (pages >= 4 && (!big || pages >= 8))
+            address = static_cast<long>((pages * 3 / 4 + pick(pages - pages * 3 / 4)) * m_chip.page_words);
+        else if (pages == 2 && !big)
+            address = static_cast<long>(m_chip.page_words * 3 / 2);
+        else if (pages == 1 && m_chip.words >= 1024 && !big)
+            address = static_cast<long>(m_chip.words - m_chip.words / 8);
+        m_functions[0].address = address;
+        // A table goes into it where it starts a page: within the first 256
+        // words of the page, which a computed jump reaches. It writes a global.
+        if (m_features.asm_tables && address >= 0 && address % m_chip.page_words == 0) {
+            m_table_function = 0;
+            m_functions[0].pure = false;
+        }
+    }
     for (int c = 0; c < 2; ++c) m_main_counters.push_back(add_global_counter("mc" + std::to_string(c), false));
     m_main_index = add_global_counter("mx", false);
     if (irq) {
@@ -899,7 +1156,8 @@ Tree Generator::make() {
         for (int l : fn.locals) s.writes.push_back(l);
         if (!fn.pure) s.stores = m_main_arrays;
         s.calls_from = twelve ? 1 << 30 : f;
-        s.budget = m_shape.statements;
+        const int statements = fn.address >= 0 || fn.asm_only ? 2 : m_shape.statements;
+        s.budget = statements;
         Body body;
         // Locals get a value before anything reads them.
         for (int l : fn.locals) {
@@ -915,7 +1173,8 @@ Tree Generator::make() {
         s.reads = m_main_scalars;
         for (int p : fn.params) s.reads.push_back(p);
         for (int l : fn.locals) s.reads.push_back(l);
-        Body rest = gen_body(s, m_shape.statements, 0);
+        if (f == m_table_function) body.insert(body.begin(), gen_table());
+        Body rest = gen_body(s, statements, 0);
         body.insert(body.end(), rest.begin(), rest.end());
         if (fn.result != 0) {
             auto ret = std::make_shared<Stmt>();
@@ -1002,6 +1261,14 @@ Tree Generator::make() {
             st->e->wide = st->e->num > 255;
             prologue.push_back(st);
         }
+    if (m_asm_var >= 0) {
+        auto st = std::make_shared<Stmt>();
+        st->kind = Stmt::Assign;
+        st->var = m_asm_var;
+        st->e = std::make_shared<Expr>();
+        st->e->num = number(false);
+        prologue.push_back(st);
+    }
     if (irq) {
         auto on = std::make_shared<Stmt>();
         on->kind = Stmt::Wait;
@@ -1027,8 +1294,8 @@ Tree Generator::make() {
 
 }  // namespace
 
-Tree generate_tree(const Chip& chip, const Shape& shape, std::uint64_t seed) {
-    return Generator(chip, shape, seed).make();
+Tree generate_tree(const Chip& chip, const Shape& shape, std::uint64_t seed, const Features& features) {
+    return Generator(chip, shape, seed, features).make();
 }
 
 }  // namespace zek_randprog

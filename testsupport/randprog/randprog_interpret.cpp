@@ -88,6 +88,7 @@ unsigned Interpreter::eval(const ExprP& e) {
         for (const ExprP& a : e->args) args.push_back(eval(a));
         return call(e->var, args);
     }
+    case Expr::Fold: return fold_value(e);
     case Expr::Bin: break;
     }
     const unsigned a = eval(e->l), b = eval(e->r);
@@ -217,6 +218,29 @@ Flow Interpreter::exec(const StmtP& st, unsigned* ret) {
             if (f == Flow::Return) return f;
         }
         return Flow::Normal;
+    case Stmt::Block: cell(st->var) = mask(m_vars[st->var].wide, eval(st->e)); return exec(st->body, ret);
+    case Stmt::Asm:
+        for (const Stmt::AsmOp& op : st->asm_ops) {
+            if (op.kind == Stmt::AsmOp::Call) {
+                call(static_cast<int>(op.num), {});
+                continue;
+            }
+            if (op.kind == Stmt::AsmOp::Table) {
+                cell(op.var) = op.table.at(op.num);
+                continue;
+            }
+            if (op.other >= 0) {
+                unsigned& o = cell(op.other);
+                if (o > 0xFFFFu) throw Refused("read before write");
+                o = (o + 1) & 0xFFu;
+            }
+            unsigned& c = cell(op.var);
+            if (c > 0xFFFFu) throw Refused("read before write");
+            if (op.kind == Stmt::AsmOp::Add) c = (c + op.num) & 0xFFu;
+            if (op.kind == Stmt::AsmOp::Xor) c ^= op.num;
+            if (op.kind == Stmt::AsmOp::Inc || op.kind == Stmt::AsmOp::Bank) c = (c + 1) & 0xFFu;
+        }
+        return Flow::Normal;
     case Stmt::Break: return Flow::Break;
     case Stmt::Continue: return Flow::Continue;
     case Stmt::Return: *ret = eval(st->e); return Flow::Return;
@@ -226,6 +250,24 @@ Flow Interpreter::exec(const StmtP& st, unsigned* ret) {
 }
 
 }  // namespace
+
+unsigned fold_value(const ExprP& e) {
+    if (e->kind != Expr::Fold) return e->num;
+    const unsigned a = fold_value(e->l);
+    if (e->op == "~") return ~a & 0xFFFFu;
+    const unsigned b = fold_value(e->r);
+    const std::string& op = e->op;
+    if (op == "+") return (a + b) & 0xFFFFu;
+    if (op == "-") return (a - b) & 0xFFFFu;
+    if (op == "*") return (a * b) & 0xFFFFu;
+    if (op == "/") return a / b;
+    if (op == "%") return a % b;
+    if (op == "&") return a & b;
+    if (op == "|") return a | b;
+    if (op == "^") return a ^ b;
+    if (op == "<<") return (a << b) & 0xFFFFu;
+    return a >> b;
+}
 
 std::vector<std::vector<unsigned>> interpret(const Tree& tree) { return Interpreter(tree).run(); }
 

@@ -2,7 +2,7 @@
 //
 //   randprog --family SX28AC --count 10000 --seed 1 [--shapes small,deep]
 //            [--options "-O0;-O2;-O2 -md"] [--out folder] [--show N] [--refusals 1] [--print 1]
-//            [--zekw path] [--every N]
+//            [--zekw path] [--every N] [--with consts,blocks,placed,asm,asmcall]
 //
 // makes count programs for each family (a chip name, a comma-separated list
 // of them, or "all" for every chip of the catalogue), from seed, seed + 1,
@@ -15,7 +15,10 @@
 // folder as <chip>_<shape>_<seed><switches>.c with the switches and the fault at its
 // top. The exit code is 1 when any program was wrong. --refusals 1 prints
 // each refusal's message, --print 1 prints the programs and runs none; the
-// tallies are printed every N programs per family (100).
+// tallies are printed every N programs per family (100). --with switches on
+// features every program then holds besides its shape (randprog.h):
+// constant subtrees, nested blocks with initialised locals, a function placed
+// by `@`, inline assembly, and calls from it.
 //
 //   randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]
 //
@@ -53,7 +56,8 @@ std::vector<std::string> split(const std::string& text, char by) {
 int usage() {
     std::cerr
         << "usage: randprog --family <chip|all|any> --count N --seed S [--shapes a,b] [--options \"-O0;-O2;-O2 -md\"]"
-           " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]\n"
+           " [--out folder] [--show N] [--refusals 1] [--print 1] [--zekw path] [--every N]"
+           " [--with consts,blocks,placed,asm,asmcall]\n"
            "       randprog --source prog.c [--source more.c] [--family <chip|all>] [--options ...] [--zekw path]"
            " (runs programs written by hand, judged by their \"// expect NAME = VALUE\" lines)\nchips:";
     for (const zek_randprog::Chip& c : zek_randprog::chips()) std::cerr << " " << c.name;
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     bool print = false;
     std::vector<std::string> sources;
     long long every = 100;  // programs per family between two tallies
+    zek_randprog::Features features;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -145,7 +150,9 @@ int main(int argc, char** argv) {
             sources.push_back(v);
         else if (a == "--every")
             every = std::max(1LL, std::atoll(v.c_str()));
-        else
+        else if (a == "--with") {
+            if (!zek_randprog::parse_features(v, &features)) return usage();
+        } else
             return usage();
     }
     if (!sources.empty() && family.empty()) family = "all";
@@ -169,7 +176,8 @@ int main(int argc, char** argv) {
             return usage();
     const std::vector<std::string> option_sets = split(options_text, ';');
     if (!sources.empty()) return run_sources(sources, chips, option_sets);
-    std::cout << "randprog: seed " << seed << ", " << count
+    const std::string with = zek_randprog::feature_names(features);
+    std::cout << "randprog: seed " << seed << ", " << count << (with.empty() ? "" : " (with " + with + ")")
               << (draw ? " programs, each on a chip drawn from the catalogue" : " programs per family") << std::endl;
     const std::vector<std::vector<const zek_randprog::Chip*>> layouts = zek_randprog::chips_by_layout();
     // The chips program n runs on.
@@ -190,7 +198,7 @@ int main(int argc, char** argv) {
         for (const zek_randprog::Chip* chip : chips_of(n)) {
             const zek_randprog::Shape& shape = *shapes[static_cast<std::size_t>(n) % shapes.size()];
             const zek_randprog::Program p =
-                zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n));
+                zek_randprog::generate(*chip, shape, seed + static_cast<unsigned long long>(n), features);
             if (print) {
                 std::cout << p.source;
                 continue;
@@ -218,7 +226,9 @@ int main(int argc, char** argv) {
                     std::string detail;
                     std::istringstream detail_lines(o.detail);
                     for (std::string line; std::getline(detail_lines, line);) detail += "// " + line + "\n";
-                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n" << detail << p.source;
+                    std::ofstream(file) << "// zekw -P" << chip->name << " " << options << "\n"
+                                        << (with.empty() ? "" : "// randprog --with " + with + "\n") << detail
+                                        << p.source;
                     if (shown[key]++ < show)
                         std::cout << "WRONG " << key << " seed " << p.seed << ": " << o.detail << " (" << file << ")"
                                   << std::endl;

@@ -1,5 +1,7 @@
 // The printer of the random programs: a program tree as source in the
 // dialect.
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "randprog_tree.h"
@@ -20,8 +22,13 @@ private:
     std::string text(const ExprP& e) const;
     std::string text(const CondP& c) const;
     void print(const Body& b, int indent, std::string& out) const;
+    // The body inside braces the statement prints: a block alone declares its
+    // local in them.
+    void print_braced(const Body& b, int indent, std::string& out) const;
+    std::string block_local(const Stmt& block) const;
     void print(const StmtP& st, int indent, std::string& out) const;
     std::string declaration(const Variable& v) const;
+    void print_asm(const Stmt& st, const std::string& pad, std::string& out) const;
 
     const Chip& m_chip;
     const Shape& m_shape;
@@ -47,7 +54,13 @@ std::string Printer::source() const {
         for (std::size_t i = 0; i < fn.params.size(); ++i)
             out +=
                 std::string(i ? ", " : "") + (m_vars[fn.params[i]].wide ? "int " : "char ") + m_vars[fn.params[i]].name;
-        out += ")\n{\n";
+        out += ")";
+        if (fn.address >= 0) {
+            char at[16];
+            std::snprintf(at, sizeof at, " @ 0x%lX", static_cast<unsigned long>(fn.address));
+            out += at;
+        }
+        out += "\n{\n";
         for (int l : fn.locals) out += "    " + declaration(m_vars[l]);
         for (int c : fn.counters) out += "    " + declaration(m_vars[c]);
         out += "    " + declaration(m_vars[fn.index_cell]);
@@ -82,6 +95,9 @@ std::string Printer::text(const ExprP& e) const {
         for (std::size_t i = 0; i < e->args.size(); ++i) s += (i ? ", " : "") + text(e->args[i]);
         return s + ")";
     }
+    case Expr::Fold:
+        if (e->op == "~") return "(~" + text(e->l) + ")";
+        break;
     case Expr::Bin: break;
     }
     return "(" + text(e->l) + " " + e->op + " " + text(e->r) + ")";
@@ -101,6 +117,11 @@ std::string Printer::declaration(const Variable& v) const {
     std::string s = v.length ? "char " : (v.wide ? "int " : "char ");
     s += v.name;
     if (v.length) s += "[" + std::to_string(v.length) + "]";
+    if (v.address >= 0) {
+        char at[16];
+        std::snprintf(at, sizeof at, " @ 0x%X", static_cast<unsigned>(v.address));
+        s += at;
+    }
     if (!v.init.empty()) {
         if (v.length) {
             s += " = {";
@@ -117,6 +138,19 @@ void Printer::print(const Body& b, int indent, std::string& out) const {
     for (const StmtP& st : b) print(st, indent, out);
 }
 
+std::string Printer::block_local(const Stmt& block) const {
+    return (m_vars[block.var].wide ? "int " : "char ") + m_vars[block.var].name + " = " + text(block.e) + ";\n";
+}
+
+void Printer::print_braced(const Body& b, int indent, std::string& out) const {
+    if (b.size() == 1 && b[0]->kind == Stmt::Block) {
+        out += std::string(static_cast<std::size_t>(indent) * 4, ' ') + block_local(*b[0]);
+        print(b[0]->body, indent, out);
+        return;
+    }
+    print(b, indent, out);
+}
+
 void Printer::print(const StmtP& st, int indent, std::string& out) const {
     const std::string pad(static_cast<std::size_t>(indent) * 4, ' ');
     switch (st->kind) {
@@ -131,7 +165,7 @@ void Printer::print(const StmtP& st, int indent, std::string& out) const {
             return;
         }
         out += pad + "if (" + text(st->c) + ") {\n";
-        print(st->body, indent + 1, out);
+        print_braced(st->body, indent + 1, out);
         if (!st->other.empty()) {
             out += pad + "} else {\n";
             print(st->other, indent + 1, out);
@@ -141,7 +175,7 @@ void Printer::print(const StmtP& st, int indent, std::string& out) const {
     case Stmt::For: {
         const std::string& c = m_vars[st->var].name;
         out += pad + "for (" + c + " = 0; " + c + " < " + std::to_string(st->count) + "; " + c + "++) {\n";
-        print(st->body, indent + 1, out);
+        print_braced(st->body, indent + 1, out);
         out += pad + "}\n";
         return;
     }
@@ -172,6 +206,12 @@ void Printer::print(const StmtP& st, int indent, std::string& out) const {
         print(st->body, indent + 1, out);
         out += pad + "}\n";
         return;
+    case Stmt::Block:
+        out += pad + "{\n" + pad + "    " + block_local(*st);
+        print(st->body, indent + 1, out);
+        out += pad + "}\n";
+        return;
+    case Stmt::Asm: print_asm(*st, pad, out); return;
     case Stmt::Break: out += pad + "break;\n"; return;
     case Stmt::Continue: out += pad + "continue;\n"; return;
     case Stmt::Return: out += pad + "return " + text(st->e) + ";\n"; return;
@@ -187,6 +227,109 @@ void Printer::print(const StmtP& st, int indent, std::string& out) const {
         }
         out += pad + "while (hcount != " + std::to_string(st->count) + ") ;\n";
         return;
+    }
+}
+
+// The mnemonic in lower case, in capitals, or with its first letter a capital.
+std::string spelled(std::string mnemonic, unsigned spelling) {
+    for (std::size_t i = 0; i < mnemonic.size(); ++i)
+        if (spelling == 1 || (spelling == 2 && i == 0))
+            mnemonic[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(mnemonic[i])));
+    return mnemonic;
+}
+
+// Inline assembly: each instruction an `asm` line, each label an `asm:` line
+// in the first column, alone or with the instruction after it.
+void Printer::print_asm(const Stmt& st, const std::string& pad, std::string& out) const {
+    const bool sx = m_chip.core == Core::Sx;
+    for (const Stmt::AsmOp& op : st.asm_ops) {
+        const auto line = [&](const std::string& mnemonic, const std::string& operands) {
+            out += pad + "asm " + spelled(mnemonic, op.spelling) + (operands.empty() ? "" : " " + operands) + "\n";
+        };
+        const std::string var = "_" + m_vars[op.var].name;
+        // Numbers in hexadecimal: a PIC's assembler reads a bare number so.
+        char literal[8];
+        std::snprintf(literal, sizeof literal, "0x%02X", op.num & 0xFFu);
+        // On the SX a cell is named after its bank line; a bank line right
+        // after a label only where the switch asks for it.
+        const auto bank = [&](const std::string& cell) {
+            if (sx) line("bank", cell);
+        };
+        const auto load = [&] { sx ? line("mov", std::string("w, #") + literal) : line("movlw", literal); };
+        const auto increment = [&](const std::string& cell) {
+            bank(cell);
+            sx ? line("inc", cell) : line("incf", cell + ", F");
+        };
+        const auto label = [&] {
+            if (op.same_line || (sx && !op.bank_after_label))
+                out += "asm: " + op.label + "    " + spelled("nop", op.spelling) + "\n";
+            else
+                out += "asm: " + op.label + "\n";
+        };
+        switch (op.kind) {
+        case Stmt::AsmOp::Add:
+            load();
+            bank(var);
+            sx ? line("add", var + ", w") : line("addwf", var + ", F");
+            break;
+        case Stmt::AsmOp::Xor:
+            load();
+            bank(var);
+            sx ? line("xor", var + ", w") : line("xorwf", var + ", F");
+            break;
+        case Stmt::AsmOp::Inc:
+        case Stmt::AsmOp::Bank: increment(var); break;
+        case Stmt::AsmOp::Skip:
+            line(sx ? "jmp" : "goto", op.label);
+            increment(var);
+            if (op.other >= 0 && op.same_line && sx) {
+                // The bank line on the label's own line.
+                const std::string other = "_" + m_vars[op.other].name;
+                out += "asm: " + op.label + "    " + spelled("bank", op.spelling) + " " + other + "\n";
+                line("inc", other);
+                break;
+            }
+            label();
+            if (op.other >= 0) increment("_" + m_vars[op.other].name);
+            break;
+        case Stmt::AsmOp::Rel:
+            // The jump skips one word: the bank line goes in front of it.
+            bank(var);
+            line(sx ? "jmp" : "goto", "$+2");
+            sx ? line("inc", var) : line("incf", var + ", F");
+            break;
+        case Stmt::AsmOp::Call:
+            if (op.label.empty())
+                line("call", "_" + m_functions[op.num].name);
+            else
+                out +=
+                    "asm: " + op.label + "    " + spelled("call", op.spelling) + " _" + m_functions[op.num].name + "\n";
+            break;
+        case Stmt::AsmOp::Table: {
+            line(sx ? "jmp" : "goto", op.skip);
+            out += "asm: " + op.label + "    " +
+                   (sx ? spelled("add", op.spelling) + " pc, w" : spelled("addwf", op.spelling) + " PCL, F") + "\n";
+            for (unsigned entry : op.table) {
+                char value[8];
+                std::snprintf(value, sizeof value, "0x%02X", entry);
+                line(sx ? "retw" : "retlw", value);
+            }
+            out += "asm: " + op.skip + "    " + spelled("nop", op.spelling) + "\n";
+            char index[8];
+            std::snprintf(index, sizeof index, "0x%02X", op.num);
+            sx ? line("mov", std::string("w, #") + index) : line("movlw", index);
+            line("call", op.label);
+            bank(var);
+            sx ? line("mov", var + ", w") : line("movwf", var);
+            break;
+        }
+        case Stmt::AsmOp::Page:
+            line("page", op.label);
+            line("jmp", op.label);
+            increment(var);
+            label();
+            break;
+        }
     }
 }
 

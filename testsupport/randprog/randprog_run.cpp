@@ -33,6 +33,8 @@ const char* const kLimitMessages[] = {
     "where a computed jump of this chip can reach it",
     "has no port",
     "no RAM is shared by all its banks",
+    // A function placed by `@` where the code laid out before it lies.
+    "already occupied or not valid: words ",
 };
 
 // Compares what was read with what the program must end with; read(address)

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <iostream>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,15 @@ namespace {
 using zek_randprog::Verdict;
 
 // One line of the short run: the chip, its shapes (comma-separated, taken in
-// turn), its option sets (semicolon-separated), how many programs, and the
-// first seed.
+// turn), its option sets (semicolon-separated), how many programs, the first
+// seed, and the features the programs hold besides (randprog.h).
 struct ShortRunLine {
     const char* chip;
     const char* shapes;
     const char* options;
     unsigned programs;
     std::uint64_t seed;
+    const char* features = "";
 };
 
 const ShortRunLine kShortRun[] = {
@@ -74,11 +76,27 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "steps", "-O0;-O2;-O2 -md", 4, 1},
     {"SX28AC", "steps", "-O0;-O2;-O2 -md", 4, 5},
     {"SX52BD", "steps", "-O0;-O2;-O2 -md", 4, 45},
+    // Inline assembly (labels of every shape and case, those holding "call"
+    // among them, jumps to them, relative jumps), and the last function
+    // placed by `@` where the rest of the code seldom reaches, a table of
+    // returned numbers in it where it starts a page.
+    {"PIC16F84", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC12C509", "small,control", "-O2;-O2 -md", 2, 8010, "asm,placed,asmtable"},
+    {"PIC16C57", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8000, "asm,placed,asmtable"},
+    {"PIC16F877", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"PIC12C509", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"PIC16C57", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"SX28AC", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    {"SX52BD", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
     *out << line.chip << " " << line.shapes << " (" << line.options << "), " << line.programs << " programs from seed "
          << line.seed;
+    if (*line.features) *out << " with " << line.features;
 }
 
 std::vector<std::string> split(const std::string& text, char by) {
@@ -104,13 +122,16 @@ TEST_P(ShortRun, EveryProgramEndsRightOrIsRefusedByName) {
     ASSERT_NE(chip, nullptr);
     const std::vector<std::string> shapes = split(run.shapes, ',');
     const std::vector<std::string> options = split(run.options, ';');
+    zek_randprog::Features features;
+    ASSERT_TRUE(zek_randprog::parse_features(run.features, &features)) << run.features;
     std::cout << "random programs for the " << run.chip << ": seeds " << run.seed << " to "
-              << run.seed + run.programs - 1 << std::endl;
+              << run.seed + run.programs - 1 << (*run.features ? std::string(" with ") + run.features : "")
+              << std::endl;
     int right = 0;
     for (unsigned n = 0; n < run.programs; ++n) {
         const zek_randprog::Shape* shape = zek_randprog::find_shape(shapes[n % shapes.size()]);
         ASSERT_NE(shape, nullptr) << shapes[n % shapes.size()];
-        const zek_randprog::Program p = zek_randprog::generate(*chip, *shape, run.seed + n);
+        const zek_randprog::Program p = zek_randprog::generate(*chip, *shape, run.seed + n, features);
         for (const std::string& o : options) {
             const zek_randprog::Outcome outcome = zek_randprog::run(p, *chip, zek_randprog::split_switches(o));
             EXPECT_NE(outcome.verdict, Verdict::Wrong) << run.chip << " " << o << ", shape " << shape->name << ", seed "
@@ -293,6 +314,64 @@ TEST(RandomPrograms, AProgramWithoutItsEndLabelIsWrongOnEveryFamily) {
     }
 }
 
+// The features are switched on by their names, each on its own, and a
+// program holds what its switch names on every family; without them a seed
+// gives the program it always gave.
+TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
+    zek_randprog::Features none;
+    zek_randprog::Features f;
+    EXPECT_TRUE(zek_randprog::parse_features("", &f));
+    EXPECT_EQ(zek_randprog::feature_names(f), "");
+    EXPECT_FALSE(zek_randprog::parse_features("consts,nothing", &f));
+    EXPECT_EQ(zek_randprog::feature_names(f), "") << "a refused list changes nothing";
+    // A switch of the inline code switches the inline code on.
+    ASSERT_TRUE(zek_randprog::parse_features("asmpage", &f));
+    EXPECT_EQ(zek_randprog::feature_names(f), "asm,asmpage");
+    struct Case {
+        const char* feature;
+        std::regex shows;  // in the source of one program of the seeds, at least
+        bool sx_only;
+    };
+    const Case cases[] = {
+        // A fold of numbers with a fold of numbers beside a number.
+        {"consts",
+         std::regex(
+             R"(\(\(~?\d+( [-+*/%&|^<>]+ \d+)?\) [-+*/%&|^<>]+ \d+\)|\(\d+ [-+*/%&|^<>]+ \(~?\d+( [-+*/%&|^<>]+ \d+)?\)\))"),
+         false},
+        {"blocks", std::regex(R"(\n +(char|int) b\d+ = )"), false},
+        {"placed", std::regex(R"(\) @ 0x[0-9A-F]+\n)"), false},
+        {"asm", std::regex(R"(\nasm: (xcall|callx|Recall|CALLED|here|do_call|jmpto|Gotox|pagex|bank_|L|retlw_)\d+)"),
+         false},
+        {"asmcall", std::regex(R"(asm:? .*(call|CALL|Call) _fasm\n)"), false},
+        {"asmbank", std::regex(R"(asm (bank|BANK|Bank) _g\d+\n)"), true},
+        {"asmpage",
+         std::regex(
+             R"(asm (page|PAGE|Page) (xcall|callx|Recall|CALLED|here|do_call|jmpto|Gotox|pagex|bank_|L|retlw_)\d+\n)"),
+         true},
+        // Where the placed function starts a page: not in the middle of the
+        // second of two pages of the PIC12C509.
+        {"asmtable", std::regex(R"(\nasm: \w+    ((addwf|ADDWF|Addwf) PCL, F|(add|ADD|Add) pc, w)\n)"), false},
+    };
+    for (const char* name : {"PIC16F877", "PIC12C509", "PIC16C57", "SX28AC", "SX52BD"}) {
+        const zek_randprog::Chip& chip = *zek_randprog::find_chip(name);
+        for (const Case& c : cases) {
+            if (c.sx_only && chip.core != zek_randprog::Core::Sx) continue;
+            if (std::string(c.feature) == "asmtable" && std::string(name) == "PIC12C509") continue;
+            SCOPED_TRACE(std::string(name) + " " + c.feature);
+            zek_randprog::Features features;
+            ASSERT_TRUE(zek_randprog::parse_features(c.feature, &features));
+            bool shown = false;
+            for (std::uint64_t seed = 1; seed <= 12 && !shown; ++seed) {
+                const zek_randprog::Shape& shape = zek_randprog::shapes()[seed % 4];
+                const zek_randprog::Program p = zek_randprog::generate(chip, shape, seed, features);
+                shown = std::regex_search(p.source, c.shows);
+                EXPECT_NE(p.source, zek_randprog::generate(chip, shape, seed, none).source);
+            }
+            EXPECT_TRUE(shown);
+        }
+    }
+}
+
 // Only a message that names a limit of the chip counts as such a refusal.
 TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
     EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
@@ -309,7 +388,11 @@ TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
 
 INSTANTIATE_TEST_SUITE_P(Families, ShortRun, ::testing::ValuesIn(kShortRun),
                          [](const ::testing::TestParamInfo<ShortRunLine>& line) {
-                             return std::string(line.param.chip) + "_" + std::to_string(line.param.seed);
+                             std::string name = std::string(line.param.chip) + "_" + std::to_string(line.param.seed);
+                             if (*line.param.features) name += "_with_";
+                             for (const char* f = line.param.features; *f; ++f)
+                                 name += std::isalnum(static_cast<unsigned char>(*f)) ? *f : '_';
+                             return name;
                          });
 
 }  // namespace

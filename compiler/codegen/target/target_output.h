@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "compiler/codegen/check/placed_code.h"
 
 class CAsmFileLines;
 class CAsmLineList;
@@ -36,4 +40,12 @@ public:
     virtual void write_start_label(CAsmFileLines& file) = 0;
     // The end of the file.
     virtual void write_end(CAsmFileLines& file) = 0;
+
+    // The program's functions, with their lines and the code addresses `@`
+    // gave them, which the final pass checks the code's layout against.
+    void set_laid_out_functions(std::vector<CLaidOutFunction> functions) { m_functions = std::move(functions); }
+    const std::vector<CLaidOutFunction>& laid_out_functions() const { return m_functions; }
+
+private:
+    std::vector<CLaidOutFunction> m_functions;
 };

@@ -1,6 +1,10 @@
 #include "compiler/passes/writer/generate_asm.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/passes/calltree/call_tree.h"
 #include "compiler/passes/calltree/function_code.h"
@@ -163,6 +167,20 @@ void write_code(CTargetOutput& target, CAsmFileLines& file, CCompiler& compiler,
     if (has_main) target.write_end(file);
 }
 
+// The functions as the final pass checks the code's layout against them:
+// where `@` placed one, its code must find its words free.
+std::vector<CLaidOutFunction> laid_out_functions(CCompiler& compiler) {
+    std::vector<CLaidOutFunction> out;
+    for (CListNode* n = next_node(compiler.function_list()); n; n = next_node(n)) {
+        const CFunction* f = CFunctionList::function_at(n);
+        if (!f) continue;
+        CLaidOutFunction laid{f->decorated_name(), f->declared_line(), std::nullopt};
+        if (f->fixed_address() != NO_FIXED_ADDRESS) laid.address = static_cast<std::uint16_t>(f->fixed_address());
+        out.push_back(std::move(laid));
+    }
+    return out;
+}
+
 // Bank lines, once every variable has its address.
 void settle_banks(CAsmFileLines& file, CCompiler& compiler, const CCompileOptions& options, std::uint32_t family) {
     if (family == FAMILY_SX) settle_fsr_bank_lines(file, compiler, options);
@@ -257,6 +275,7 @@ int generate_asm_file(CCompiler& compiler, const char* output_path, const CCompi
 
     // The pattern scripts, then the target's final pass over the file.
     apply_pattern_scripts(file, family);
+    target->set_laid_out_functions(laid_out_functions(compiler));
     target->post_proceed(file, options);
 
     // The configuration word the program needs goes with it to the chip and

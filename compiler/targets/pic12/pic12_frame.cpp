@@ -57,7 +57,7 @@ std::uint16_t CPIC12C5XXTarget::program_words() const { return 1024; }
 
 void CPIC5XTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
     CPIC12PageFixer fixer(program_words());
-    ::post_proceed(file, options, fixer);
+    ::post_proceed(file, options, fixer, laid_out_functions());
     check_call_reach(file);
     write_top_reset_word(file);
 }

@@ -4,6 +4,7 @@
 // on the way.
 #include "compiler/targets/pic14/post_pass.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -12,9 +13,11 @@
 
 #include "compiler/devices/catalogue.h"
 #include "compiler/devices/pic_instructions.h"
+#include "compiler/devices/program_memory.h"
 #include "compiler/devices/rammap.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/check/pic_state_check.h"
+#include "compiler/codegen/check/placed_code.h"
 #include "compiler/codegen/pagefix/asm_analyser.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/bank_pass.h"
@@ -90,8 +93,9 @@ bool begins_with_name(const char* text, const std::string& name) {
 
 class CPostPass {
 public:
-    CPostPass(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser)
-        : m_file(file), m_options(options), m_analyser(analyser), m_device(&current_chip()),
+    CPostPass(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser,
+              const std::vector<CLaidOutFunction>& functions)
+        : m_file(file), m_options(options), m_analyser(analyser), m_functions(functions), m_device(&current_chip()),
           m_bits(is_pic12c5xx_device(m_device)  ? PIC12C5XX_BITS
                  : is_pic16c5x_device(m_device) ? PIC16C5X_BITS
                                                 : PIC14_BITS),
@@ -107,6 +111,7 @@ private:
     bool irp_lines_to_bits();
     bool check_foreign_lines();
     bool check_program_size();
+    bool check_placed_functions();
     bool check_long_tables();
     void fix_pages();
     void check_timing();
@@ -123,6 +128,7 @@ private:
     CAsmFileLines& m_file;
     const CCompileOptions& m_options;
     CAsmAnalyser& m_analyser;
+    const std::vector<CLaidOutFunction>& m_functions;
     const CDeviceInfo* m_device;
     const CBitLines& m_bits;
     std::unique_ptr<CRamMap> m_map;
@@ -284,6 +290,13 @@ bool CPostPass::check_program_size() {
     return program_fits(m_analyser.code_end(m_file) + (reset_at_end ? 1 : 0), m_device);
 }
 
+bool CPostPass::check_placed_functions() {
+    // A 12-bit chip's last word holds its reset vector.
+    const std::uint32_t words = program_memory_words(m_device);
+    const std::uint32_t usable = words == 0 ? UINT32_MAX : words - (has_twelve_bit_core(m_device) ? 1 : 0);
+    return ::check_placed_functions(m_file, m_analyser, m_functions, usable, m_device->name);
+}
+
 bool CPostPass::check_long_tables() {
     if (m_device->family != FAMILY_PIC || is_sx_chip(m_device) || is_twelve_bit(m_device)) return true;
     const std::optional<CLongTableAcrossPages> table = long_table_across_pages(m_analyser, m_file);
@@ -374,9 +387,14 @@ void CPostPass::run() {
     remove_lines_beginning_with(m_file, REMOVE_MARK);
     if (!irp_lines_to_bits()) return;
     if (!check_foreign_lines()) return;
+    // A placed function over other code, before the page fixer finds it
+    // where no line of the program can be named.
+    if (!check_placed_functions()) return;
     // Too large before the pages are fixed: the page fixer need not run.
     if (!check_program_size()) return;
     fix_pages();
+    // The page lines may have moved the code over a placed function.
+    if (!check_placed_functions()) return;
     if (!check_program_size()) return;
     if (!check_long_tables()) return;
     if (!m_analyser.check_const_data(m_file)) report_assembler_error("Too much const data");
@@ -389,8 +407,9 @@ void CPostPass::run() {
 
 }  // namespace
 
-void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser) {
-    CPostPass pass(file, options, analyser);
+void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser,
+                  const std::vector<CLaidOutFunction>& functions) {
+    CPostPass pass(file, options, analyser, functions);
     pass.run();
 }
 
@@ -398,5 +417,5 @@ void CPICTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& option
     CPICPageFixer fixer(PIC14_PROGRAM_WORDS);
     // The timing-critical routines count the page instructions of their calls.
     fixer.set_cycle_counted_routines(current_compile().timing_critical_functions());
-    ::post_proceed(file, options, fixer);
+    ::post_proceed(file, options, fixer, laid_out_functions());
 }

@@ -1,6 +1,10 @@
 // The final pass of the PIC targets over the finished assembly file.
 #pragma once
 
+#include <vector>
+
+#include "compiler/codegen/check/placed_code.h"
+
 class CAsmAnalyser;
 class CAsmFileLines;
 struct CCompileOptions;
@@ -29,6 +33,9 @@ struct CCompileOptions;
 // - page lines inside a timing-critical function are warned about;
 // - page lines become page-bit instructions (bits 3 and 4 of PCLATH, on the
 //   12-bit chips PA0 and PA1 of STATUS).
-// Errors go to the assembler-error reporter and end the pass (except where
-// said otherwise); the list is left as far as the pass got.
-void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser);
+// A function placed by `@` over code before it, or past the chip's program
+// memory, is refused at its line (of `functions`) before the pages are fixed
+// and after. Errors go to the assembler-error reporter and end the pass
+// (except where said otherwise); the list is left as far as the pass got.
+void post_proceed(CAsmFileLines& file, const CCompileOptions& options, CAsmAnalyser& analyser,
+                  const std::vector<CLaidOutFunction>& functions = {});

@@ -1,11 +1,13 @@
 #include "compiler/targets/sx/sx_post_pass.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compiler/codegen/check/placed_code.h"
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/pagefix/asm_text.h"
@@ -117,8 +119,9 @@ bool is_divide_step_around(const char* jump_text, const char* step_text, const c
 class CSXPostPass {
 public:
     CSXPostPass(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
-                CSXPageFixer& fixer)
-        : m_file(file), m_options(options), m_remove_bank_lines(remove_bank_lines), m_fixer(fixer) {}
+                CSXPageFixer& fixer, const std::vector<CLaidOutFunction>& functions)
+        : m_file(file), m_options(options), m_remove_bank_lines(remove_bank_lines), m_fixer(fixer),
+          m_functions(functions) {}
 
     void run();
 
@@ -130,6 +133,7 @@ private:
     void settle_nop_markers();
     bool check_native();
     bool check_program_size();
+    bool check_placed_functions();
     bool check_skips_before_jumps();
     bool settle_pages();
     void fix_pages();
@@ -140,6 +144,7 @@ private:
     const CCompileOptions& m_options;
     const CSXBankLineRemover& m_remove_bank_lines;
     CSXPageFixer& m_fixer;
+    const std::vector<CLaidOutFunction>& m_functions;
 };
 
 void CSXPostPass::split_labels() {
@@ -242,6 +247,11 @@ bool CSXPostPass::check_program_size() {
     return program_fits(m_fixer.code_end(m_file) + 1, &current_chip());
 }
 
+bool CSXPostPass::check_placed_functions() {
+    const std::uint32_t words = program_memory_words(&current_chip());
+    return ::check_placed_functions(m_file, m_fixer, m_functions, words == 0 ? UINT32_MAX : words, current_chip().name);
+}
+
 bool CSXPostPass::check_skips_before_jumps() {
     const char* line = m_fixer.skip_writing_page_bits_before_jump(m_file);
     if (!line) return true;
@@ -332,10 +342,15 @@ void CSXPostPass::run() {
     fold_skip_jumps();
     settle_nop_markers();
     if (!check_native()) return;
+    // A placed function over other code, before the page fixer finds it
+    // where no line of the program can be named.
+    if (!check_placed_functions()) return;
     // Too large before the pages are fixed: the page fixer need not run.
     if (!check_program_size()) return;
     if (!check_skips_before_jumps()) return;
     fix_pages();
+    // The page lines may have moved the code over a placed function.
+    if (!check_placed_functions()) return;
     if (!check_program_size()) return;
     if (!m_fixer.check_const_data(m_file))
         report_assembler_error(message_ring().put_text(("Too much const data: " + m_fixer.const_data_fault()).c_str()));
@@ -357,14 +372,15 @@ std::uint16_t sx_code_pages() {
     return static_cast<std::uint16_t>(device->pages);
 }
 
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines) {
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
+                     const std::vector<CLaidOutFunction>& functions) {
     CSXPageFixer fixer(SX_PROGRAM_WORDS, sx_code_pages());
-    sx_post_proceed(file, options, remove_bank_lines, fixer);
+    sx_post_proceed(file, options, remove_bank_lines, fixer, functions);
 }
 
 void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
-                     CSXPageFixer& fixer) {
-    CSXPostPass pass(file, options, remove_bank_lines, fixer);
+                     CSXPageFixer& fixer, const std::vector<CLaidOutFunction>& functions) {
+    CSXPostPass pass(file, options, remove_bank_lines, fixer, functions);
     pass.run();
 }
 

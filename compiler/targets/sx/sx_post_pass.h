@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "compiler/codegen/check/placed_code.h"
 
 class CAsmFileLines;
 class CSXPageFixer;
@@ -31,12 +34,15 @@ using CSXBankLineRemover = std::function<void(CAsmFileLines&)>;
 // - a return table out of reach of its jump is "Too much const data";
 // - page lines inside a timing-critical function are warned about.
 // A program larger than the chip's program memory (its code and the reset
-// jump) is refused before and after the page fixer runs. The page fixer
-// works with the current chip's number of code pages.
-void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines);
+// jump) is refused before and after the page fixer runs, and a function
+// placed by `@` over code before it, or past the program memory, at its line
+// (of `functions`) before the page fixer runs and after. The page fixer works
+// with the current chip's number of code pages.
+void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
+                     const std::vector<CLaidOutFunction>& functions = {});
 // The same with the page fixer given.
 void sx_post_proceed(CAsmFileLines& file, const CCompileOptions& options, const CSXBankLineRemover& remove_bank_lines,
-                     CSXPageFixer& fixer);
+                     CSXPageFixer& fixer, const std::vector<CLaidOutFunction>& functions = {});
 
 // Marks every bank line that selects the bank selected last with "!remove!":
 // the bank is known from a bank line on until a label or any other line in

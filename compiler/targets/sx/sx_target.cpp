@@ -59,7 +59,8 @@ bool CSXTarget::has_sixteen_register_banks() { return current_chip().ram == &ram
 // ---------------------------------------------------------------- final pass
 
 void CSXTarget::post_proceed(CAsmFileLines& file, const CCompileOptions& options) {
-    sx_post_proceed(file, options, [this](CAsmFileLines& lines) { remove_redundant_bank_lines(lines); });
+    sx_post_proceed(
+        file, options, [this](CAsmFileLines& lines) { remove_redundant_bank_lines(lines); }, laid_out_functions());
 }
 
 void CSXTarget::remove_redundant_bank_lines(CAsmFileLines& file) { sx_remove_redundant_bank_lines(file); }
