@@ -106,4 +106,29 @@ TEST(InlineRelativeJumps, APicDistanceIsReadAsTheAssemblerReadsIt) {
     for (const char* chip : {"PIC16F84", "PIC16C57"}) expect_right(source, chip);
 }
 
+// A count past the end of the program, or back past its start, is refused
+// at the jump's line.
+TEST(InlineRelativeJumps, ACountPastTheCodeIsRefusedAtItsLine) {
+    ZEK_REQUIRE_GPUTILS();
+    for (const char* chip : {"PIC16F84", "PIC16C57", "SX28AC"})
+        for (const char* distance : {"$+200", "$-200"}) {
+            SCOPED_TRACE(std::string(chip) + " " + distance);
+            const std::string jump_line = jump(chip, distance);
+            const std::string source = "char x;\n// expect x = 1\nvoid main(void)\n{\nx = 1;\n" + jump_line +
+                                       "asm: end_of_test\nwhile (1) ;\n}\n";
+            zek_randprog::Program program;
+            std::string error;
+            ASSERT_TRUE(zek_randprog::program_from_source(source, &program, &error)) << error;
+            const zek_randprog::Outcome outcome =
+                zek_randprog::run(program, *zek_randprog::find_chip(chip), zek_randprog::split_switches("-O2"));
+            EXPECT_NE(outcome.verdict, zek_randprog::Verdict::Right) << outcome.detail;
+            const std::string written = jump_line.substr(4, jump_line.size() - 5);
+            EXPECT_NE(outcome.detail.find("line    6: '" + written +
+                                          "' counts past the code it stands in: write a label where it is to land"),
+                      std::string::npos)
+                << outcome.detail;
+            EXPECT_EQ(outcome.detail.find("nternal error"), std::string::npos) << outcome.detail;
+        }
+}
+
 }  // namespace

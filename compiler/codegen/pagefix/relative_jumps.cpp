@@ -86,17 +86,26 @@ CLineRead read_sx(const char* text) {
     return read;
 }
 
+// A jump whose count runs past the code around it, over the end of the
+// program or an org line, is refused at its line.
+void refuse_past_the_code(const char* jump) {
+    report_line_fault(jump, "'" + without_line_end(skip_blanks(jump)) +
+                                "' counts past the code it stands in: write a label where it is to land");
+}
+
 CRelativeJumpLabels label_relative_jumps(CAsmLineList& list, LineReader reader) {
+    CRelativeJumpLabels made;
+    // Nearly every program has none: the lines are read once, and kept only
+    // when there is one.
+    const CListNode* first = next_node(&list);
+    while (first && !reader(text_of(first)).distance) first = next_node(first);
+    if (!first) return made;
     std::vector<CListNode*> nodes;
     std::vector<CLineRead> reads;
-    bool any = false;
     for (CListNode* node = next_node(&list); node; node = next_node(node)) {
         nodes.push_back(node);
         reads.push_back(reader(text_of(node)));
-        any = any || reads.back().distance.has_value();
     }
-    CRelativeJumpLabels made;
-    if (!any) return made;
     // The label of each jump goes after the node at the index (-1: the list's head).
     std::vector<std::pair<std::ptrdiff_t, std::string>> labels;
     std::vector<const CListNode*> targets;
@@ -133,15 +142,21 @@ CRelativeJumpLabels label_relative_jumps(CAsmLineList& list, LineReader reader) 
                 if (counted == -distance) break;
                 ++counted;
             }
-            if (k < 0 || reads[static_cast<std::size_t>(k)].kind == WordKind::stop) continue;
-            target = k;
+            if (k >= 0 && reads[static_cast<std::size_t>(k)].kind != WordKind::stop) target = k;
+            if (target < 0) {
+                refuse_past_the_code(text_of(nodes[static_cast<std::size_t>(i)]));
+                continue;
+            }
             std::ptrdiff_t w = k - 1;
             while (w >= 0 && reads[static_cast<std::size_t>(w)].kind != WordKind::word &&
                    reads[static_cast<std::size_t>(w)].kind != WordKind::stop)
                 --w;
             before = w;
         }
-        if (!before) continue;
+        if (!before) {
+            refuse_past_the_code(text_of(nodes[static_cast<std::size_t>(i)]));
+            continue;
+        }
         const std::string label = target_new_label();
         labels.emplace_back(*before, label);
         list.set_line(nodes[static_cast<std::size_t>(i)], "\t" + jump.mnemonic + " " + label + "\r\n");

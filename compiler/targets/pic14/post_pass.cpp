@@ -379,6 +379,7 @@ void CPostPass::run() {
     remove_redundant_sublw();
     drop_nop_markers();
     const CRelativeJumpLabels relative_jumps = label_pic_relative_jumps(m_file);
+    if (report_state().had_errors) return;
     // Chips whose variables all lie in shared RAM or in bank 0 still keep
     // registers in bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs
     // whenever the chip has more than one bank, not only where its variables

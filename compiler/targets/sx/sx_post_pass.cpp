@@ -345,6 +345,7 @@ void CSXPostPass::run() {
     // After the folds, which take the compiler's own "jmp $+2" in inline
     // code too.
     const CRelativeJumpLabels relative_jumps = label_sx_relative_jumps(m_file);
+    if (report_state().had_errors) return;
     if (!check_native()) return;
     // A placed function over other code, before the page fixer finds it
     // where no line of the program can be named.
