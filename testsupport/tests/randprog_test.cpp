@@ -91,6 +91,10 @@ const ShortRunLine kShortRun[] = {
     {"PIC16C57", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX28AC", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
     {"SX52BD", "steps", "-O0;-O2 -md", 1, 8101, "asm"},
+    // A relative jump over an increment of a bank 0 global where bank 1 is
+    // selected: the bank line in front of the increment is skipped with it.
+    {"PIC16C64", "deep", "-O2", 1, 2, "asmbank"},
+    {"PIC16C74B", "deep", "-O2", 1, 8, "asmbank"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
