@@ -91,4 +91,17 @@ std::vector<std::string> keys_given_twice(const std::map<std::string, std::vecto
     return faults;
 }
 
+std::string kept_reports(const std::function<bool()>& check, bool* passed) {
+    report_state().error_file = "errors.txt";
+    report_state().batching = true;
+    report_state().batched_entries.clear();
+    *passed = check();
+    const std::string errors = report_state().batched_entries;
+    report_state().batching = false;
+    report_state().batched_entries.clear();
+    report_state().error_file.clear();
+    report_state().had_errors = 0;
+    return errors;
+}
+
 }  // namespace zek_test

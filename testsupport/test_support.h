@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ private:
     std::string m_old_cwd;
     std::vector<std::string> m_messages;
 };
+
+// Runs the check with the compile's reports kept instead of written (within
+// a ReporterFixture): their text, empty when there were none. *passed is
+// what the check gave.
+std::string kept_reports(const std::function<bool()>& check, bool* passed);
 
 // The keys of a command table given to more than one row, from each key's
 // rows: "Ctrl+F is the key of 'Find' 'Find Again'". A key of two rows runs

@@ -116,6 +116,10 @@ const ShortRunLine kShortRun[] = {
     {"SX52BD", "small", "-O2;-O2 -md", 1, 8512, "asmbank"},
     {"SX28AC", "small,control", "-O2;-O2 -md", 2, 8600, "asmpage"},
     {"SX52BD", "small,control", "-O2;-O2 -md", 2, 8600, "asmpage"},
+    // A relative jump over an increment of a bank 0 global where bank 1 is
+    // selected: the bank line in front of the increment is skipped with it.
+    {"PIC16C64", "deep", "-O2", 1, 2, "asmbank"},
+    {"PIC16C74B", "deep", "-O2", 1, 8, "asmbank"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {

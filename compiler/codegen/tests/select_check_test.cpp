@@ -83,16 +83,9 @@ protected:
         setup.page_words = 512;
         setup.cleared_at_reset = cleared;
         setup.reset = 0;
-        // The reports are kept, not written.
-        report_state().error_file = "errors.txt";
-        report_state().batching = true;
-        report_state().batched_entries.clear();
-        const bool ok = check_select_bits(builder.program(), setup);
-        const std::string errors = report_state().batched_entries;
-        report_state().batching = false;
-        report_state().batched_entries.clear();
-        report_state().error_file.clear();
-        report_state().had_errors = 0;
+        bool ok = false;
+        const std::string errors =
+            zek_test::kept_reports([&] { return check_select_bits(builder.program(), setup); }, &ok);
         EXPECT_EQ(ok, errors.empty()) << errors;
         return errors;
     }

@@ -28,6 +28,7 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/codegen/pagefix/program_size.h"
+#include "compiler/codegen/pagefix/relative_jumps.h"
 #include "compiler/targets/pic14/pic_target.h"
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/target/gen_lines.h"
@@ -410,12 +411,17 @@ void CPostPass::run() {
     split_labels();
     remove_redundant_sublw();
     drop_nop_markers();
+    const CRelativeJumpLabels relative_jumps = label_pic_relative_jumps(m_file);
+    if (report_state().had_errors) return;
     // Chips whose variables all lie in shared RAM or in bank 0 still keep
     // registers in bank 1 (OPTION_REG, TRISA, TRISB...): the pass runs
     // whenever the chip has more than one bank, not only where its variables
     // are banked.
     if (!is_sx_chip(m_device) && (m_device->banked || register_bank_count(m_device) > 1))
         insert_bank_lines(m_file, m_analyser);
+    // The page fixer puts its lines behind labels: the bank lines are the
+    // ones that could come between a label and its instruction.
+    if (!check_pic_relative_jump_labels(m_file, relative_jumps)) return;
     if (!bank_lines_to_bits()) return;
     remove_lines_beginning_with(m_file, REMOVE_MARK);
     if (!irp_lines_to_bits()) return;

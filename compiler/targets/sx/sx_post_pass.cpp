@@ -12,6 +12,7 @@
 #include "compiler/codegen/options/options.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/program_size.h"
+#include "compiler/codegen/pagefix/relative_jumps.h"
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/catalogue.h"
@@ -341,6 +342,10 @@ void CSXPostPass::run() {
     remove_lines_beginning_with(m_file, REMOVE_MARK);
     fold_skip_jumps();
     settle_nop_markers();
+    // After the folds, which take the compiler's own "jmp $+2" in inline
+    // code too.
+    const CRelativeJumpLabels relative_jumps = label_sx_relative_jumps(m_file);
+    if (report_state().had_errors) return;
     if (!check_native()) return;
     // A placed function over other code, before the page fixer finds it
     // where no line of the program can be named.
@@ -349,6 +354,7 @@ void CSXPostPass::run() {
     if (!check_program_size()) return;
     if (!check_skips_before_jumps()) return;
     fix_pages();
+    if (!check_sx_relative_jump_labels(m_file, relative_jumps)) return;
     // The page lines may have moved the code over a placed function.
     if (!check_placed_functions()) return;
     if (!check_program_size()) return;
