@@ -440,6 +440,23 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     settle();
     EXPECT_TRUE(child->modified());
     EXPECT_TRUE(sub->isWindowModified());
+    // Later keys leave the mark as it stands: the window's frame is not
+    // marked again, nor its title bar painted, at every key.
+    int marked = 0;
+    struct CMarkCounter : QObject {
+        int& count;
+        explicit CMarkCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ModifiedChange) ++count;
+            return false;
+        }
+    } counter(marked);
+    child->installEventFilter(&counter);
+    QTest::keyClicks(edit, "yz");
+    settle();
+    child->removeEventFilter(&counter);
+    EXPECT_EQ(marked, 0);
+    EXPECT_TRUE(sub->isWindowModified());
     EXPECT_EQ(child->title(), path) << "the mark is no part of the file's name";
     frame->command(CMD_SAVE);
     EXPECT_FALSE(sub->isWindowModified());
