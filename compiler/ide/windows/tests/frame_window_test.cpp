@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -440,22 +441,29 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     settle();
     EXPECT_TRUE(child->modified());
     EXPECT_TRUE(sub->isWindowModified());
-    // Later keys leave the mark as it stands: the window's frame is not
-    // marked again, nor its title bar painted, at every key.
-    int marked = 0;
-    struct CMarkCounter : QObject {
-        int& count;
-        explicit CMarkCounter(int& c) : count(c) {}
+    // Later keys leave the mark as it stands (the window's frame is not
+    // marked again, nor its title bar painted, at every key), and the
+    // caret's new place in the status bar lays out neither it nor the frame.
+    struct CEventCounter : QObject {
+        QEvent::Type type;
+        int count = 0;
+        explicit CEventCounter(QEvent::Type t) : type(t) {}
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::ModifiedChange) ++count;
+            if (event->type() == type) ++count;
             return false;
         }
-    } counter(marked);
-    child->installEventFilter(&counter);
+    } marked(QEvent::ModifiedChange), laid_out(QEvent::LayoutRequest);
+    child->installEventFilter(&marked);
+    frame->statusBar()->installEventFilter(&laid_out);
+    frame->installEventFilter(&laid_out);
     QTest::keyClicks(edit, "yz");
     settle();
-    child->removeEventFilter(&counter);
-    EXPECT_EQ(marked, 0);
+    child->removeEventFilter(&marked);
+    frame->statusBar()->removeEventFilter(&laid_out);
+    frame->removeEventFilter(&laid_out);
+    EXPECT_EQ(marked.count, 0);
+    EXPECT_EQ(laid_out.count, 0);
+    EXPECT_EQ(frame->status_text(2), "Ln 2, Col 6");
     EXPECT_TRUE(sub->isWindowModified());
     EXPECT_EQ(child->title(), path) << "the mark is no part of the file's name";
     frame->command(CMD_SAVE);
