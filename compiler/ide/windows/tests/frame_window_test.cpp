@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QMdiArea>
@@ -453,16 +454,31 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
             return false;
         }
     } marked(QEvent::ModifiedChange), laid_out(QEvent::LayoutRequest);
+    // And the keys repaint the row they change, not the whole text.
+    struct CPaintedArea : QObject {
+        QRegion area;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) area += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    QWidget* text_area = static_cast<QAbstractScrollArea*>(edit)->viewport();
     child->installEventFilter(&marked);
     frame->statusBar()->installEventFilter(&laid_out);
     frame->installEventFilter(&laid_out);
+    text_area->installEventFilter(&painted);
     QTest::keyClicks(edit, "yz");
     settle();
     child->removeEventFilter(&marked);
     frame->statusBar()->removeEventFilter(&laid_out);
     frame->removeEventFilter(&laid_out);
+    text_area->removeEventFilter(&painted);
     EXPECT_EQ(marked.count, 0);
     EXPECT_EQ(laid_out.count, 0);
+    const int row = static_cast<ColourEditView*>(edit)->view()->line_height();
+    EXPECT_FALSE(painted.area.isEmpty());
+    EXPECT_GE(painted.area.boundingRect().top(), row) << "the first row is not painted again";
+    EXPECT_LT(painted.area.boundingRect().bottom(), 2 * row) << "the rows below are not painted again";
     EXPECT_EQ(frame->status_text(2), "Ln 2, Col 6");
     EXPECT_TRUE(sub->isWindowModified());
     EXPECT_EQ(child->title(), path) << "the mark is no part of the file's name";
