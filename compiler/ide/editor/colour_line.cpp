@@ -334,6 +334,7 @@ void CLineIndex::clear() {
     m_lines.clear();
     m_sizes.clear();
     m_size_counts.clear();
+    m_longest_size = 0;
     m_tree.clear();
     m_tree_valid = true;
     m_edited_from = 0;
@@ -371,10 +372,17 @@ void CLineIndex::line_changed(std::int32_t index) {
 }
 
 void CLineIndex::count_size(std::int32_t size, std::int32_t n) {
-    const auto at = m_size_counts.try_emplace(size, 0).first;
-    at->second += n;
-    if (at->second <= 0) {
-        m_size_counts.erase(at);
+    const auto at = static_cast<std::size_t>(size);
+    if (at >= m_size_counts.size()) {
+        m_size_counts.resize(at + 1, 0);
+    }
+    m_size_counts[at] += n;
+    if (n > 0) {
+        m_longest_size = std::max(m_longest_size, size);
+    }
+    // The longest line gone: down to the next size a line has.
+    while (m_longest_size > 0 && m_size_counts[static_cast<std::size_t>(m_longest_size)] == 0) {
+        --m_longest_size;
     }
 }
 

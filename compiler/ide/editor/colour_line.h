@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,7 +148,7 @@ public:
     // The whole text's length: lines plus two for each break between them.
     std::int64_t text_length() const;
     // The length of the longest line (0 for none), kept as the lines change.
-    std::int32_t longest_length() const { return m_size_counts.empty() ? 0 : m_size_counts.rbegin()->first - 2; }
+    std::int32_t longest_length() const { return m_longest_size == 0 ? 0 : m_longest_size - 2; }
 
     // The lines edited since the notes were last brought up to date: lines
     // before edited_from() kept their text and their notes; lines from
@@ -180,9 +179,10 @@ private:
     std::int32_t m_capacity;
     // Each line's size (its length and two for its break), as the tree holds it.
     std::vector<std::int32_t> m_sizes;
-    // How many lines have each size, so that the longest is found without
-    // walking the lines.
-    std::map<std::int32_t, std::int32_t> m_size_counts;
+    // How many lines have each size (by size), and the largest size a line
+    // has (0 for none), so that the longest is found without walking the lines.
+    std::vector<std::int32_t> m_size_counts;
+    std::int32_t m_longest_size = 0;
     // m_tree[i] (from 1) holds the sum of the sizes of lines
     // (i - lowest set bit of i, i], counted from 1; valid when m_tree_valid.
     mutable std::vector<std::int64_t> m_tree;
