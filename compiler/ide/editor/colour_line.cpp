@@ -257,6 +257,7 @@ CColorLine* CLineIndex::add_node(std::unique_ptr<CColorLine> line) {
     lines_added(count() - 1, 1);
     m_lines.push_back(std::move(line));
     m_sizes.push_back(size);
+    count_size(size, 1);
     if (m_tree_valid) {
         // The new entry sums its own size and the entries it covers below it.
         const std::int32_t i = count();
@@ -279,6 +280,7 @@ CColorLine* CLineIndex::insert_after(std::unique_ptr<CColorLine> line, std::int3
     }
     lines_added(after, 1);
     m_sizes.insert(m_sizes.begin() + (after + 1), size_of(*line));
+    count_size(size_of(*line), 1);
     CColorLine* inserted = m_lines.insert(m_lines.begin() + (after + 1), std::move(line))->get();
     m_tree_valid = false;
     grow();
@@ -293,6 +295,7 @@ bool CLineIndex::insert_lines_after(std::vector<std::unique_ptr<CColorLine>> lin
     sizes.reserve(lines.size());
     for (const auto& line : lines) {
         sizes.push_back(line ? size_of(*line) : 2);
+        count_size(sizes.back(), 1);
     }
     lines_added(after, static_cast<std::int32_t>(lines.size()));
     m_sizes.insert(m_sizes.begin() + (after + 1), sizes.begin(), sizes.end());
@@ -317,6 +320,9 @@ std::int32_t CLineIndex::remove_nodes(std::int32_t index, std::int32_t n) {
     }
     m_edited_from = std::min(m_edited_from, index);
     m_lines.erase(m_lines.begin() + index, m_lines.begin() + index + n);
+    for (auto size = m_sizes.begin() + index; size != m_sizes.begin() + index + n; ++size) {
+        count_size(*size, -1);
+    }
     m_sizes.erase(m_sizes.begin() + index, m_sizes.begin() + index + n);
     m_tree_valid = false;
     return n;
@@ -327,6 +333,8 @@ bool CLineIndex::remove_node(std::int32_t index) { return remove_nodes(index, 1)
 void CLineIndex::clear() {
     m_lines.clear();
     m_sizes.clear();
+    m_size_counts.clear();
+    m_longest_size = 0;
     m_tree.clear();
     m_tree_valid = true;
     m_edited_from = 0;
@@ -352,12 +360,29 @@ void CLineIndex::line_changed(std::int32_t index) {
     if (change == 0) {
         return;
     }
+    count_size(m_sizes[static_cast<std::size_t>(index)], -1);
+    count_size(size, 1);
     m_sizes[static_cast<std::size_t>(index)] = size;
     if (!m_tree_valid) {
         return;
     }
     for (std::int32_t i = index + 1; i <= count(); i += lowest_bit(i)) {
         m_tree[static_cast<std::size_t>(i)] += change;
+    }
+}
+
+void CLineIndex::count_size(std::int32_t size, std::int32_t n) {
+    const auto at = static_cast<std::size_t>(size);
+    if (at >= m_size_counts.size()) {
+        m_size_counts.resize(at + 1, 0);
+    }
+    m_size_counts[at] += n;
+    if (n > 0) {
+        m_longest_size = std::max(m_longest_size, size);
+    }
+    // The longest line gone: down to the next size a line has.
+    while (m_longest_size > 0 && m_size_counts[static_cast<std::size_t>(m_longest_size)] == 0) {
+        --m_longest_size;
     }
 }
 

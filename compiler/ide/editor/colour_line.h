@@ -147,6 +147,8 @@ public:
     std::int32_t line_of_offset(std::int64_t offset) const;
     // The whole text's length: lines plus two for each break between them.
     std::int64_t text_length() const;
+    // The length of the longest line (0 for none), kept as the lines change.
+    std::int32_t longest_length() const { return m_longest_size == 0 ? 0 : m_longest_size - 2; }
 
     // The lines edited since the notes were last brought up to date: lines
     // before edited_from() kept their text and their notes; lines from
@@ -170,11 +172,17 @@ private:
     void ensure_tree() const;
     // The sum of the sizes of lines [0, n).
     std::int64_t sum_before(std::int32_t n) const;
+    // Counts `n` lines more (fewer when negative) of a size.
+    void count_size(std::int32_t size, std::int32_t n);
 
     std::vector<std::unique_ptr<CColorLine>> m_lines;
     std::int32_t m_capacity;
     // Each line's size (its length and two for its break), as the tree holds it.
     std::vector<std::int32_t> m_sizes;
+    // How many lines have each size (by size), and the largest size a line
+    // has (0 for none), so that the longest is found without walking the lines.
+    std::vector<std::int32_t> m_size_counts;
+    std::int32_t m_longest_size = 0;
     // m_tree[i] (from 1) holds the sum of the sizes of lines
     // (i - lowest set bit of i, i], counted from 1; valid when m_tree_valid.
     mutable std::vector<std::int64_t> m_tree;

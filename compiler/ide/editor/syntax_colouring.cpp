@@ -402,6 +402,13 @@ std::span<const std::string_view> keyword_table() { return kKeywords; }
 std::span<const std::string_view> builtin_table() { return kBuiltins; }
 
 void colorize_range(CMessageTarget& edit, const CColourFormats& formats, std::int64_t first, std::int64_t last) {
+    // Switched off, colouring paints nothing: it reads no text and moves no
+    // selection either (a key would otherwise read its line, and the first
+    // key after opening a file the whole text, to paint none of it). Switched
+    // on, it colours the whole text first, which notes every line afresh.
+    if (!formats.enabled) {
+        return;
+    }
     const std::int64_t length = edit.send_message(WM_GETTEXTLENGTH, 0, 0);
     if (last == -1) {
         last = length;
@@ -1056,8 +1063,11 @@ CHARRANGE canonical_selection(CMessageTarget& edit, CHARRANGE selection) {
 
 void delete_selection_recolour(CMessageTarget& edit, const CColourFormats& formats, CHARRANGE selection) {
     selection = canonical_selection(edit, selection);
-    const std::string removed = read_range(edit, selection.cpMin, selection.cpMax);
+    const std::string removed = formats.enabled ? read_range(edit, selection.cpMin, selection.cpMax) : std::string();
     edit.send_message(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    if (!formats.enabled) {
+        return;
+    }
     CHARRANGE range = get_selection(edit);
     colour_found(edit, formats, recolour_text_range(edit, range, CEditOperation::deletion, removed), range);
 }
@@ -1073,6 +1083,9 @@ LRESULT paste_recolour(CMessageTarget& edit, const CColourFormats& formats, CCli
         return 0;
     }
     const CHARRANGE before = canonical_selection(edit, get_selection(edit));
+    if (!formats.enabled) {
+        return pass_on(message, wparam, lparam);
+    }
     const std::string replaced = read_range(edit, before.cpMin, before.cpMax);
     const LRESULT result = pass_on(message, wparam, lparam);
     CHARRANGE noted{};

@@ -309,13 +309,7 @@ LRESULT CTextView::on_hscroll(WPARAM wparam, LPARAM) {
     return 0;
 }
 
-std::int32_t CTextView::longest_line() const {
-    std::int32_t longest = 0;
-    for (std::int32_t i = 0; i < m_lines.count(); ++i) {
-        longest = std::max(longest, m_lines.node_at(i)->length());
-    }
-    return longest;
-}
+std::int32_t CTextView::longest_line() const { return m_lines.longest_length(); }
 
 LRESULT CTextView::on_vscroll(WPARAM wparam, LPARAM) {
     const auto code = static_cast<std::uint32_t>(wparam & 0xFFFFFFFF);

@@ -76,7 +76,9 @@ void CChildWindow::set_title(const std::string& title) {
 
 void CChildWindow::set_modified(bool modified) {
     m_modified = modified;
-    setWindowModified(modified);
+    // Marked again as it stands, the window's frame would paint its title
+    // bar anew at every key.
+    if (isWindowModified() != modified) setWindowModified(modified);
 }
 
 void CChildWindow::apply_font(const QFont& font) { m_edit->set_font(font); }

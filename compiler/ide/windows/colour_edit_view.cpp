@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,11 +211,16 @@ public:
         }
         return old;
     }
+    // The part of the image drawn since it was last taken: what the window
+    // shows again.
+    QRect take_drawn() { return std::exchange(m_drawn, QRect()); }
+
     void fill_rect(const EditRect& rect, COLORREF colour) override {
         if (m_discard) {
             return;
         }
         m_painter.fillRect(to_qrect(rect), to_qcolor(colour));
+        m_drawn |= to_qrect(rect);
     }
     void draw_text(std::int32_t x, std::int32_t y, std::string_view text, COLORREF text_colour,
                    COLORREF background) override {
@@ -222,8 +228,9 @@ public:
             return;
         }
         const CFixedGlyphs& font = glyphs();
-        m_painter.fillRect(QRect(x, y, font.width() * static_cast<int>(text.size()), font.height()),
-                           to_qcolor(background));
+        const QRect cells(x, y, font.width() * static_cast<int>(text.size()), font.height());
+        m_painter.fillRect(cells, to_qcolor(background));
+        m_drawn |= cells;
         m_painter.setPen(to_qcolor(text_colour));
         const QPoint baseline(x, y + font.ascent());
         if (!font.draw(m_painter, baseline, text)) {
@@ -237,6 +244,7 @@ public:
         const QRect rect = to_qrect(area);
         const QImage moved = m_image.copy(rect);
         m_painter.drawImage(rect.topLeft() + QPoint(0, dy), moved);
+        m_drawn |= rect;
     }
 
 private:
@@ -255,6 +263,7 @@ private:
     bool m_discard = false;
     HFONT m_font = 0;
     std::map<HFONT, std::unique_ptr<CFixedGlyphs>> m_glyphs;
+    QRect m_drawn;
 };
 
 namespace {
@@ -385,13 +394,13 @@ void ColourEditView::ensure_image() {
     m_dirty = QRect(QPoint(0, 0), size);
 }
 
-void ColourEditView::paintEvent(QPaintEvent*) {
+void ColourEditView::paintEvent(QPaintEvent* event) {
     ensure_image();
     if (!m_dirty.isEmpty() && !m_painting) {
         send_message(WM_PAINT, 0, 0);
     }
     QPainter painter(viewport());
-    painter.drawImage(0, 0, m_image);
+    painter.drawImage(event->rect(), m_image, event->rect());
     draw_caret(painter);
     update_horizontal_bar();
 }
@@ -568,7 +577,8 @@ void ColourEditView::draw_at_next_paint(const std::function<void()>& change) {
 
 void ColourEditView::release_dc(CEditSurface&) {
     m_surface->end();
-    viewport()->update();
+    // Only what was drawn: a key redraws its line, not the whole view.
+    viewport()->update(m_surface->take_drawn());
 }
 
 CEditSurface& ColourEditView::begin_paint(EditRect& update) {

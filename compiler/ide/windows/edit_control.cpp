@@ -48,6 +48,7 @@ struct CEditControl::CImpl {
         return text[0];
     }
     void recolour_after(CEditOperation operation, char c) {
+        if (!formats.enabled) return;  // switched off: nothing to recolour
         CHARRANGE range = selection();
         if (recolour_range(*view, range, operation, c)) colorize_range(*view, formats, range.cpMin, range.cpMax);
     }

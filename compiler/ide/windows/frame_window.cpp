@@ -265,7 +265,10 @@ void CFrameWindow::create_bars() {
     }
     statusBar()->addWidget(m_status[0], 1);
     statusBar()->addPermanentWidget(m_status[1]);
-    m_status[2]->setMinimumWidth(fontMetrics().horizontalAdvance(" Ln 0000, Col 000 "));
+    // The caret's place changes at every key: at a fixed size its new text
+    // repaints the label alone, without laying out the frame again.
+    m_status[2]->setFixedSize(fontMetrics().horizontalAdvance(" Ln 0000000, Col 00000 "),
+                              m_status[2]->sizeHint().height());
     statusBar()->addPermanentWidget(m_status[2]);
     if (m_state.current_chip) m_status[1]->setText(m_state.current_chip->name);
 }

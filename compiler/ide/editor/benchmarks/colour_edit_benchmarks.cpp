@@ -1,7 +1,10 @@
-// The colour edit control on a large C file: opening and colouring it, and
-// one typed character with its recolouring and repaint at the start, middle
-// and end (a comment opener typed at the top, which recolours everything, is
-// measured apart).
+// The colour edit control's model alone, on a fake host that draws nothing
+// (no widget, no Qt, no screen), on a large C file: opening and colouring
+// it, and one typed character with its recolouring and the model's paint
+// calls at the start, middle and end (a comment opener typed at the top,
+// which recolours everything, is measured apart). A key typed into the IDE
+// on screen is timed by zek_ide_windows_benchmarks'
+// BM_IdeTypingOnScreenBesidePlainEditor.
 #include "compiler/ide/editor/benchmarks/c_file_text.h"
 #include "compiler/ide/editor/colour_edit.h"
 #include "compiler/ide/editor/syntax_colouring.h"
@@ -37,7 +40,8 @@ void BM_OpenAndColour100kLines(benchmark::State& state) {
 BENCHMARK(BM_OpenAndColour100kLines)->Unit(benchmark::kMillisecond);
 
 // One character typed where the caret stands and taken back again, each with
-// its recolouring and the repaint of what it invalidated.
+// its recolouring and the model's paint of what it invalidated into the fake
+// host's surface.
 void type_and_take_back(benchmark::State& state, CEditor& editor, std::int32_t line, char ch) {
     const auto start = static_cast<std::int32_t>(editor.e.send(EM_LINEINDEX, static_cast<WPARAM>(line)));
     for (auto _ : state) {
@@ -64,13 +68,14 @@ CEditor& open_editor() {
     return quiet(editor);
 }
 
-void BM_TypeAndRecolour(benchmark::State& state) {
+// A key in the model alone on the fake host: not what a user waits for.
+void BM_ModelOnFakeHostTypeRecolour(benchmark::State& state) {
     CEditor& editor = open_editor();
     const auto line = static_cast<std::int32_t>(state.range(0));
     editor.e.send(WM_VSCROLL, static_cast<WPARAM>(make_long64(SB_THUMBTRACK, line)));
     type_and_take_back(state, editor, line + 4, 'x');
 }
-BENCHMARK(BM_TypeAndRecolour)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelOnFakeHostTypeRecolour)->Arg(0)->Arg(kLines / 2)->Arg(kLines - 20)->Unit(benchmark::kMillisecond);
 
 // '*' typed after the '/' of "x / y" at the top: the opened comment runs to
 // the next closer (the end of the text in a file without block comments),

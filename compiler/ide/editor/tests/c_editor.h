@@ -41,6 +41,9 @@ struct CEditor {
         colorize_range(m_target, m_formats, 0, -1);
     }
     void recolour(CEditOperation op, char ch) {
+        if (!m_formats.enabled) {
+            return;  // switched off: nothing to recolour
+        }
         CHARRANGE range = get_selection(e.edit);
         if (recolour_range(m_target, range, op, ch) == 1) {
             colorize_range(m_target, m_formats, range.cpMin, range.cpMax);

@@ -39,6 +39,11 @@ void run(const EditCase& c) {
         EXPECT_EQ(e.send(EM_LINEINDEX, i), start) << "line " << i;
         start += static_cast<std::int64_t>(c.lines[i].size()) + 2;
     }
+    std::size_t longest = 0;
+    for (const std::string& line : c.lines) {
+        longest = std::max(longest, line.size());
+    }
+    EXPECT_EQ(e.view().longest_line(), static_cast<std::int32_t>(longest));
 }
 
 TEST(SourceTyping, CharactersTabsAndEmptyControls) {
@@ -529,6 +534,14 @@ TEST(SourceRedraw, TypingRedrawsOnlyItsLine) {
 
 namespace {
 
+// Selects a random stretch of the text, its ends up to a few offsets beyond it.
+void select_at_random(FakeEdit& e, std::mt19937& random) {
+    const std::int64_t length = e.send(WM_GETTEXTLENGTH);
+    const auto a = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
+    const auto b = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
+    set_selection(e.edit, std::min(a, b), std::max(a, b));
+}
+
 // Many edits of every kind in a seeded random order: the control never
 // fails, and its text, lines, offsets and runs stay consistent.
 TEST(SourceRandomEditing, StaysConsistent) {
@@ -565,13 +578,7 @@ TEST(SourceRandomEditing, StaysConsistent) {
             break;
         }
         case 6: e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(clips[random() % std::size(clips)])); break;
-        default: {
-            const std::int64_t length = e.send(WM_GETTEXTLENGTH);
-            const auto a = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
-            const auto b = static_cast<std::int32_t>(random() % static_cast<unsigned>(length + 3));
-            set_selection(e.edit, std::min(a, b), std::max(a, b));
-            break;
-        }
+        default: select_at_random(e, random); break;
         }
         e.host.pump();
         e.host.paint();
@@ -597,6 +604,57 @@ TEST(SourceRandomEditing, StaysConsistent) {
                 ASSERT_LT(runs[k - 1].m_column, runs[k].m_column) << "step " << step;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The longest line the control keeps as the text changes, against a walk of
+// its lines, after every edit of a seeded random run: typing (Enter and
+// Backspace joining lines too), deleting, pastes of many lines, cutting,
+// undo, replacing the selection (as Replace All does, one match after the
+// other) and loading a new text.
+TEST(SourceRandomEditing, KeepsTheLongestLine) {
+    FakeEdit e(0, 6, 20);
+    std::mt19937 random(87);
+    const std::string long_line(300, 'w');
+    const std::string texts[] = {"", "a", "int a;\r\n" + long_line + "\r\nb", long_line + "\n\n" + long_line,
+                                 "x\r\n\r\n" + std::string(40, 'y') + "\r\nz"};
+    const std::string clips[] = {
+        "", "x", "a\r\nb", "\r\n\r\n", long_line, "p\r\n" + long_line + "\r\nq\r\n" + long_line, "tab\there\nlf\rcr"};
+    const char typed[] = {'a', ' ', '\t', '\r', '\b', 'x'};
+    const std::uint32_t keys[] = {VK_DELETE, VK_END, VK_HOME, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
+    e.set(texts[2]);
+    for (int step = 0; step < 3000; ++step) {
+        switch (random() % 8) {
+        case 0: e.set(texts[random() % std::size(texts)]); break;
+        case 1:
+            for (int n = static_cast<int>(random() % 20); n >= 0; --n) {
+                e.type(std::string(1, typed[random() % std::size(typed)]));
+            }
+            break;
+        case 2: {
+            const bool shift = random() % 3 == 0;
+            e.key(keys[random() % std::size(keys)],
+                  shift ? std::set<std::uint32_t>{VK_SHIFT} : std::set<std::uint32_t>{});
+            break;
+        }
+        case 3:
+            e.host.clip.m_text = clips[random() % std::size(clips)];
+            e.send(random() % 2 == 0 ? WM_PASTE : WM_CUT);
+            break;
+        case 4: e.send(WM_UNDO); break;
+        case 5: e.send(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(clips[random() % std::size(clips)].c_str())); break;
+        default: select_at_random(e, random); break;
+        }
+        e.host.pump();
+        std::int32_t walked = 0;
+        for (std::int32_t i = 0; i < e.view().line_count(); ++i) {
+            walked = std::max(walked, e.view().line_at(i)->length());
+        }
+        ASSERT_EQ(e.view().longest_line(), walked) << "step " << step;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 
 namespace {
@@ -86,6 +87,46 @@ TEST(SyntaxColouring, SwitchedOffPaintsNothing) {
     colorize_range(e.edit, off, 0, -1);
     EXPECT_EQ(e.view().line_at(0)->runs().size(), 1u);
     EXPECT_EQ(e.view().line_at(0)->runs()[0].m_color, 0u);
+}
+
+// Switched off, colouring asks the control nothing: it reads no text (a key
+// would read its line, the first key after opening the whole text) and
+// moves no selection, whether a key, a paste or a deleted selection asks.
+TEST(SyntaxColouring, SwitchedOffReadsNothing) {
+    struct CCounted : CMessageTarget {
+        explicit CCounted(CMessageTarget& inner) : m_inner(inner) {}
+        LRESULT send_message(std::uint32_t message, WPARAM wparam, LPARAM lparam) override {
+            ++m_asked[message];
+            return m_inner.send_message(message, wparam, lparam);
+        }
+        CMessageTarget& m_inner;
+        std::map<std::uint32_t, int> m_asked;
+    };
+    CColourFormats off = kFormats;
+    off.enabled = false;
+    FakeEdit e;
+    e.set("int x; /* c */\r\nchar y;\r\nz = 1;");
+    CCounted counted(e.edit);
+    set_selection(e.edit, 31, 31);
+    e.send(WM_CHAR, 'x');
+    CHARRANGE range = get_selection(e.edit);
+    if (recolour_range(counted, range, CEditOperation::insertion, 'x') == 1) {
+        colorize_range(counted, off, range.cpMin, range.cpMax);
+    }
+    colorize_range(counted, off, 0, -1);
+    for (const std::uint32_t asked : {EM_GETTEXTRANGE, WM_GETTEXT, EM_EXSETSEL, EM_HIDESELECTION, EM_SETCHARFORMAT}) {
+        EXPECT_EQ(counted.m_asked[asked], 0) << "message " << asked;
+    }
+    // A paste and a deleted selection set the selection they change, and read nothing.
+    e.host.clip.m_text = "/* a\r\nb */";
+    paste_recolour(
+        counted, off, e.host.clip, [&e](std::uint32_t m, WPARAM w, LPARAM l) { return e.edit.window_proc(m, w, l); },
+        WM_PASTE, 0, 0);
+    delete_selection_recolour(counted, off, CHARRANGE{2, 12});
+    for (const std::uint32_t asked : {EM_GETTEXTRANGE, WM_GETTEXT, EM_SETCHARFORMAT}) {
+        EXPECT_EQ(counted.m_asked[asked], 0) << "message " << asked;
+    }
+    EXPECT_EQ(e.text(), "in*/\r\nchar y;\r\nz = 1;x/* a\r\nb */");
 }
 
 TEST(SyntaxColouring, KeepsTheSelectionAndItsPainting) {

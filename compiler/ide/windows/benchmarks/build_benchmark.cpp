@@ -11,15 +11,19 @@
 // that several times in the one run; each build is one iteration, so the
 // first (which opens the windows) and the later ones (which must not grow
 // slower) are all seen. The command line runs zekw and the assembler adapter
-// as two programs, as a script would. The IDE's counters give the ratio of
-// its median build to the command line's median (run that benchmark first),
-// the build times one by one, the processor time of the IDE's windows'
+// as two programs, as a script would: on its own in BM_CommandLineBuild, and
+// in BM_IdeBuild once after each of the IDE's builds, the two taking turns so
+// that the machine's load falls on both alike. The IDE's counters give the
+// ratio of its median build to the median of the command line's builds that
+// took turns with it (x_command_line), those builds' medians, the build
+// times one by one, the processor time of the IDE's windows'
 // thread and of the whole program, the paint events the windows got, and the
 // phases of a build by the times its files were written (click to .ASM, .ASM
 // to .HEX, .HEX to the end), beside zekw's and the adapter's own times.
 // Benchmarks report; nothing here fails on a time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -31,6 +35,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/sleep.h"
 
 namespace {
 
@@ -100,57 +105,100 @@ std::string program_folder() { return benchmark_screen::program_folder(ZEK_BIN_D
 
 std::string program(const char* name) { return program_folder() + "/" + name; }
 
-double g_command_line_median_ms = 0;
-
-void BM_CommandLineBuild(benchmark::State& state) {
+// One build from the command line: zekw, then the assembler adapter, as two
+// programs; false when they did not compile and assemble the file.
+struct CCommandLineBuild {
+    double ms = 0, zekw_ms = 0, assembler_ms = 0;
+};
+bool command_line_build(CCommandLineBuild& build) {
     CWorkspace& work = CWorkspace::get();
     const std::string asm_file = work.command_line_file.substr(0, work.command_line_file.size() - 2) + ".ASM";
     platform::ProcessOptions options;
     options.output_file = work.root + "/cl/run.log";
+    const auto start = std::chrono::steady_clock::now();
+    const platform::ProcessResult compiled =
+        platform::run_process({program("zekw"), std::string("-P") + CHIP, "-o" + asm_file, work.command_line_file},
+                              options, program_folder());
+    const auto compiled_at = std::chrono::steady_clock::now();
+    const platform::ProcessResult assembled =
+        platform::run_command_line(work.assembler, {asm_file}, options, program_folder());
+    build.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    build.zekw_ms = std::chrono::duration<double, std::milli>(compiled_at - start).count();
+    build.assembler_ms = build.ms - build.zekw_ms;
+    return compiled.outcome == platform::ProcessResult::Outcome::Exited &&
+           assembled.outcome == platform::ProcessResult::Outcome::Exited && assembled.exit_code == 0;
+}
+
+// The medians of command-line builds, as counters.
+void report_command_line(benchmark::State& state, const std::vector<CCommandLineBuild>& builds, const char* prefix) {
     std::vector<double> times, compile_times, assemble_times;
+    for (const CCommandLineBuild& b : builds) {
+        times.push_back(b.ms);
+        compile_times.push_back(b.zekw_ms);
+        assemble_times.push_back(b.assembler_ms);
+    }
+    state.counters[std::string(prefix) + "median_ms"] = benchmark_screen::median(times);
+    // The phases the IDE's are set beside: zekw alone, the assembler adapter alone.
+    state.counters[std::string(prefix) + "zekw_ms"] = benchmark_screen::median(compile_times);
+    state.counters[std::string(prefix) + "assembler_ms"] = benchmark_screen::median(assemble_times);
+}
+
+void BM_CommandLineBuild(benchmark::State& state) {
+    std::vector<CCommandLineBuild> builds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const platform::ProcessResult compiled =
-            platform::run_process({program("zekw"), std::string("-P") + CHIP, "-o" + asm_file, work.command_line_file},
-                                  options, program_folder());
-        const auto compiled_at = std::chrono::steady_clock::now();
-        const platform::ProcessResult assembled =
-            platform::run_command_line(work.assembler, {asm_file}, options, program_folder());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e3);
-        compile_times.push_back(std::chrono::duration<double, std::milli>(compiled_at - start).count());
-        assemble_times.push_back(seconds * 1e3 - compile_times.back());
-        if (compiled.outcome != platform::ProcessResult::Outcome::Exited ||
-            assembled.outcome != platform::ProcessResult::Outcome::Exited || assembled.exit_code != 0) {
+        CCommandLineBuild build;
+        if (!command_line_build(build)) {
             state.SkipWithError("the command line did not compile and assemble the file");
             return;
         }
+        state.SetIterationTime(build.ms / 1e3);
+        builds.push_back(build);
     }
-    g_command_line_median_ms = benchmark_screen::median(times);
-    state.counters["median_ms"] = g_command_line_median_ms;
-    // The phases the IDE's are set beside: zekw alone, the assembler adapter alone.
-    state.counters["zekw_ms"] = benchmark_screen::median(compile_times);
-    state.counters["assembler_ms"] = benchmark_screen::median(assemble_times);
+    report_command_line(state, builds, "");
 }
 BENCHMARK(BM_CommandLineBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(IDE_BUILDS);
 
-// Runs zekw on the file with the probe for the builds; the builds it reports.
-std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
+// The number of lines of a file (0 when it is not there).
+std::size_t lines_in(const std::string& path) {
+    std::string text;
+    platform::read_whole_file(path, text);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Runs zekw on the file with the probe for the builds, and after each of
+// its builds one from the command line (into command_line): the two take
+// turns, so that the machine's load falls on both alike. The IDE's builds as
+// the probe reports them.
+std::vector<CIdeBuild> run_ide_builds(int builds, std::vector<CCommandLineBuild>& command_line, std::string& problem) {
     CWorkspace& work = CWorkspace::get();
     const std::string times_file = work.root + "/ide/builds.txt";
+    const std::string turns_file = work.root + "/ide/turns.txt";
     platform::remove_file(times_file);
+    platform::remove_file(turns_file);
     platform::ProcessOptions options;
     options.output_file = work.root + "/ide/run.log";
     options.environment = benchmark_screen::CScreen::get().environment();
     options.environment.insert(options.environment.end(), {{"LD_PRELOAD", ZEK_BUILD_PROBE},
                                                            {"ZEK_BUILD_PROBE_BUILDS", std::to_string(builds)},
                                                            {"ZEK_BUILD_PROBE_TIMES", times_file},
+                                                           {"ZEK_BUILD_PROBE_TURNS", turns_file},
                                                            {"ZEK_BUILD_PROBE_SOURCE", work.ide_file},
                                                            {"XDG_CONFIG_HOME", work.settings},
                                                            {"HOME", work.root}});
-    const platform::ProcessResult run =
-        platform::run_process({program("zekw"), work.ide_file}, options, program_folder());
+    platform::ProcessRun ide({program("zekw"), work.ide_file}, options, program_folder());
+    for (int turn = 1; turn <= builds && ide.started(); ++turn) {
+        platform::write_whole_file(turns_file, std::string(static_cast<std::size_t>(turn), 't'));
+        while (lines_in(times_file) < static_cast<std::size_t>(turn) && !ide.result()) platform::sleep_ms(10);
+        if (lines_in(times_file) < static_cast<std::size_t>(turn)) break;
+        CCommandLineBuild build;
+        if (!command_line_build(build)) {
+            problem = "the command line did not compile and assemble the file";
+            break;
+        }
+        command_line.push_back(build);
+    }
+    if (!problem.empty()) ide.cancel();
+    const platform::ProcessResult run = ide.wait();
     std::vector<CIdeBuild> out;
     std::string text;
     platform::read_whole_file(times_file, text);
@@ -159,6 +207,7 @@ std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
     while (lines >> build.wall_ms >> build.windows_thread_ms >> build.program_ms >> build.paints >> build.to_asm_ms >>
            build.asm_to_hex_ms >> build.hex_to_end_ms)
         out.push_back(build);
+    if (!problem.empty()) return out;
     if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exit_code != 0 ||
         static_cast<int>(out.size()) != builds)
         problem = "zekw did not build " + std::to_string(builds) + " times (" + platform::describe_process_end(run) +
@@ -170,7 +219,8 @@ std::vector<CIdeBuild> run_ide_builds(int builds, std::string& problem) {
 
 void BM_IdeBuild(benchmark::State& state) {
     std::string problem;
-    const std::vector<CIdeBuild> builds = run_ide_builds(static_cast<int>(state.max_iterations), problem);
+    std::vector<CCommandLineBuild> command_line;
+    const std::vector<CIdeBuild> builds = run_ide_builds(static_cast<int>(state.max_iterations), command_line, problem);
     if (!problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -190,7 +240,10 @@ void BM_IdeBuild(benchmark::State& state) {
     }
     const double median = benchmark_screen::median(wall);
     state.counters["median_ms"] = median;
-    if (g_command_line_median_ms > 0) state.counters["x_command_line"] = median / g_command_line_median_ms;
+    // The command line's builds that took turns with these.
+    report_command_line(state, command_line, "command_line_");
+    const double command_line_median = state.counters["command_line_median_ms"];
+    if (command_line_median > 0) state.counters["x_command_line"] = median / command_line_median;
     state.counters["windows_thread_cpu_ms"] = benchmark_screen::median(thread);
     state.counters["program_cpu_ms"] = benchmark_screen::median(whole);
     state.counters["paints"] = benchmark_screen::median(paints);

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -441,6 +443,45 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     QTest::keyClick(edit, Qt::Key_X);
     settle();
     EXPECT_TRUE(child->modified());
+    EXPECT_TRUE(sub->isWindowModified());
+    // Later keys leave the mark as it stands (the window's frame is not
+    // marked again, nor its title bar painted, at every key), and the
+    // caret's new place in the status bar lays out neither it nor the frame.
+    struct CEventCounter : QObject {
+        QEvent::Type type;
+        int count = 0;
+        explicit CEventCounter(QEvent::Type t) : type(t) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == type) ++count;
+            return false;
+        }
+    } marked(QEvent::ModifiedChange), laid_out(QEvent::LayoutRequest);
+    // And the keys repaint the row they change, not the whole text.
+    struct CPaintedArea : QObject {
+        QRegion area;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) area += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    QWidget* text_area = static_cast<QAbstractScrollArea*>(edit)->viewport();
+    child->installEventFilter(&marked);
+    frame->statusBar()->installEventFilter(&laid_out);
+    frame->installEventFilter(&laid_out);
+    text_area->installEventFilter(&painted);
+    QTest::keyClicks(edit, "yz");
+    settle();
+    child->removeEventFilter(&marked);
+    frame->statusBar()->removeEventFilter(&laid_out);
+    frame->removeEventFilter(&laid_out);
+    text_area->removeEventFilter(&painted);
+    EXPECT_EQ(marked.count, 0);
+    EXPECT_EQ(laid_out.count, 0);
+    const int row = static_cast<ColourEditView*>(edit)->view()->line_height();
+    EXPECT_FALSE(painted.area.isEmpty());
+    EXPECT_GE(painted.area.boundingRect().top(), row) << "the first row is not painted again";
+    EXPECT_LT(painted.area.boundingRect().bottom(), 2 * row) << "the rows below are not painted again";
+    EXPECT_EQ(frame->status_text(2), "Ln 2, Col 6");
     EXPECT_TRUE(sub->isWindowModified());
     EXPECT_EQ(child->title(), path) << "the mark is no part of the file's name";
     frame->command(CMD_SAVE);

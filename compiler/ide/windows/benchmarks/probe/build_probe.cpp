@@ -9,7 +9,11 @@
 // included) meanwhile, the number of paint events the widgets got, and the
 // build's phases by the times its files were written (ZEK_BUILD_PROBE_SOURCE
 // names the C file): from the click to the assembly file, from there to the
-// HEX file, and from there to the end; then it ends the program with code 0.
+// HEX file, and from there to the end; after the last build it ends the
+// program with code 0. Each line is written as its build ends. With
+// ZEK_BUILD_PROBE_TURNS naming a file, build n (from 1) waits until that file
+// holds n characters: the benchmark hands the turns out, so that its own
+// builds from the command line take turns with the IDE's.
 // A start, or a build, that takes more than two minutes is ended by the alarm.
 // The tools the build starts do not inherit the probe.
 #include <QAction>
@@ -73,6 +77,8 @@ public:
         m_builds = builds ? std::atoi(builds) : 1;
         const char* times = std::getenv("ZEK_BUILD_PROBE_TIMES");
         m_times_file = times ? times : "";
+        const char* turns = std::getenv("ZEK_BUILD_PROBE_TURNS");
+        m_turns_file = turns ? turns : "";
         const char* source = std::getenv("ZEK_BUILD_PROBE_SOURCE");
         const std::string stem = source ? std::string(source).substr(0, std::string(source).rfind('.')) : "";
         m_asm_file = stem + ".ASM";
@@ -104,10 +110,20 @@ private:
             QObject::connect(m_busy, &QAction::visibleChanged, this, [this] {
                 if (!m_busy->isVisible()) QTimer::singleShot(0, this, [this] { build_ended(); });
             });
-            QTimer::singleShot(0, this, [this] { build(); });
+            QTimer::singleShot(0, this, [this] { build_in_turn(); });
             return;
         }
         QTimer::singleShot(20, this, [this] { find_frame(); });
+    }
+    // Builds once the turn is the IDE's.
+    void build_in_turn() {
+        struct stat turns {};
+        if (!m_turns_file.empty() &&
+            (::stat(m_turns_file.c_str(), &turns) != 0 || turns.st_size < static_cast<off_t>(m_times.size() + 1))) {
+            QTimer::singleShot(10, this, [this] { build_in_turn(); });
+            return;
+        }
+        build();
     }
     void build() {
         alarm(kDeadlineSeconds);
@@ -129,23 +145,22 @@ private:
                            cpu_ms(CLOCK_THREAD_CPUTIME_ID) - m_thread_start,
                            cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - m_program_start, m_paints, asm_written - m_click_ms,
                            hex_written - asm_written, ended - hex_written});
+        if (FILE* file = std::fopen(m_times_file.c_str(), "a")) {
+            const CBuildTime& t = m_times.back();
+            std::fprintf(file, "%.3f %.3f %.3f %d %.3f %.3f %.3f\n", t.wall_ms, t.windows_thread_ms, t.program_ms,
+                         t.paints, t.to_asm_ms, t.asm_to_hex_ms, t.hex_to_end_ms);
+            std::fclose(file);
+        }
         if (static_cast<int>(m_times.size()) < m_builds)
-            QTimer::singleShot(0, this, [this] { build(); });
+            QTimer::singleShot(0, this, [this] { build_in_turn(); });
         else
             end(0);
     }
-    void end(int code) {
-        if (FILE* file = std::fopen(m_times_file.c_str(), "w")) {
-            for (const CBuildTime& t : m_times)
-                std::fprintf(file, "%.3f %.3f %.3f %d %.3f %.3f %.3f\n", t.wall_ms, t.windows_thread_ms, t.program_ms,
-                             t.paints, t.to_asm_ms, t.asm_to_hex_ms, t.hex_to_end_ms);
-            std::fclose(file);
-        }
-        _exit(code);
-    }
+    void end(int code) { _exit(code); }
 
     int m_builds = 1;
     std::string m_times_file;
+    std::string m_turns_file;
     QMainWindow* m_frame = nullptr;
     QAction* m_build = nullptr;
     QAction* m_busy = nullptr;
