@@ -77,11 +77,11 @@ TEST(InlineRelativeJumps, AJumpBackReachesTheInstructionItCountsTo) {
     for (const Chip& chip : kPagedChips)
         for (int count = chip.first_nops; count < chip.first_nops + 4; ++count) {
             SCOPED_TRACE(std::to_string(count) + " nops");
-            const std::string source = "char x, n;\n// expect x = 3\n// expect n = 0\nvoid main(void)\n{\nx = 0;\n"
-                                       "n = 3;\n" +
-                                       std::string(is_sx(chip.name) ? "asm bank _x\n" : "") + nops(count) +
-                                       increment(chip.name, "_x") + count_down(chip.name, "_n") +
-                                       jump(chip.name, "$-2") + "asm: end_of_test\nwhile (1) ;\n}\n";
+            const std::string source =
+                "char x, n;\n// expect x = 3\n// expect n = 0\nvoid main(void)\n{\nx = 0;\n"
+                "n = 3;\n" +
+                std::string(is_sx(chip.name) ? "asm bank _x\n" : "") + nops(count) + increment(chip.name, "_x") +
+                count_down(chip.name, "_n") + jump(chip.name, "$-2") + "asm: end_of_test\nwhile (1) ;\n}\n";
             expect_right(source, chip.name);
         }
 }
@@ -90,9 +90,10 @@ TEST(InlineRelativeJumps, AJumpBackReachesTheInstructionItCountsTo) {
 // variable of bank 0, which the bank pass gives a bank line of its own.
 TEST(InlineRelativeJumps, AJumpSkipsTheInstructionThatGetsABankLine) {
     ZEK_REQUIRE_GPUTILS();
-    const std::string source = "char v;\nchar a @ 0xA0;\n// expect v = 1\n// expect a = 6\nvoid main(void)\n{\n"
-                               "v = 0;\na = 5;\nasm goto $+2\nasm incf _v, F\nv = v + 1;\na = a + v;\n"
-                               "asm: end_of_test\nwhile (1) ;\n}\n";
+    const std::string source =
+        "char v;\nchar a @ 0xA0;\n// expect v = 1\n// expect a = 6\nvoid main(void)\n{\n"
+        "v = 0;\na = 5;\nasm goto $+2\nasm incf _v, F\nv = v + 1;\na = a + v;\n"
+        "asm: end_of_test\nwhile (1) ;\n}\n";
     for (const char* chip : {"PIC16C64", "PIC16F877", "PIC16C74B"}) expect_right(source, chip);
 }
 

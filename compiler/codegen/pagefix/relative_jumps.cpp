@@ -19,8 +19,8 @@ namespace {
 
 using asm_text::is_blank;
 using asm_text::skip_blanks;
-using asm_text::without_line_end;
 using asm_text::text_of;
+using asm_text::without_line_end;
 
 // What a line is to the count of words.
 enum class WordKind : std::uint8_t {

@@ -27,7 +27,9 @@ std::string check(const Case& c, const CRelativeJumpLabels& labels) {
     for (const char* line : c.lines) list.add_line(std::string(line) + "\r\n");
     bool ok = false;
     const std::string errors = zek_test::kept_reports(
-        [&] { return c.sx ? check_sx_relative_jump_labels(list, labels) : check_pic_relative_jump_labels(list, labels); },
+        [&] {
+            return c.sx ? check_sx_relative_jump_labels(list, labels) : check_pic_relative_jump_labels(list, labels);
+        },
         &ok);
     EXPECT_EQ(ok, errors.empty()) << errors;
     return errors;
@@ -39,23 +41,37 @@ TEST_F(RelativeJumpLabels, HoldWhereTheLabelStandsInFrontOfTheCountedInstruction
     const CRelativeJumpLabels pic = {{"label_0009", "\tgoto label_0009\r\n", "\tmovwf _y\r\n"}};
     const CRelativeJumpLabels sx = {{"label_0009", "\tjmp label_0009\r\n", "\tmov _y, w\r\n"}};
     const Case cases[] = {
-        {"a bank line behind the label", {"\tgoto label_0009", "\tbank 0", "\tincf _x, F", "label_0009", "\tbank 1",
-                                          "\tmovwf _y"}, false, true},
-        {"a page line behind the label", {"\tgoto label_0009", "\tincf _x, F", "label_0009", "\tpage 512",
-                                          "\tmovwf _y"}, false, true},
+        {"a bank line behind the label",
+         {"\tgoto label_0009", "\tbank 0", "\tincf _x, F", "label_0009", "\tbank 1", "\tmovwf _y"},
+         false,
+         true},
+        {"a page line behind the label",
+         {"\tgoto label_0009", "\tincf _x, F", "label_0009", "\tpage 512", "\tmovwf _y"},
+         false,
+         true},
         {"a jump back", {"label_0009", "\tmovwf _y", "\tdecfsz _n, F", "\tgoto label_0009"}, false, true},
         {"the bank line of a skipped instruction moved behind the label",
-         {"\tgoto label_0009", "\tincf _x, F", "label_0009", "\tbcf STATUS, RP0", "\tmovwf _y"}, false, false},
+         {"\tgoto label_0009", "\tincf _x, F", "label_0009", "\tbcf STATUS, RP0", "\tmovwf _y"},
+         false,
+         false},
         {"the label in front of the skipped instruction",
-         {"\tgoto label_0009", "label_0009", "\tincf _x, F", "\tmovwf _y"}, false, false},
+         {"\tgoto label_0009", "label_0009", "\tincf _x, F", "\tmovwf _y"},
+         false,
+         false},
         {"the target gone", {"\tgoto label_0009", "\tincf _x, F", "label_0009", "\tmovf _y, W"}, false, false},
         {"the jump gone", {"\tincf _x, F", "label_0009", "\tmovwf _y"}, false, false},
-        {"an SX page line behind the label", {"\tjmp label_0009", "\tinc _x", "label_0009", "\tpage 512",
-                                              "\tmov _y, w"}, true, true},
-        {"an SX page line moved in front of the label", {"\tjmp label_0009", "\tinc _x", "\tpage 512", "label_0009",
-                                                         "\tmov _y, w"}, true, true},
-        {"an SX instruction moved behind the label", {"\tjmp label_0009", "label_0009", "\tinc _x", "\tmov _y, w"},
-         true, false},
+        {"an SX page line behind the label",
+         {"\tjmp label_0009", "\tinc _x", "label_0009", "\tpage 512", "\tmov _y, w"},
+         true,
+         true},
+        {"an SX page line moved in front of the label",
+         {"\tjmp label_0009", "\tinc _x", "\tpage 512", "label_0009", "\tmov _y, w"},
+         true,
+         true},
+        {"an SX instruction moved behind the label",
+         {"\tjmp label_0009", "label_0009", "\tinc _x", "\tmov _y, w"},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
