@@ -13,6 +13,9 @@ CCompileServices& current_compile() {
 }
 
 int inline_source_line_of(const char* line) {
+    // A pass run on its own, outside any compile (a benchmark of the page
+    // fixer), has no inline code of a program.
+    if (!CCurrentState<CCodegenState>::installed()) return -1;
     const CCompileServices* compile = codegen_state().compile;
     return compile && line ? compile->inline_source_line(line) : -1;
 }
