@@ -5,6 +5,7 @@
 #include "compiler/codegen/target/target.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/programming_error.h"
+#include "compiler/support/str.h"
 
 CCompileServices* connect_compile(CCompileServices* compile) { return std::exchange(codegen_state().compile, compile); }
 
