@@ -30,6 +30,27 @@ unsigned ram_handed_out(const CDeviceInfo& device) {
     return bytes;
 }
 
+// On a banked PIC, the last cell of each bank the compiler hands out that no
+// other bank reaches (a bank is bits 7 and 8 of the address on a 14-bit
+// chip, bits 5 and 6 of FSR on a 12-bit one).
+void find_bank_cells(const CDeviceInfo& device, Chip& chip) {
+    for (int& cell : chip.bank_cell) cell = -1;
+    if (!chip.banked) return;
+    const std::unique_ptr<CRamMap> map(create_ram_map(device.id));
+    const unsigned shift = chip.core == Core::Pic14 ? 7 : 5;
+    const unsigned mask = (1u << shift) - 1;
+    const unsigned shared_from = map->shared_start() & mask;
+    const unsigned shared_to = shared_from + map->shared_size();
+    while (true) {
+        const std::uint16_t address = map->find_free_run(1, 1);
+        if (address == 0 || map->mark_cells(address, 1, 1) != 1) break;
+        const unsigned offset = address & mask;
+        if (map->shared_size() != 0 && offset >= shared_from && offset < shared_to) continue;
+        const unsigned bank = (address >> shift) & 3u;
+        if (bank < chip.banks) chip.bank_cell[bank] = std::max(chip.bank_cell[bank], static_cast<int>(address));
+    }
+}
+
 Chip chip_of(const CDeviceInfo& device) {
     Chip chip{};
     chip.name = device.name;
@@ -50,6 +71,8 @@ Chip chip_of(const CDeviceInfo& device) {
     chip.page_words = std::min(chip.words, chip.core == Core::Pic14 ? 2048u : 512u);
     chip.banked = chip.core != Core::Sx && map && map->bank_count() >= 2;
     chip.shared_cell = chip.banked && map->shared_size() != 0 ? map->shared_start() + map->shared_size() - 1 : -1;
+    chip.banks = chip.banked ? static_cast<unsigned>(map->bank_count()) : 1;
+    find_bank_cells(device, chip);
     return chip;
 }
 

@@ -57,6 +57,8 @@ struct Chip {
     unsigned page_words;  // the words of a code page (the whole memory on a chip of one page)
     bool banked;          // a PIC of several RAM banks
     int shared_cell;      // on a banked PIC, the last cell every bank reaches; -1: none (or not banked)
+    unsigned banks;       // on a banked PIC, the RAM banks its select bits reach
+    int bank_cell[4];     // on a banked PIC, the last cell of each bank that no other bank reaches; -1: none
 };
 // Every chip of the catalogue but the PIC16C641 and PIC16C661, for which the
 // assembler has no processor (so no run can judge a program of theirs), in

@@ -304,11 +304,18 @@ void Generator::make_globals() {
     if (m_features.inline_asm) {
         // Inline code names it with no bank line of the compiler's: on a
         // PIC of several banks it takes a cell every bank reaches, unless
-        // the globals of every bank are what the program tries (on the SX
-        // the code selects its bank itself). main sets it first.
+        // the globals of every bank are what the program tries; then it lies
+        // in a bank drawn at random and the inline code selects that bank
+        // itself, as on the SX. main sets it first.
         Variable v;
         v.name = "asmv";
-        if (!m_features.asm_banks) v.address = m_chip.shared_cell;
+        v.address = m_chip.shared_cell;
+        if (m_features.asm_banks && m_chip.banked) {
+            std::vector<int> cells;
+            for (unsigned b = 0; b < m_chip.banks && b < 4; ++b)
+                if (m_chip.bank_cell[b] >= 0) cells.push_back(m_chip.bank_cell[b]);
+            if (!cells.empty()) v.address = cells[pick(static_cast<unsigned>(cells.size()))];
+        }
         m_asm_var = add_var(v);
         m_declared.insert(m_declared.begin(), m_asm_var);
     }
@@ -867,7 +874,10 @@ StmtP Generator::gen_asm(const Scope& s) {
     st->kind = Stmt::Asm;
     const bool sx = m_chip.core == Core::Sx;
     std::vector<int> bytes;  // main's 8-bit globals
-    if (m_features.asm_banks)
+    // On a PIC of several banks the inline code cannot know the bank the
+    // compiler gives them, so it selects none: only the global it works on,
+    // whose bank it knows, is named there.
+    if (m_features.asm_banks && !m_chip.banked)
         for (int v : s.writes)
             if (!m_vars[v].wide && std::find(m_main_scalars.begin(), m_main_scalars.end(), v) != m_main_scalars.end())
                 bytes.push_back(v);

@@ -252,8 +252,21 @@ void Printer::print_asm(const Stmt& st, const std::string& pad, std::string& out
         std::snprintf(literal, sizeof literal, "0x%02X", op.num & 0xFFu);
         // On the SX a cell is named after its bank line; a bank line right
         // after a label only where the switch asks for it.
+        // On a PIC of several banks the cell inline code works on lies in
+        // the bank its address gives (unless every bank reaches it), and the
+        // code selects that bank itself: RP0 and RP1 of STATUS on a 14-bit
+        // chip, bits 5 and 6 of FSR on a 12-bit one.
         const auto bank = [&](const std::string& cell) {
-            if (sx) line("bank", cell);
+            if (sx) {
+                line("bank", cell);
+                return;
+            }
+            const int address = m_vars[op.var].address;
+            if (!m_chip.banked || cell != var || address < 0 || address == m_chip.shared_cell) return;
+            const bool fourteen = m_chip.core == Core::Pic14;
+            const unsigned b = (static_cast<unsigned>(address) >> (fourteen ? 7 : 5)) & 3u;
+            line(b & 1u ? "bsf" : "bcf", fourteen ? "STATUS, RP0" : "FSR, 5");
+            if (m_chip.banks > 2) line(b & 2u ? "bsf" : "bcf", fourteen ? "STATUS, RP1" : "FSR, 6");
         };
         const auto load = [&] { sx ? line("mov", std::string("w, #") + literal) : line("movlw", literal); };
         const auto increment = [&](const std::string& cell) {
@@ -280,8 +293,11 @@ void Printer::print_asm(const Stmt& st, const std::string& pad, std::string& out
         case Stmt::AsmOp::Inc:
         case Stmt::AsmOp::Bank: increment(var); break;
         case Stmt::AsmOp::Skip:
+            // On a PIC the bank is selected before the jump, so that the
+            // label is reached with it selected either way.
+            if (!sx) bank(var);
             line(sx ? "jmp" : "goto", op.label);
-            increment(var);
+            sx ? increment(var) : line("incf", var + ", F");
             if (op.other >= 0 && op.same_line && sx) {
                 // The bank line on the label's own line.
                 const std::string other = "_" + m_vars[op.other].name;

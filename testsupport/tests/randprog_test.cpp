@@ -360,6 +360,7 @@ TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
         const char* feature;
         std::regex shows;  // in the source of one program of the seeds, at least
         bool sx_only;
+        bool pic_only = false;
     };
     const Case cases[] = {
         // A fold of numbers with a fold of numbers beside a number.
@@ -373,6 +374,10 @@ TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
          false},
         {"asmcall", std::regex(R"(asm:? .*(call|CALL|Call) _fasm\n)"), false},
         {"asmbank", std::regex(R"(asm (bank|BANK|Bank) _g\d+\n)"), true},
+        // On a PIC the global inline code works on lies in a bank drawn at
+        // random, which the code selects itself before it names the global.
+        {"asmbank", std::regex(R"(asm (bsf|BSF|Bsf|bcf|BCF|Bcf) (STATUS, RP0|FSR, 5)\n( +asm .*\n)* +asm .*_asmv)"),
+         false, true},
         {"asmpage",
          std::regex(
              R"(asm (page|PAGE|Page) (xcall|callx|Recall|CALLED|here|do_call|jmpto|Gotox|pagex|bank_|L|retlw_)\d+\n)"),
@@ -385,6 +390,7 @@ TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
         const zek_randprog::Chip& chip = *zek_randprog::find_chip(name);
         for (const Case& c : cases) {
             if (c.sx_only && chip.core != zek_randprog::Core::Sx) continue;
+            if (c.pic_only && chip.core == zek_randprog::Core::Sx) continue;
             if (std::string(c.feature) == "asmtable" && std::string(name) == "PIC12C509") continue;
             SCOPED_TRACE(std::string(name) + " " + c.feature);
             zek_randprog::Features features;
