@@ -265,6 +265,9 @@ unsigned fold_value(const ExprP& e) {
     if (op == "&") return a & b;
     if (op == "|") return a | b;
     if (op == "^") return a ^ b;
+    // A count that reaches the width of the number shifted (8 bits below
+    // 256, else 16) leaves 0, as the compiler folds it.
+    if (b >= (a < 256 ? 8u : 16u)) return 0;
     if (op == "<<") return (a << b) & 0xFFFFu;
     return a >> b;
 }
