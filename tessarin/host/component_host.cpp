@@ -228,7 +228,9 @@ void KVComponentHost::connect_digital_pins(KVComponent& component, std::int32_t 
     std::map<std::int32_t, std::vector<std::int32_t>> groups;  // by leader, in pin order
     for (std::int32_t p = 0; p < pins; ++p) groups[leader_of(p)].push_back(p);
 
-    for (const auto& [leader, members] : groups) {
+    for (const auto& group : groups) {
+        const std::int32_t leader = group.first;
+        const std::vector<std::int32_t>& members = group.second;
         // The group's own port first, then the others in order: the first
         // where every pin has its bit wins; else the first where every pin
         // has one; else the one that connects the most.
