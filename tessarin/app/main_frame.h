@@ -218,6 +218,11 @@ public:
     // once more if its frame turns out otherwise.
     void move_frame_to(QWidget& window, QPoint place) override;
     void settle_frame(QWidget& window) override;
+    // After a window's frame settled: the floating windows it covers now
+    // move clear of it (or it of them).
+    void clear_after_settling(QWidget& window);
+    // Settles the frames of the shown windows that came since they were put.
+    void settle_awaited_frames();
     // Starts looking for the frames of the shown windows that wait for them.
     void watch_for_frames();
     void look_for_frames();

@@ -150,6 +150,34 @@ void CMainFrame::settle_frame(QWidget& window) {
     if (placed.isValid() && frame_of(window).topLeft() != at)
         move_inside_to(window, at + QPoint(margins.left(), margins.top()));
     fit_window_into(*this, window);
+    clear_after_settling(window);
+}
+
+void CMainFrame::clear_after_settling(QWidget& window) {
+    // Windows placed beside this one while its frame was still to come were
+    // placed against the frame assumed: the frame it got, or the step into
+    // the client area it took, may reach over them now. The chip's window
+    // keeps its corner and the others move; any other window moves itself.
+    if (!window.isVisible()) return;
+    const QRect settled = outer_geometry(window);
+    std::vector<QWidget*> covered;
+    for (QWidget* other : floating_window_list()) {
+        if (other != nullptr && other != &window && other->isVisible() && outer_geometry(*other).intersects(settled))
+            covered.push_back(other);
+    }
+    if (covered.empty()) return;
+    const QRect client = client_area();
+    if (&window != m_pic) {
+        keep_clear(window, client.contains(settled), {});
+        return;
+    }
+    for (QWidget* other : covered) keep_clear(*other, client.contains(outer_geometry(*other)), {});
+}
+
+void CMainFrame::settle_awaited_frames() {
+    for (QWidget* window : floating_window_list()) {
+        if (window != nullptr && window->isVisible()) settle_frame(*window);
+    }
 }
 
 void CMainFrame::watch_for_frames() {
@@ -320,6 +348,9 @@ void CMainFrame::await_floating_frame() {
 }
 
 void CMainFrame::place_clear_of_others(QWidget& window, QRect place) {
+    // The windows whose frames have come since they were placed stand where
+    // those frames leave them before this one is placed beside them.
+    settle_awaited_frames();
     std::vector<QRect> others;
     const auto note = [&](const QWidget* other, bool shown) {
         if (other != nullptr && other != &window && shown) others.push_back(outer_geometry(*other));
@@ -374,6 +405,7 @@ std::optional<QPoint> CMainFrame::free_place(QRect place, const std::vector<QRec
 
 void CMainFrame::keep_clear(QWidget& window, bool inside_client_area, QRect also) {
     if (!window.isVisible()) return;
+    settle_awaited_frames();
     std::vector<QRect> others = floating_windows();
     const QRect place = outer_geometry(window);
     others.erase(std::remove(others.begin(), others.end(), place), others.end());

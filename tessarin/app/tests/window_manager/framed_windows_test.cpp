@@ -267,19 +267,15 @@ protected:
         }
         return found;
     }
-    std::unique_ptr<tessarin::CKelvarApp> app;
-};
-
-TEST_F(FramedWindows, EveryComponentOnEveryChipStandsWhollyOnScreenClearOfTheOthersAndOfTheBars) {
-    ASSERT_TRUE(app->init_instance({}));
-    std::vector<std::string> chips = app->get_device_list();
-    ASSERT_GE(chips.size(), 3u);
-    for (const std::string& chip : chips) {
-        SCOPED_TRACE(chip);
+    // A new flowchart for the chip, its window framed and settled.
+    void new_flowchart(const std::string& chip) {
         if (app->GetDocument() != nullptr) app->GetDocument()->SetModifiedFlag(false);
         dialog_answers = {app_test::ChooseListText(1057, chip)};
         ASSERT_TRUE(app->on_file_new());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    }
+    // Adds one of each component the toolbox offers, as the menu does.
+    void add_every_component() {
         const std::size_t count = app->toolbox_entries().Entries().size();
         ASSERT_GE(count, 5u);
         for (std::size_t i = 0; i < count; ++i) {
@@ -287,10 +283,11 @@ TEST_F(FramedWindows, EveryComponentOnEveryChipStandsWhollyOnScreenClearOfTheOth
         }
         ASSERT_EQ(app->GetDocument()->get_components().size(), count);
         ASSERT_EQ(floating().size(), count + 1) << "a window for the chip and each component";
-        // The window manager frames the windows in its own time, and the
-        // program moves a window once its frame is known: the places are
-        // checked once every window is framed and the program says its
-        // placement is settled.
+    }
+    // The window manager frames the windows in its own time, and the program
+    // moves a window once its frame is known: the places are checked once
+    // every window is framed and the program says its placement is settled.
+    void await_framed_and_settled() {
         const auto all_framed = [&] {
             const std::vector<Shown> windows = floating();
             return framed(frame()) && frame().places_settled() &&
@@ -303,11 +300,61 @@ TEST_F(FramedWindows, EveryComponentOnEveryChipStandsWhollyOnScreenClearOfTheOth
             FAIL() << "the window manager framed not every window in time, or their places did not settle:" << unframed;
         }
         settle();
+    }
+    std::string all_faults() {
         std::string all;
         for (const std::string& fault : faults()) all += "\n  " + fault;
-        EXPECT_TRUE(all.empty()) << "on the " << chip << " under openbox:" << all;
+        return all;
+    }
+    std::unique_ptr<tessarin::CKelvarApp> app;
+};
+
+
+TEST_F(FramedWindows, EveryComponentOnEveryChipStandsWhollyOnScreenClearOfTheOthersAndOfTheBars) {
+    ASSERT_TRUE(app->init_instance({}));
+    std::vector<std::string> chips = app->get_device_list();
+    ASSERT_GE(chips.size(), 3u);
+    for (const std::string& chip : chips) {
+        SCOPED_TRACE(chip);
+        ASSERT_NO_FATAL_FAILURE(new_flowchart(chip));
+        ASSERT_NO_FATAL_FAILURE(add_every_component());
+        ASSERT_NO_FATAL_FAILURE(await_framed_and_settled());
+        EXPECT_EQ(all_faults(), "") << "on the " << chip << " under openbox";
         save_picture(frame(), "framed_windows_" + chip);
     }
+}
+
+// The chip's window is put at the top right before the window manager has
+// framed any window, under a frame assumed without sides; its frame may come
+// while the components are being placed, before the program has moved the
+// window into the client area with it. On a busy machine the components were
+// then placed beside where the chip's window was put, and the chip's window,
+// stepping in by the width of its sides, covered them.
+TEST_F(FramedWindows, ComponentsPlacedBeforeTheChipsFrameSettledStayClearOfItOnceItSettles) {
+    ASSERT_TRUE(app->init_instance({}));
+    const std::vector<std::string> chips = app->get_device_list();
+    ASSERT_FALSE(chips.empty());
+    ASSERT_NO_FATAL_FAILURE(new_flowchart(chips.front()));
+    ASSERT_NO_FATAL_FAILURE(await_framed_and_settled());
+    QWidget* pic = frame().get_pic_window();
+    ASSERT_NE(pic, nullptr);
+    const QMargins sides = pic->windowHandle()->frameMargins();
+    ASSERT_GT(sides.left() + sides.right(), 0) << "openbox draws sides around a window";
+    // The state the race leaves: put where a frame without sides would lie,
+    // framed since, not settled yet.
+    pic->setProperty("tessarinPlacedAt", frame_of(*pic).topLeft() + QPoint(sides.left() + sides.right(), 0));
+    pic->setProperty("tessarinFrameAwaited", true);
+    ASSERT_NO_FATAL_FAILURE(add_every_component());
+    ASSERT_NO_FATAL_FAILURE(await_framed_and_settled());
+    EXPECT_EQ(all_faults(), "") << "on the " << chips.front() << " under openbox";
+    // Its frame settling only after the components were placed beside it,
+    // a step further in, the components it would cover move clear.
+    pic->setProperty("tessarinPlacedAt", frame_of(*pic).topLeft() - QPoint(sides.left() + sides.right(), 0));
+    pic->setProperty("tessarinFrameAwaited", true);
+    pic->update();
+    ASSERT_NO_FATAL_FAILURE(await_framed_and_settled());
+    EXPECT_EQ(all_faults(), "") << "on the " << chips.front() << " under openbox, the frame settled last";
+    save_picture(frame(), "framed_windows_settled_late");
 }
 
 }  // namespace
