@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "compiler/codegen/target/gen_lines.h"
 #include "pic_harness.h"
 #include "testsupport/sx_compiled_run.h"
 #include "sx_model.h"
@@ -35,6 +36,11 @@ const char* const kLimitMessages[] = {
     "no RAM is shared by all its banks",
     // A function placed by `@` where the code laid out before it lies.
     "already occupied or not valid: words ",
+    // A 16-bit shape the language refuses (a `-` or a comparison with a
+    // computed operand, a bitwise operator of two): the generator draws one
+    // where a constant subtree folds past 255, as `(2 - 209)` does, and
+    // makes the arithmetic around it 16-bit.
+    gen_lines::TOO_COMPLICATED,
 };
 
 // Compares what was read with what the program must end with; read(address)

@@ -407,8 +407,9 @@ TEST(RandomPrograms, EachFeatureIsSwitchedOnByItsNameOnEveryFamily) {
     }
 }
 
-// Only a message that names a limit of the chip counts as such a refusal.
-TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
+// Only a message that names a limit of the chip, or a shape the language
+// documents as refused, counts as such a refusal.
+TEST(RandomPrograms, OnlyALimitOfTheChipOrTheLanguageIsARefusalByName) {
     EXPECT_TRUE(zek_randprog::refused_by_name("The variable 'g3' needs 1 byte, and no RAM is left free"));
     EXPECT_TRUE(
         zek_randprog::refused_by_name("The program needs 2562 words of program memory; the SX28(old) has 2048"));
@@ -417,6 +418,7 @@ TEST(RandomPrograms, OnlyALimitOfTheChipIsARefusalByName) {
                                       "words of a code page, where a computed jump of this chip can reach it"));
     EXPECT_TRUE(
         zek_randprog::refused_by_name("line 8: The chip PIC12C509 has no port B: set_tris_b cannot be compiled"));
+    EXPECT_TRUE(zek_randprog::refused_by_name("line   34: One of the 16-bit expressions is too complicated"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 52: Unexpected variable 'f4p0'"));
     EXPECT_FALSE(zek_randprog::refused_by_name("line 7: General error"));
 }
