@@ -71,32 +71,45 @@ void end_lines(CExprOp* result, std::uint16_t position);
 // and the operator record code of the result width.
 void consume(CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width);
 
-// The forms of a 16-bit sum: both operands are computed 16-bit values, one
-// of them is, or neither.
-enum class SumForm { TWO_CODES, ONE_CODE, NO_WIDE_CODE };
-
-// The frame of every target's addition: the operands' pending increments,
-// the lines write(out, a, b, form) makes (with the computed 16-bit operand as
-// a in the ONE_CODE form), their decrements, and the operands consumed into
-// the result. Lines is the target's line writer.
+// The frame of every target's generator of two operands: the operands'
+// pending increments, the lines write(out, a, b) makes, their decrements, and
+// the operands consumed into the result of the width write returns. write
+// may swap a and b, which orders the decrements. Lines is the target's line
+// writer.
 template <class Lines, class Target, class Write>
-void gen_sum(Target& target, CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t line, const Write& write) {
+void two_operand_lines(Target& target, CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t line,
+                       const Write& write) {
     std::uint16_t at = target.append_increment(left, result, 0);
     at = target.append_increment(right, result, at);
     Lines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
-    const bool code16_a = a->opcode == OP_CODE && wide(a);
-    const bool code16_b = b->opcode == OP_CODE && wide(b);
-    if (code16_b && !code16_a) std::swap(a, b);
-    const SumForm form = code16_a && code16_b   ? SumForm::TWO_CODES
-                         : code16_a || code16_b ? SumForm::ONE_CODE
-                                                : SumForm::NO_WIDE_CODE;
-    write(out, a, b, form);
+    const std::uint16_t width = write(out, a, b);
     at = target.append_decrement(a, result, out.position());
     at = target.append_decrement(b, result, at);
     end_lines(result, at);
-    consume(left, right, result, 16);
+    consume(a, b, result, width);
+}
+
+// The forms of a 16-bit sum: both operands are computed 16-bit values, one
+// of them is, or neither.
+enum class SumForm { TWO_CODES, ONE_CODE, NO_WIDE_CODE };
+
+// Every target's addition: the lines write(out, a, b, form) makes (with the
+// computed 16-bit operand as a in the ONE_CODE form) in the frame of two
+// operands; a sum is 16 bits wide.
+template <class Lines, class Target, class Write>
+void gen_sum(Target& target, CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t line, const Write& write) {
+    two_operand_lines<Lines>(target, left, right, result, line, [&](Lines& out, CExprOp*& a, CExprOp*& b) {
+        const bool code16_a = a->opcode == OP_CODE && wide(a);
+        const bool code16_b = b->opcode == OP_CODE && wide(b);
+        if (code16_b && !code16_a) std::swap(a, b);
+        const SumForm form = code16_a && code16_b   ? SumForm::TWO_CODES
+                             : code16_a || code16_b ? SumForm::ONE_CODE
+                                                    : SumForm::NO_WIDE_CODE;
+        write(out, a, b, form);
+        return std::uint16_t{16};
+    });
 }
 
 }  // namespace gen_lines

@@ -260,28 +260,20 @@ void CPIC5XTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::
 
 void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
                                 std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    std::uint16_t result_width = 16;
-
-    if (!wide(a) && !wide(b)) {
-        difference8(*this, out, a, b);
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
+    const auto write = [&](CGenLines& out, CExprOp* a, CExprOp* b) -> std::uint16_t {
+        if (!wide(a) && !wide(b)) {
+            difference8(*this, out, a, b);
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add(ctl(-1, true));
+            }
+            return 8;
         }
-        result_width = 8;
-    } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        difference16(out, a, b);
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, result_width);
+        if (a->opcode == OP_CODE || b->opcode == OP_CODE)
+            pic_gen::error(line, pic_gen::TOO_COMPLICATED);
+        else
+            difference16(out, a, b);
+        return 16;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

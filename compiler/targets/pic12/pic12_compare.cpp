@@ -192,47 +192,43 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
 }
 
 // The shared frame of the two relations: borrow gives a < b, else a >= b.
-void relation(CTargetOperations& target, CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width,
+void relation(CTargetOperations& target, CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width,
               std::int32_t line, bool borrow) {
-    std::uint16_t at = target.append_increment(a, result, 0);
-    at = target.append_increment(b, result, at);
-    CGenLines out(result, at, line);
-    const bool code = a->opcode == OP_CODE || b->opcode == OP_CODE;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        const bool code = a->opcode == OP_CODE || b->opcode == OP_CODE;
 
-    if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
-        // A constant from a folded sub-expression meets another: the answer
-        // is known.
-        const bool less = pic_gen::const_value(a) < pic_gen::const_value(b);
-        out.add(movlw(less == borrow ? 1 : 0));
-        zero_high_byte(out, width);
-    } else if (!wide(a) && !wide(b)) {
-        subtract8(out, a, b);
-        out.add(movlw(1));
-        out.add(borrow ? "\tbtfsc STATUS, C" : "\tbtfss STATUS, C");
-        out.add("\tclrw");
-        zero_high_byte(out, width);
-    } else if (borrow) {
-        const std::string end = target_new_label();
-        const std::string low = target_new_label();
-        if (code) {
+        if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
+            // A constant from a folded sub-expression meets another: the answer
+            // is known.
+            const bool less = pic_gen::const_value(a) < pic_gen::const_value(b);
+            out.add(movlw(less == borrow ? 1 : 0));
+            zero_high_byte(out, width);
+        } else if (!wide(a) && !wide(b)) {
+            subtract8(out, a, b);
+            out.add(movlw(1));
+            out.add(borrow ? "\tbtfsc STATUS, C" : "\tbtfss STATUS, C");
+            out.add("\tclrw");
+            zero_high_byte(out, width);
+        } else if (borrow) {
+            const std::string end = target_new_label();
+            const std::string low = target_new_label();
+            if (code) {
+                pic_gen::error(line, pic_gen::TOO_COMPLICATED);
+            } else {
+                less16(out, a, b, end, low);
+                zero_high_byte(out, width);
+            }
+        } else if (code) {
             pic_gen::error(line, pic_gen::TOO_COMPLICATED);
         } else {
-            less16(out, a, b, end, low);
+            const std::string end = target_new_label();
+            const std::string low = target_new_label();
+            not_less16(out, a, b, end, low);
             zero_high_byte(out, width);
         }
-    } else if (code) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        const std::string end = target_new_label();
-        const std::string low = target_new_label();
-        not_less16(out, a, b, end, low);
-        zero_high_byte(out, width);
-    }
-
-    at = target.append_decrement(a, result, out.position());
-    at = target.append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(a, b, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(target, left, right, result, line, write);
 }
 
 bool is_zero_constant(const CExprOp* x) { return x->opcode == OP_CONST && pic_gen::const_value(x) == 0; }
@@ -347,29 +343,22 @@ void CPIC5XTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, 
         return;
     }
     const bool equal = op == OP_EQ;
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-
-    if (!wide(a) && !wide(b)) {
-        if (equal8(out, a, b, equal, opt_level, line)) {
-            out.add(movlw(1));
-            out.add(keep_one_skip(equal));
-            out.add("\tclrw");
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        if (!wide(a) && !wide(b)) {
+            if (equal8(out, a, b, equal, opt_level, line)) {
+                out.add(movlw(1));
+                out.add(keep_one_skip(equal));
+                out.add("\tclrw");
+                zero_high_byte(out, width);
+            }
+        } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
+            pic_gen::error(line, pic_gen::TOO_COMPLICATED);
+        } else {
+            if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
+            equal16(out, a, b, equal, line);
             zero_high_byte(out, width);
         }
-    } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
-        equal16(out, a, b, equal, line);
-        zero_high_byte(out, width);
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

@@ -139,68 +139,62 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
 }
 
 void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    std::uint16_t result_width = 16;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        std::uint16_t result_width = 16;
 
-    if (!wide(a) && !wide(b)) {
-        if (a->opcode != OP_CODE && b->opcode != OP_CODE) {
-            load_low(out, b);
-            subtract_w_from_low(out, a);
-        } else if (a->opcode != OP_CODE) {
-            out.code(b);
-            subtract_w_from_low(out, a);
-        } else if (b->opcode != OP_CODE) {
-            out.code(a);
-            subtract_w_from_low(out, b);  // W = b - a
-            out.add(STORE_NEW);
-            out.add(std::string("\tcomf ") + TMP_RELEASE + ", W");
-            out.add("\taddlw 1");  // W = a - b
+        if (!wide(a) && !wide(b)) {
+            if (a->opcode != OP_CODE && b->opcode != OP_CODE) {
+                load_low(out, b);
+                subtract_w_from_low(out, a);
+            } else if (a->opcode != OP_CODE) {
+                out.code(b);
+                subtract_w_from_low(out, a);
+            } else if (b->opcode != OP_CODE) {
+                out.code(a);
+                subtract_w_from_low(out, b);  // W = b - a
+                out.add(STORE_NEW);
+                out.add(std::string("\tcomf ") + TMP_RELEASE + ", W");
+                out.add("\taddlw 1");  // W = a - b
+            } else {
+                out.code(a);
+                out.add(STORE_NEW);  // t0 holds a while b's code runs
+                out.code(b);
+                out.add(std::string("\tsubwf ") + TMP_RELEASE + ", W");
+            }
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add(ctl(-1, true));
+            }
+            result_width = 8;
+        } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
+            pic_gen::error(line, pic_gen::TOO_COMPLICATED);
         } else {
-            out.code(a);
-            out.add(STORE_NEW);  // t0 holds a while b's code runs
-            out.code(b);
-            out.add(std::string("\tsubwf ") + TMP_RELEASE + ", W");
+            load_low(out, b);
+            subtract_w_from_low(out, a);  // W = low difference, C = no borrow
+            out.add(ctl(1, true));
+            out.add(STORE_NEW);  // t1 = low difference
+            // W = high byte of b.
+            if (b->opcode == OP_CONST)
+                out.add(pic_gen::literal("movlw", hi(b)));
+            else if (wide(b))
+                out.add(format("\tmovf %s+1, W", var_name(b)));
+            else
+                out.add(a->opcode == OP_CONST ? "\tmovlw 0 " : "\tmovlw 0");
+            out.add("\tbtfss STATUS, C");
+            out.add("\taddlw 1");  // plus the borrow
+            // W = high byte of a minus W.
+            if (a->opcode == OP_CONST)
+                out.add(pic_gen::literal("sublw", hi(a)));
+            else if (wide(a))
+                out.add(format("\tsubwf %s+1, W", var_name(a)));
+            else
+                out.add("\tsublw 0");
+            out.add(ctl(-2, true));
+            out.add(STORE_NEW);                                 // t0 = high difference
+            out.add(std::string("\tmovf ") + TMP_NEW + ", W");  // W = low difference
+            out.add(ctl(-2, true));
         }
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
-        }
-        result_width = 8;
-    } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        load_low(out, b);
-        subtract_w_from_low(out, a);  // W = low difference, C = no borrow
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);  // t1 = low difference
-        // W = high byte of b.
-        if (b->opcode == OP_CONST)
-            out.add(pic_gen::literal("movlw", hi(b)));
-        else if (wide(b))
-            out.add(format("\tmovf %s+1, W", var_name(b)));
-        else
-            out.add(a->opcode == OP_CONST ? "\tmovlw 0 " : "\tmovlw 0");
-        out.add("\tbtfss STATUS, C");
-        out.add("\taddlw 1");  // plus the borrow
-        // W = high byte of a minus W.
-        if (a->opcode == OP_CONST)
-            out.add(pic_gen::literal("sublw", hi(a)));
-        else if (wide(a))
-            out.add(format("\tsubwf %s+1, W", var_name(a)));
-        else
-            out.add("\tsublw 0");
-        out.add(ctl(-2, true));
-        out.add(STORE_NEW);                                 // t0 = high difference
-        out.add(std::string("\tmovf ") + TMP_NEW + ", W");  // W = low difference
-        out.add(ctl(-2, true));
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, result_width);
+        return result_width;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

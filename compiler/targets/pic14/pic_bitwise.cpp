@@ -40,150 +40,138 @@ const char* assign_operator_text(std::int32_t op) {
 
 void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
                                 std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
     const char* word = (op == OP_AND || op == OP_OR || op == OP_XOR) ? pic_gen::bitwise_word(op) : nullptr;
     if (!word) {
         pic_gen::error(line, "Code error #pic3");
         return;
     }
 
-    CExprOp* a = left;
-    CExprOp* b = right;
-    CGenLines out(result, at, line);
-    std::uint16_t result_width = 16;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        std::uint16_t result_width = 16;
 
-    if (!wide(a) && !wide(b)) {
-        // Both 8 bits: a code operand comes first.
-        if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
-        switch (a->opcode) {
-        case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
-        case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
-        case OP_CODE: out.code(a); break;
-        default: pic_gen::error(line, "Code error #pic4"); break;
-        }
-        switch (b->opcode) {
-        case OP_VAR: out.add(with_register(word, var_name(b))); break;
-        case OP_CONST: out.add(with_literal(word, lo(b))); break;
-        case OP_CODE:
-            // a waits in a temporary while b's code runs.
-            out.add(std::string("\tmovwf ") + TMP_NEW);
-            out.code(b);
-            out.add(with_register(word, TMP_RELEASE));
-            break;
-        default: pic_gen::error(line, "Code error #pic5"); break;
-        }
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
-        }
-        result_width = 8;
-    } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        if (b->opcode == OP_CODE) std::swap(a, b);
-        // High bytes into the first free temporary.
-        switch (a->opcode) {
-        case OP_CONST: out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0"); break;
-        case OP_VAR: out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0"); break;
-        case OP_CODE:
-            out.code(a);
-            out.add(ctl(1, false));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
-            if (wide(a)) {
-                out.add(ctl(-1, false));
-                out.add(std::string("\tmovf ") + TMP_RELEASE + ", W");
-            } else {
-                // An 8-bit value has no high byte in a temporary: it is 0.
-                out.add(ctl(-2, false));
-                out.add("\tmovlw 0");
+        if (!wide(a) && !wide(b)) {
+            // Both 8 bits: a code operand comes first.
+            if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
+            switch (a->opcode) {
+            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
+            case OP_CODE: out.code(a); break;
+            default: pic_gen::error(line, "Code error #pic4"); break;
             }
-            break;
-        default: pic_gen::error(line, "Internal error"); break;
+            switch (b->opcode) {
+            case OP_VAR: out.add(with_register(word, var_name(b))); break;
+            case OP_CONST: out.add(with_literal(word, lo(b))); break;
+            case OP_CODE:
+                // a waits in a temporary while b's code runs.
+                out.add(std::string("\tmovwf ") + TMP_NEW);
+                out.code(b);
+                out.add(with_register(word, TMP_RELEASE));
+                break;
+            default: pic_gen::error(line, "Code error #pic5"); break;
+            }
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add(ctl(-1, true));
+            }
+            result_width = 8;
+        } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
+            pic_gen::error(line, pic_gen::TOO_COMPLICATED);
+        } else {
+            if (b->opcode == OP_CODE) std::swap(a, b);
+            // High bytes into the first free temporary.
+            switch (a->opcode) {
+            case OP_CONST: out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0"); break;
+            case OP_VAR: out.add(wide(a) ? format("\tmovf %s+1, W", var_name(a)) : "\tmovlw 0"); break;
+            case OP_CODE:
+                out.code(a);
+                out.add(ctl(1, false));
+                out.add(std::string("\tmovwf ") + TMP_NEW);
+                if (wide(a)) {
+                    out.add(ctl(-1, false));
+                    out.add(std::string("\tmovf ") + TMP_RELEASE + ", W");
+                } else {
+                    // An 8-bit value has no high byte in a temporary: it is 0.
+                    out.add(ctl(-2, false));
+                    out.add("\tmovlw 0");
+                }
+                break;
+            default: pic_gen::error(line, "Internal error"); break;
+            }
+            switch (b->opcode) {
+            case OP_CONST: out.add(wide(b) ? with_literal(word, hi(b)) : format("\t%slw 0", word)); break;
+            case OP_VAR:
+                out.add(wide(b) ? with_register(word, std::string(var_name(b)) + "+1") : format("\t%slw 0", word));
+                break;
+            default: break;
+            }
+            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add(ctl(-1, false));
+            // Low bytes in W.
+            switch (a->opcode) {
+            case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
+            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_CODE:
+                out.add(ctl(1, false));
+                out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+                out.add(ctl(-2, false));
+                break;
+            default: break;
+            }
+            switch (b->opcode) {
+            case OP_CONST: out.add(with_literal(word, lo(b))); break;
+            case OP_VAR: out.add(with_register(word, var_name(b))); break;
+            default: break;
+            }
         }
-        switch (b->opcode) {
-        case OP_CONST: out.add(wide(b) ? with_literal(word, hi(b)) : format("\t%slw 0", word)); break;
-        case OP_VAR:
-            out.add(wide(b) ? with_register(word, std::string(var_name(b)) + "+1") : format("\t%slw 0", word));
-            break;
-        default: break;
-        }
-        out.add(std::string("\tmovwf ") + TMP_NEW);
-        out.add(ctl(-1, false));
-        // Low bytes in W.
-        switch (a->opcode) {
-        case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
-        case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
-        case OP_CODE:
-            out.add(ctl(1, false));
-            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
-            out.add(ctl(-2, false));
-            break;
-        default: break;
-        }
-        switch (b->opcode) {
-        case OP_CONST: out.add(with_literal(word, lo(b))); break;
-        case OP_VAR: out.add(with_register(word, var_name(b))); break;
-        default: break;
-        }
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, result_width);
+        return result_width;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op,
                                     std::uint16_t width, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
     const char* word =
         (op == OP_AND_ASSIGN || op == OP_OR_ASSIGN || op == OP_XOR_ASSIGN) ? pic_gen::bitwise_word(op) : nullptr;
     if (!word) {
         pic_gen::error(line, "Code error #pic3");
         return;
     }
-    CExprOp* a = left;
-    CExprOp* b = right;
-    if (a->opcode != OP_VAR) {
+    if (left->opcode != OP_VAR) {
         report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE, assign_operator_text(op)));
         return;
     }
 
-    CGenLines out(result, at, line);
-    const std::string name = var_name(a);
-    if (!wide(a)) {
-        switch (b->opcode) {
-        case OP_VAR: out.add(format("\tmovf %s, W", var_name(b))); break;
-        case OP_CONST: out.add(pic_gen::literal("movlw", lo(b))); break;
-        case OP_CODE: out.code(b); break;
-        default: pic_gen::error(line, "Code error #pic5"); break;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        const std::string name = var_name(a);
+        if (!wide(a)) {
+            switch (b->opcode) {
+            case OP_VAR: out.add(format("\tmovf %s, W", var_name(b))); break;
+            case OP_CONST: out.add(pic_gen::literal("movlw", lo(b))); break;
+            case OP_CODE: out.code(b); break;
+            default: pic_gen::error(line, "Code error #pic5"); break;
+            }
+            out.add(format("\t%swf %s, F", word, name.c_str()));
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add(ctl(-1, true));
+            }
+        } else if (b->opcode == OP_CODE) {
+            pic_gen::error(line, pic_gen::TOO_COMPLICATED);
+        } else {
+            const bool known = b->opcode == OP_VAR || b->opcode == OP_CONST;
+            if (!known) pic_gen::error(line, "Code error #pic5");
+            if (b->opcode == OP_VAR)
+                out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
+            else if (b->opcode == OP_CONST)
+                out.add(pic_gen::literal("movlw", hi(b)));
+            out.add(format("\t%swf %s+1, F", word, name.c_str()));
+            if (b->opcode == OP_VAR)
+                out.add(format("\tmovf %s, W", var_name(b)));
+            else if (b->opcode == OP_CONST)
+                out.add(pic_gen::literal("movlw", lo(b)));
+            out.add(format("\t%swf %s, F", word, name.c_str()));
         }
-        out.add(format("\t%swf %s, F", word, name.c_str()));
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
-        }
-    } else if (b->opcode == OP_CODE) {
-        pic_gen::error(line, pic_gen::TOO_COMPLICATED);
-    } else {
-        const bool known = b->opcode == OP_VAR || b->opcode == OP_CONST;
-        if (!known) pic_gen::error(line, "Code error #pic5");
-        if (b->opcode == OP_VAR)
-            out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
-        else if (b->opcode == OP_CONST)
-            out.add(pic_gen::literal("movlw", hi(b)));
-        out.add(format("\t%swf %s+1, F", word, name.c_str()));
-        if (b->opcode == OP_VAR)
-            out.add(format("\tmovf %s, W", var_name(b)));
-        else if (b->opcode == OP_CONST)
-            out.add(pic_gen::literal("movlw", lo(b)));
-        out.add(format("\t%swf %s, F", word, name.c_str()));
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, a->width);
+        return a->width;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

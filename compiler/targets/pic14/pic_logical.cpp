@@ -214,96 +214,86 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
 void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
                                  std::int32_t line) {
     const std::string l1 = target_new_label();
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-
-    if (!wide(left) && !wide(right)) {
-        // A zero operand jumps to L1 with W = 0, past "movlw 1".
-        const char* const errors[2] = {"Code error #pic7", "Code error #pic8"};
-        CExprOp* const operands[2] = {left, right};
-        for (int i = 0; i < 2; ++i) {
-            jump_if_zero(out, operands[i], jump(l1), line, errors[i]);
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        if (!wide(a) && !wide(b)) {
+            // A zero operand jumps to L1 with W = 0, past "movlw 1".
+            const char* const errors[2] = {"Code error #pic7", "Code error #pic8"};
+            CExprOp* const operands[2] = {a, b};
+            for (int i = 0; i < 2; ++i) {
+                jump_if_zero(out, operands[i], jump(l1), line, errors[i]);
+            }
+            out.add("\tmovlw 1");
+            out.add(l1);
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add(ctl(-1, true));
+            }
+        } else {
+            const std::string l2 = target_new_label();
+            // A non-zero low byte makes the operand true at once (a goes on to
+            // test b, b goes to "movlw 1"); otherwise a zero high byte makes it
+            // false: W = 0 past "movlw 1".
+            const char* const errors[4] = {"Code error #pic9", "Code error #pic10", "Code error #pic11",
+                                           "Code error #pic12"};
+            CExprOp* const operands[2] = {a, b};
+            for (int i = 0; i < 2; ++i) {
+                CExprOp* x = operands[i];
+                jump_if_low_nonzero(out, x, i == 0 ? l2 : l1, line, errors[2 * i]);
+                jump_past_if_high_zero(out, x, l1, line, errors[2 * i + 1]);
+                if (i == 0) out.add(l2);
+            }
+            out.add(l1);
+            out.add("\tmovlw 1");
         }
-        out.add("\tmovlw 1");
-        out.add(l1);
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
-        }
-    } else {
-        const std::string l2 = target_new_label();
-        // A non-zero low byte makes the operand true at once (a goes on to
-        // test b, b goes to "movlw 1"); otherwise a zero high byte makes it
-        // false: W = 0 past "movlw 1".
-        const char* const errors[4] = {"Code error #pic9", "Code error #pic10", "Code error #pic11",
-                                       "Code error #pic12"};
-        CExprOp* const operands[2] = {left, right};
-        for (int i = 0; i < 2; ++i) {
-            CExprOp* x = operands[i];
-            jump_if_low_nonzero(out, x, i == 0 ? l2 : l1, line, errors[2 * i]);
-            jump_past_if_high_zero(out, x, l1, line, errors[2 * i + 1]);
-            if (i == 0) out.add(l2);
-        }
-        out.add(l1);
-        out.add("\tmovlw 1");
-    }
-
-    at = append_decrement(left, result, out.position());
-    at = append_decrement(right, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
                                 std::int32_t line) {
     const std::string label = target_new_label();
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-
-    // a: any non-zero byte makes the result 1 at once.
-    if (!wide(left) && !wide(right)) {
-        jump_if_low_nonzero(out, left, label, line, "Code error #pic14");
-        // b: zero makes the result 0 (W = 0 past "movlw 1"), else it is 1.
-        jump_if_zero(out, right, jump_past(label), line, "Code error #pic15");
-        out.add(label);
-        out.add("\tmovlw 1");
-        if (width == 16) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
-            out.add(ctl(-1, true));
-        }
-    } else {
-        jump_if_low_nonzero(out, left, label, line, "Code error #pic16");
-        switch (left->opcode) {
-        case OP_VAR:
-            if (wide(left)) {
-                out.add(format("\tmovf %s+1, F", var_name(left)));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(label));
-            }
-            break;
-        case OP_CONST:
-            if (hi(left) != 0) out.add(jump(label));
-            break;
-        case OP_CODE:
-            if (wide(left)) {
-                out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        // a: any non-zero byte makes the result 1 at once.
+        if (!wide(a) && !wide(b)) {
+            jump_if_low_nonzero(out, a, label, line, "Code error #pic14");
+            // b: zero makes the result 0 (W = 0 past "movlw 1"), else it is 1.
+            jump_if_zero(out, b, jump_past(label), line, "Code error #pic15");
+            out.add(label);
+            out.add("\tmovlw 1");
+            if (width == 16) {
+                out.add(std::string("\tclrf ") + TMP_NEW);
                 out.add(ctl(-1, true));
-                out.add(SKIP_UNLESS_ZERO);
-                out.add(jump(label));
             }
-            break;
-        default: pic_gen::error(line, "Code error #pic17"); break;
+        } else {
+            jump_if_low_nonzero(out, a, label, line, "Code error #pic16");
+            switch (a->opcode) {
+            case OP_VAR:
+                if (wide(a)) {
+                    out.add(format("\tmovf %s+1, F", var_name(a)));
+                    out.add(SKIP_UNLESS_ZERO);
+                    out.add(jump(label));
+                }
+                break;
+            case OP_CONST:
+                if (hi(a) != 0) out.add(jump(label));
+                break;
+            case OP_CODE:
+                if (wide(a)) {
+                    out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+                    out.add(ctl(-1, true));
+                    out.add(SKIP_UNLESS_ZERO);
+                    out.add(jump(label));
+                }
+                break;
+            default: pic_gen::error(line, "Code error #pic17"); break;
+            }
+            jump_if_low_nonzero(out, b, label, line, "Code error #pic18");
+            jump_past_if_high_zero(out, b, label, line, "Code error #pic19");
+            out.add(label);
+            out.add("\tmovlw 1");
         }
-        jump_if_low_nonzero(out, right, label, line, "Code error #pic18");
-        jump_past_if_high_zero(out, right, label, line, "Code error #pic19");
-        out.add(label);
-        out.add("\tmovlw 1");
-    }
-
-    at = append_decrement(left, result, out.position());
-    at = append_decrement(right, result, at);
-    pic_gen::end_lines(result, at);
-    pic_gen::consume(left, right, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

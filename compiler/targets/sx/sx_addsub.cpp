@@ -141,134 +141,128 @@ void CSXTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::uin
 }
 
 void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std::uint16_t width, std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    // An 8-bit minuend with a 16-bit subtrahend makes a 16-bit difference,
-    // as on the PICs: 0 - 1 is 65535 in every family.
-    const std::uint16_t result_width = wide(a) || wide(b) ? 16 : 8;
-    bool closing = false;      // a 16-bit difference whose high byte is in W
-    bool negate_high = false;  // W holds the high byte of the subtrahend plus the borrow
-    const auto subtract_from = [&](CExprOp* x, const char* suffix) {
-        out.banked(var_name(x), format("\tmov w, %s%s-w", var_name(x), suffix));
-    };
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        // An 8-bit minuend with a 16-bit subtrahend makes a 16-bit difference,
+        // as on the PICs: 0 - 1 is 65535 in every family.
+        const std::uint16_t result_width = wide(a) || wide(b) ? 16 : 8;
+        bool closing = false;      // a 16-bit difference whose high byte is in W
+        bool negate_high = false;  // W holds the high byte of the subtrahend plus the borrow
+        const auto subtract_from = [&](CExprOp* x, const char* suffix) {
+            out.banked(var_name(x), format("\tmov w, %s%s-w", var_name(x), suffix));
+        };
 
-    if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
-        // A folded constant sub-expression meeting a constant.
-        load_folded(out, (sx_gen::const_value(a) - sx_gen::const_value(b)) & 0xFFFFu, result_width == 16);
-        if (result_width == 8 && width == 16) {
-            out.add("\tclr _code_tmp_T++++");
-            out.add(ctl(-1, true));
-        }
-    } else if (!wide(a) && !wide(b)) {
-        if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
-            // The first load of the variable is overwritten: kept as written.
-            out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
-            out.add(load_literal(lo(a)));
-            out.add(STORE_NEW);
-            out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
-            out.add("\tmov w, _code_tmp_T-----w");
+        if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
+            // A folded constant sub-expression meeting a constant.
+            load_folded(out, (sx_gen::const_value(a) - sx_gen::const_value(b)) & 0xFFFFu, result_width == 16);
+            if (result_width == 8 && width == 16) {
+                out.add("\tclr _code_tmp_T++++");
+                out.add(ctl(-1, true));
+            }
+        } else if (!wide(a) && !wide(b)) {
+            if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
+                // The first load of the variable is overwritten: kept as written.
+                out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+                out.add(load_literal(lo(a)));
+                out.add(STORE_NEW);
+                out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+                out.add("\tmov w, _code_tmp_T-----w");
+            } else if (a->opcode == OP_VAR && b->opcode == OP_CONST) {
+                out.add(load_literal(lo(b)));
+                subtract_from(a, "");
+            } else if (a->opcode == OP_VAR && b->opcode == OP_VAR) {
+                out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
+                subtract_from(a, "");
+            } else if (a->opcode == OP_VAR && b->opcode == OP_CODE) {
+                out.code(b);
+                subtract_from(a, "");
+            } else if (a->opcode == OP_CONST || a->opcode == OP_CODE) {
+                // The minuend into a temporary, then the subtrahend into W.
+                if (a->opcode == OP_CONST)
+                    out.add(load_literal(lo(a)));
+                else
+                    out.code(a);
+                out.add(STORE_NEW);
+                if (b->opcode == OP_CONST)
+                    out.add(load_literal(lo(b)));
+                else if (b->opcode == OP_VAR)
+                    out.lines(emit_load_w(var_name(b), 0));
+                else
+                    out.code(b);
+                out.add("\tmov w, _code_tmp_T-----w");
+            }
+            if (width == 16) {
+                out.add("\tclr _code_tmp_T++++");
+                out.add(ctl(-1, true));
+            }
+        } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
+            sx_gen::error(line, sx_gen::TOO_COMPLICATED);
         } else if (a->opcode == OP_VAR && b->opcode == OP_CONST) {
             out.add(load_literal(lo(b)));
             subtract_from(a, "");
+            out.add(ctl(1, true));
+            out.add(STORE_NEW);
+            out.add(load_literal(hi(b)));
+            out.add("\tsb 3.0");
+            // The borrow taken with the high byte, modulo 256 as W holds it.
+            out.add(load_literal((hi(b) + 1) & 0xFFu));
+            if (wide(a))
+                subtract_from(a, "+1");
+            else
+                negate_high = true;
+            closing = true;
+        } else if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
+            // The complement of Y - (X + 1), with X + 1 formed in 16 bits so
+            // that a low byte of 255 carries into the high byte.
+            const unsigned next = (sx_gen::const_value(a) + 1u) & 0xFFFFu;
+            out.add(load_literal(next & 0xFFu));
+            subtract_from(b, "");
+            out.add("\tnot w");
+            out.add(ctl(1, true));
+            out.add(STORE_NEW);
+            if (wide(b)) {
+                out.banked(var_name(b), load_high(b));
+                out.add("\tsnb 3.0");
+                out.add(format("\tmov w, ++%s+1", var_name(b)));
+            } else {
+                out.add("\tmov w, #0");
+                out.add("\tsnb 3.0");
+                out.add("\tmov w, #1");
+            }
+            out.add(STORE_NEW);
+            out.add(load_literal(((next >> 8) + 1) & 0xFFu));
+            out.add("\tmov w, _code_tmp_T-----w");
+            out.add("\tnot w");
+            closing = true;
         } else if (a->opcode == OP_VAR && b->opcode == OP_VAR) {
             out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
             subtract_from(a, "");
-        } else if (a->opcode == OP_VAR && b->opcode == OP_CODE) {
-            out.code(b);
-            subtract_from(a, "");
-        } else if (a->opcode == OP_CONST || a->opcode == OP_CODE) {
-            // The minuend into a temporary, then the subtrahend into W.
-            if (a->opcode == OP_CONST)
-                out.add(load_literal(lo(a)));
-            else
-                out.code(a);
+            out.add(ctl(1, true));
             out.add(STORE_NEW);
-            if (b->opcode == OP_CONST)
-                out.add(load_literal(lo(b)));
-            else if (b->opcode == OP_VAR)
-                out.lines(emit_load_w(var_name(b), 0));
+            if (wide(b)) {
+                out.banked(var_name(b), load_high(b));
+                out.add("\tsb 3.0");
+                out.add(format("\tmov w, ++%s+1", var_name(b)));
+            } else {
+                out.add("\tmov w, #0");
+                out.add("\tsb 3.0");
+                out.add("\tmov w, #1");
+            }
+            if (wide(a))
+                subtract_from(a, "+1");
             else
-                out.code(b);
-            out.add("\tmov w, _code_tmp_T-----w");
+                negate_high = true;
+            closing = true;
         }
-        if (width == 16) {
-            out.add("\tclr _code_tmp_T++++");
-            out.add(ctl(-1, true));
+        if (closing) {
+            // 0 minus W for an 8-bit minuend: the complement plus one.
+            if (negate_high) out.add("\tnot w");
+            out.add(ctl(-2, true));
+            out.add(STORE_NEW);
+            if (negate_high) out.add("\tinc _code_tmp_T====");
+            out.add("\tmov w, _code_tmp_T++++");
+            out.add(ctl(-2, true));
         }
-    } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
-        sx_gen::error(line, sx_gen::TOO_COMPLICATED);
-    } else if (a->opcode == OP_VAR && b->opcode == OP_CONST) {
-        out.add(load_literal(lo(b)));
-        subtract_from(a, "");
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);
-        out.add(load_literal(hi(b)));
-        out.add("\tsb 3.0");
-        // The borrow taken with the high byte, modulo 256 as W holds it.
-        out.add(load_literal((hi(b) + 1) & 0xFFu));
-        if (wide(a))
-            subtract_from(a, "+1");
-        else
-            negate_high = true;
-        closing = true;
-    } else if (a->opcode == OP_CONST && b->opcode == OP_VAR) {
-        // The complement of Y - (X + 1), with X + 1 formed in 16 bits so
-        // that a low byte of 255 carries into the high byte.
-        const unsigned next = (sx_gen::const_value(a) + 1u) & 0xFFFFu;
-        out.add(load_literal(next & 0xFFu));
-        subtract_from(b, "");
-        out.add("\tnot w");
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);
-        if (wide(b)) {
-            out.banked(var_name(b), load_high(b));
-            out.add("\tsnb 3.0");
-            out.add(format("\tmov w, ++%s+1", var_name(b)));
-        } else {
-            out.add("\tmov w, #0");
-            out.add("\tsnb 3.0");
-            out.add("\tmov w, #1");
-        }
-        out.add(STORE_NEW);
-        out.add(load_literal(((next >> 8) + 1) & 0xFFu));
-        out.add("\tmov w, _code_tmp_T-----w");
-        out.add("\tnot w");
-        closing = true;
-    } else if (a->opcode == OP_VAR && b->opcode == OP_VAR) {
-        out.banked(var_name(b), format("\tmov w, %s", var_name(b)));
-        subtract_from(a, "");
-        out.add(ctl(1, true));
-        out.add(STORE_NEW);
-        if (wide(b)) {
-            out.banked(var_name(b), load_high(b));
-            out.add("\tsb 3.0");
-            out.add(format("\tmov w, ++%s+1", var_name(b)));
-        } else {
-            out.add("\tmov w, #0");
-            out.add("\tsb 3.0");
-            out.add("\tmov w, #1");
-        }
-        if (wide(a))
-            subtract_from(a, "+1");
-        else
-            negate_high = true;
-        closing = true;
-    }
-    if (closing) {
-        // 0 minus W for an 8-bit minuend: the complement plus one.
-        if (negate_high) out.add("\tnot w");
-        out.add(ctl(-2, true));
-        out.add(STORE_NEW);
-        if (negate_high) out.add("\tinc _code_tmp_T====");
-        out.add("\tmov w, _code_tmp_T++++");
-        out.add(ctl(-2, true));
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(left, right, result, result_width);
+        return result_width;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

@@ -59,90 +59,84 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
         report_error(0, "Code error #e2");
         return;
     }
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    const std::string w = word;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        const std::string w = word;
 
-    if (!wide(a) && !wide(b)) {
-        if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
-        switch (a->opcode) {
-        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-        case OP_CONST: out.add(load_literal(lo(a))); break;
-        case OP_CODE: out.code(a); break;
-        default: report_error(0, "Code error #e3"); break;
-        }
-        switch (b->opcode) {
-        case OP_VAR: out.banked(var_name(b), format("\t%s w, %s", word, var_name(b))); break;
-        case OP_CONST: out.add(format("\t%s w, #%u", word, lo(b))); break;
-        case OP_CODE:
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add(format("\t%s w, _code_tmp_T----", word));
-            break;
-        default: report_error(0, "Code error #e4"); break;
-        }
-        if (width == 16) zero_high_byte(out);
-    } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
-        sx_gen::error(line, sx_gen::TOO_COMPLICATED);
-    } else {
-        if (b->opcode == OP_CODE) std::swap(a, b);
-        // The high bytes.
-        switch (a->opcode) {
-        case OP_CONST: out.add(wide(a) ? load_literal(hi(a)) : std::string("\tmov w, #0")); break;
-        case OP_VAR:
-            if (wide(a))
-                out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-            else
-                out.add("\tmov w, #0");
-            break;
-        case OP_CODE:
-            // The low byte is parked above the high byte's slot. An 8-bit
-            // value's high byte is 0, whatever that slot holds.
-            out.code(a);
-            out.add(ctl(1, false));
-            out.add("\tmov _code_tmp_T++++, W");
-            if (wide(a)) {
-                out.add(ctl(-1, false));
-                out.add("\tmov W, _code_tmp_T----");
-            } else {
-                out.add(ctl(-2, false));
-                out.add("\tmov w, #0");
+        if (!wide(a) && !wide(b)) {
+            if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
+            switch (a->opcode) {
+            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+            case OP_CONST: out.add(load_literal(lo(a))); break;
+            case OP_CODE: out.code(a); break;
+            default: report_error(0, "Code error #e3"); break;
             }
-            break;
-        default: report_error(line, "General error"); break;
+            switch (b->opcode) {
+            case OP_VAR: out.banked(var_name(b), format("\t%s w, %s", word, var_name(b))); break;
+            case OP_CONST: out.add(format("\t%s w, #%u", word, lo(b))); break;
+            case OP_CODE:
+                out.add(STORE_NEW);
+                out.code(b);
+                out.add(format("\t%s w, _code_tmp_T----", word));
+                break;
+            default: report_error(0, "Code error #e4"); break;
+            }
+            if (width == 16) zero_high_byte(out);
+        } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
+            sx_gen::error(line, sx_gen::TOO_COMPLICATED);
+        } else {
+            if (b->opcode == OP_CODE) std::swap(a, b);
+            // The high bytes.
+            switch (a->opcode) {
+            case OP_CONST: out.add(wide(a) ? load_literal(hi(a)) : std::string("\tmov w, #0")); break;
+            case OP_VAR:
+                if (wide(a))
+                    out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
+                else
+                    out.add("\tmov w, #0");
+                break;
+            case OP_CODE:
+                // The low byte is parked above the high byte's slot. An 8-bit
+                // value's high byte is 0, whatever that slot holds.
+                out.code(a);
+                out.add(ctl(1, false));
+                out.add("\tmov _code_tmp_T++++, W");
+                if (wide(a)) {
+                    out.add(ctl(-1, false));
+                    out.add("\tmov W, _code_tmp_T----");
+                } else {
+                    out.add(ctl(-2, false));
+                    out.add("\tmov w, #0");
+                }
+                break;
+            default: report_error(line, "General error"); break;
+            }
+            if (b->opcode == OP_CONST)
+                out.add(format("\t%s w, #%u", word, wide(b) ? hi(b) : 0u));
+            else if (b->opcode == OP_VAR && wide(b))
+                out.banked(var_name(b), format("\t%s w, %s+1", word, var_name(b)));
+            else if (b->opcode == OP_VAR)
+                out.add(format("\t%s w, #0", word));
+            out.add(STORE_NEW);
+            out.add(ctl(-1, false));
+            // The low bytes.
+            switch (a->opcode) {
+            case OP_CONST: out.add(load_literal(lo(a))); break;
+            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+            case OP_CODE:
+                out.add(ctl(1, false));
+                out.add("\tmov W, _code_tmp_T++++");
+                out.add(ctl(-2, false));
+                break;
+            default: report_error(line, "General error"); break;
+            }
+            if (b->opcode == OP_CONST)
+                out.add(format("\t%s w, #%u", word, lo(b)));
+            else if (b->opcode == OP_VAR)
+                out.banked(var_name(b), format("\t%s w, %s", word, var_name(b)));
         }
-        if (b->opcode == OP_CONST)
-            out.add(format("\t%s w, #%u", word, wide(b) ? hi(b) : 0u));
-        else if (b->opcode == OP_VAR && wide(b))
-            out.banked(var_name(b), format("\t%s w, %s+1", word, var_name(b)));
-        else if (b->opcode == OP_VAR)
-            out.add(format("\t%s w, #0", word));
-        out.add(STORE_NEW);
-        out.add(ctl(-1, false));
-        // The low bytes.
-        switch (a->opcode) {
-        case OP_CONST: out.add(load_literal(lo(a))); break;
-        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-        case OP_CODE:
-            out.add(ctl(1, false));
-            out.add("\tmov W, _code_tmp_T++++");
-            out.add(ctl(-2, false));
-            break;
-        default: report_error(line, "General error"); break;
-        }
-        if (b->opcode == OP_CONST)
-            out.add(format("\t%s w, #%u", word, lo(b)));
-        else if (b->opcode == OP_VAR)
-            out.banked(var_name(b), format("\t%s w, %s", word, var_name(b)));
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, wide(left) || wide(right) ? 16 : 8);
+        return wide(a) || wide(b) ? 16 : 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
@@ -157,49 +151,43 @@ void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resul
         report_error(line, message_ring().format_str(sx_gen::LEFT_NOT_VARIABLE, shown));
         return;
     }
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    const char* name = var_name(a);
-    const auto load_low = [&] {
-        switch (b->opcode) {
-        case OP_VAR: out.banked(var_name(b), format("\tmov w, %s", var_name(b))); break;
-        case OP_CONST: out.add(load_literal(lo(b))); break;
-        default: report_error(line, "Code error #pic5"); break;
-        }
-    };
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        const char* name = var_name(a);
+        const auto load_low = [&] {
+            switch (b->opcode) {
+            case OP_VAR: out.banked(var_name(b), format("\tmov w, %s", var_name(b))); break;
+            case OP_CONST: out.add(load_literal(lo(b))); break;
+            default: report_error(line, "Code error #pic5"); break;
+            }
+        };
 
-    if (!wide(a)) {
-        if (b->opcode == OP_CODE)
-            out.code(b);
-        else
-            load_low();
-        out.banked(name, format("\t%s %s, w", word, name));
-        if (width == 16) zero_high_byte(out);
-    } else if (b->opcode == OP_CODE) {
-        sx_gen::error(line, sx_gen::TOO_COMPLICATED);
-    } else {
-        switch (b->opcode) {
-        case OP_VAR:
-            if (wide(b))
-                out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
+        if (!wide(a)) {
+            if (b->opcode == OP_CODE)
+                out.code(b);
             else
-                out.add("\tmov w, #0");
-            break;
-        case OP_CONST: out.add(load_literal(hi(b))); break;
-        default: report_error(line, "Code error #pic5"); break;
+                load_low();
+            out.banked(name, format("\t%s %s, w", word, name));
+            if (width == 16) zero_high_byte(out);
+        } else if (b->opcode == OP_CODE) {
+            sx_gen::error(line, sx_gen::TOO_COMPLICATED);
+        } else {
+            switch (b->opcode) {
+            case OP_VAR:
+                if (wide(b))
+                    out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
+                else
+                    out.add("\tmov w, #0");
+                break;
+            case OP_CONST: out.add(load_literal(hi(b))); break;
+            default: report_error(line, "Code error #pic5"); break;
+            }
+            out.banked(name, format("\t%s %s+1, w", word, name));
+            load_low();
+            out.banked(name, format("\t%s %s, w", word, name));
         }
-        out.banked(name, format("\t%s %s+1, w", word, name));
-        load_low();
-        out.banked(name, format("\t%s %s, w", word, name));
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, wide(a) ? 16 : 8);
+        return wide(a) ? 16 : 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CSXTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std::int32_t, std::uint16_t width,

@@ -171,45 +171,42 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
 }
 
 // The shared frame of the two relational forms.
-void compare(CTargetOperations& operations, CTargetEmitters& emitters, CExprOp* a, CExprOp* b, CExprOp* result,
+void compare(CTargetOperations& operations, CTargetEmitters& emitters, CExprOp* left, CExprOp* right, CExprOp* result,
              std::uint16_t width, std::int32_t line, bool borrow) {
-    std::uint16_t at = operations.append_increment(a, result, 0);
-    at = operations.append_increment(b, result, at);
-    CGenLines out(result, at, line);
-    if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
-        // A folded constant sub-expression meeting a constant: the answer
-        // is known here.
-        const bool less = sx_gen::const_value(a) < sx_gen::const_value(b);
-        out.add(load_literal(less == borrow ? 1 : 0));
-        if (width == 16) zero_high_byte(out);
-    } else if (!wide(a) && !wide(b)) {
-        if (subtract8(emitters, out, a, b)) {
-            out.add("\tmov w, #1");
-            out.add(borrow ? "\tsnb 3.0" : "\tsb 3.0");
-            out.add("\tclr w");
-        }
-        if (width == 16) zero_high_byte(out);
-    } else if (borrow) {
-        const std::string end = target_new_label();
-        const std::string low = target_new_label();
-        if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        if (a->opcode == OP_CONST && b->opcode == OP_CONST) {
+            // A folded constant sub-expression meeting a constant: the answer
+            // is known here.
+            const bool less = sx_gen::const_value(a) < sx_gen::const_value(b);
+            out.add(load_literal(less == borrow ? 1 : 0));
+            if (width == 16) zero_high_byte(out);
+        } else if (!wide(a) && !wide(b)) {
+            if (subtract8(emitters, out, a, b)) {
+                out.add("\tmov w, #1");
+                out.add(borrow ? "\tsnb 3.0" : "\tsb 3.0");
+                out.add("\tclr w");
+            }
+            if (width == 16) zero_high_byte(out);
+        } else if (borrow) {
+            const std::string end = target_new_label();
+            const std::string low = target_new_label();
+            if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
+                sx_gen::error(line, sx_gen::TOO_COMPLICATED);
+            } else {
+                less16(out, a, b, end, low);
+                if (width == 16) zero_high_byte(out);
+            }
+        } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
             sx_gen::error(line, sx_gen::TOO_COMPLICATED);
         } else {
-            less16(out, a, b, end, low);
+            const std::string end = target_new_label();
+            const std::string low = target_new_label();
+            not_less16(out, a, b, end, low);
             if (width == 16) zero_high_byte(out);
         }
-    } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
-        sx_gen::error(line, sx_gen::TOO_COMPLICATED);
-    } else {
-        const std::string end = target_new_label();
-        const std::string low = target_new_label();
-        not_less16(out, a, b, end, low);
-        if (width == 16) zero_high_byte(out);
-    }
-    at = operations.append_decrement(a, result, out.position());
-    at = operations.append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(operations, left, right, result, line, write);
 }
 
 }  // namespace
@@ -232,126 +229,120 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
     }
     const bool equal = op == OP_EQ;
     const char* const keep_one = equal ? "\tsb 3.2" : "\tsnb 3.2";
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-    std::string text;
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        std::string text;
 
-    if (!wide(a) && !wide(b)) {
-        if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
-        const auto is_zero = [](const CExprOp* x) { return x->opcode == OP_CONST && sx_gen::const_value(x) == 0; };
-        if (is_zero(a) && opt_level >= 2) std::swap(a, b);
-        switch (a->opcode) {
-        case OP_CONST: out.add(load_literal(lo(a))); break;
-        case OP_VAR: out.lines(emit_load_w(var_name(a), 0)); break;
-        case OP_CODE: out.code(a); break;
-        default: report_error(line, "Code error #e18"); break;
-        }
-        bool shortened = false;
-        switch (b->opcode) {
-        case OP_VAR: subtract_from(out, b, ""); break;
-        case OP_CONST:
-            if (is_zero(b) && !equal && opt_level >= 2) {
-                // The value itself answers a condition: non-zero is true.
-                count_instructions_saved(5);
-                out.add("\tand w, #255");
-                shortened = true;
-            } else {
+        if (!wide(a) && !wide(b)) {
+            if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
+            const auto is_zero = [](const CExprOp* x) { return x->opcode == OP_CONST && sx_gen::const_value(x) == 0; };
+            if (is_zero(a) && opt_level >= 2) std::swap(a, b);
+            switch (a->opcode) {
+            case OP_CONST: out.add(load_literal(lo(a))); break;
+            case OP_VAR: out.lines(emit_load_w(var_name(a), 0)); break;
+            case OP_CODE: out.code(a); break;
+            default: report_error(line, "Code error #e18"); break;
+            }
+            bool shortened = false;
+            switch (b->opcode) {
+            case OP_VAR: subtract_from(out, b, ""); break;
+            case OP_CONST:
+                if (is_zero(b) && !equal && opt_level >= 2) {
+                    // The value itself answers a condition: non-zero is true.
+                    count_instructions_saved(5);
+                    out.add("\tand w, #255");
+                    shortened = true;
+                } else {
+                    out.add(STORE_NEW);
+                    out.add(load_literal(lo(b)));
+                    out.add(SUBTRACT_RELEASE);
+                }
+                break;
+            case OP_CODE:
                 out.add(STORE_NEW);
-                out.add(load_literal(lo(b)));
+                out.code(b);
                 out.add(SUBTRACT_RELEASE);
+                break;
+            default: report_error(line, "Code error #e19"); break;
             }
-            break;
-        case OP_CODE:
-            out.add(STORE_NEW);
-            out.code(b);
-            out.add(SUBTRACT_RELEASE);
-            break;
-        default: report_error(line, "Code error #e19"); break;
-        }
-        if (!shortened) {
-            line_load_const(1, text);
-            out.add(text);
+            if (!shortened) {
+                line_load_const(1, text);
+                out.add(text);
+                out.add(keep_one);
+                line_clear_w(text);
+                out.add(text);
+            }
+            if (width == 16) zero_high_byte(out);
+        } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
+            sx_gen::error(line, sx_gen::TOO_COMPLICATED);
+        } else {
+            if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
+            const bool code16 = a->opcode == OP_CODE && wide(a);
+            switch (a->opcode) {
+            case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
+            case OP_CONST: out.add(load_literal(lo(a))); break;
+            case OP_CODE: out.code(a); break;
+            default: report_error(line, "Code error #pic33"); break;
+            }
+            const std::string high = target_new_label();
+            switch (b->opcode) {
+            case OP_VAR: subtract_from(out, b, ""); break;
+            case OP_CONST:
+                if (code16) out.add(ctl(1, false));
+                out.add(STORE_NEW);
+                // Modulo 256, as W holds it: only the byte's difference counts.
+                out.add(load_literal((lo(b) + 1) & 0xFFu));
+                out.add(SUBTRACT_RELEASE);
+                if (code16) out.add(ctl(-1, false));
+                out.add("\tnot w");
+                break;
+            default: report_error(line, "Code error #pic34"); break;
+            }
+            out.add("\tsnb 3.2");
+            out.add(jump(high));
+            out.add(equal ? "\tmov w, #0" : "\tmov w, #1");
+            const std::string end = target_new_label();
+            out.add(jump(end));
+            out.add(high);
+            switch (a->opcode) {
+            case OP_CONST: out.add(load_literal(hi(a))); break;
+            case OP_VAR:
+                if (wide(a))
+                    out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
+                else
+                    out.add("\tmov w, #0");
+                break;
+            case OP_CODE:
+                if (code16) {
+                    out.add("\tmov w, _code_tmp_T++++");
+                    out.add(ctl(-1, false));
+                } else {
+                    out.add("\tclr w");
+                }
+                break;
+            default: report_error(line, "Code error #pic35"); break;
+            }
+            switch (b->opcode) {
+            case OP_CONST:
+                out.add(STORE_NEW);
+                out.add(load_literal((hi(b) + 1) & 0xFFu));
+                out.add(SUBTRACT_RELEASE);
+                out.add("\tnot w");
+                break;
+            case OP_VAR:
+                if (wide(b))
+                    subtract_from(out, b, "+1");
+                else
+                    out.add("\tand w, #255");
+                break;
+            default: report_error(line, "Code error #pic36"); break;
+            }
+            out.add("\tmov w, #1");
             out.add(keep_one);
-            line_clear_w(text);
-            out.add(text);
+            out.add("\tclr w");
+            out.add(end);
+            if (width == 16) zero_high_byte(out);
         }
-        if (width == 16) zero_high_byte(out);
-    } else if (a->opcode == OP_CODE && b->opcode == OP_CODE) {
-        sx_gen::error(line, sx_gen::TOO_COMPLICATED);
-    } else {
-        if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
-        const bool code16 = a->opcode == OP_CODE && wide(a);
-        switch (a->opcode) {
-        case OP_VAR: out.banked(var_name(a), format("\tmov w, %s", var_name(a))); break;
-        case OP_CONST: out.add(load_literal(lo(a))); break;
-        case OP_CODE: out.code(a); break;
-        default: report_error(line, "Code error #pic33"); break;
-        }
-        const std::string high = target_new_label();
-        switch (b->opcode) {
-        case OP_VAR: subtract_from(out, b, ""); break;
-        case OP_CONST:
-            if (code16) out.add(ctl(1, false));
-            out.add(STORE_NEW);
-            // Modulo 256, as W holds it: only the byte's difference counts.
-            out.add(load_literal((lo(b) + 1) & 0xFFu));
-            out.add(SUBTRACT_RELEASE);
-            if (code16) out.add(ctl(-1, false));
-            out.add("\tnot w");
-            break;
-        default: report_error(line, "Code error #pic34"); break;
-        }
-        out.add("\tsnb 3.2");
-        out.add(jump(high));
-        out.add(equal ? "\tmov w, #0" : "\tmov w, #1");
-        const std::string end = target_new_label();
-        out.add(jump(end));
-        out.add(high);
-        switch (a->opcode) {
-        case OP_CONST: out.add(load_literal(hi(a))); break;
-        case OP_VAR:
-            if (wide(a))
-                out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-            else
-                out.add("\tmov w, #0");
-            break;
-        case OP_CODE:
-            if (code16) {
-                out.add("\tmov w, _code_tmp_T++++");
-                out.add(ctl(-1, false));
-            } else {
-                out.add("\tclr w");
-            }
-            break;
-        default: report_error(line, "Code error #pic35"); break;
-        }
-        switch (b->opcode) {
-        case OP_CONST:
-            out.add(STORE_NEW);
-            out.add(load_literal((hi(b) + 1) & 0xFFu));
-            out.add(SUBTRACT_RELEASE);
-            out.add("\tnot w");
-            break;
-        case OP_VAR:
-            if (wide(b))
-                subtract_from(out, b, "+1");
-            else
-                out.add("\tand w, #255");
-            break;
-        default: report_error(line, "Code error #pic36"); break;
-        }
-        out.add("\tmov w, #1");
-        out.add(keep_one);
-        out.add("\tclr w");
-        out.add(end);
-        if (width == 16) zero_high_byte(out);
-    }
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, 8);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }

@@ -146,101 +146,87 @@ void CSXTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result
 
 void CSXTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
                                 std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-
-    if (!wide(a) && !wide(b)) {
-        if (!load8(out, a)) report_error(0, "Code error #e7");
-        out.add("\tand w,#255");
-        out.add("\tsnb  3.2");
-        const std::string done = target_new_label();
-        out.add(jump(done));
-        if (!load8(out, b)) report_error(0, "Code error #e8");
-        for (const std::string& l :
-             {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done), std::string("\tmov w, #1"), done})
-            out.add(l);
-    } else {
-        const std::string one = target_new_label();
-        const std::string second = target_new_label();
-        const std::string done = target_new_label();
-        if (!low_nonzero_jump(out, a, second)) report_error(line, "Code error #pic9");
-        if (!high_zero_jump(out, a, one + "+1")) report_error(line, "Code error #pic10");
-        out.add(second);
-        if (!low_nonzero_jump(out, b, one)) report_error(line, "Code error #pic11");
-        if (!high_zero_jump(out, b, done)) report_error(line, "Code error #pic12");
-        out.add(one);
-        out.add("\tmov w, #1");
-        out.add(done);
-    }
-    if (width == 16) zero_high_byte(out);
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, 8);
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        if (!wide(a) && !wide(b)) {
+            if (!load8(out, a)) report_error(0, "Code error #e7");
+            out.add("\tand w,#255");
+            out.add("\tsnb  3.2");
+            const std::string done = target_new_label();
+            out.add(jump(done));
+            if (!load8(out, b)) report_error(0, "Code error #e8");
+            for (const std::string& l :
+                 {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done), std::string("\tmov w, #1"), done})
+                out.add(l);
+        } else {
+            const std::string one = target_new_label();
+            const std::string second = target_new_label();
+            const std::string done = target_new_label();
+            if (!low_nonzero_jump(out, a, second)) report_error(line, "Code error #pic9");
+            if (!high_zero_jump(out, a, one + "+1")) report_error(line, "Code error #pic10");
+            out.add(second);
+            if (!low_nonzero_jump(out, b, one)) report_error(line, "Code error #pic11");
+            if (!high_zero_jump(out, b, done)) report_error(line, "Code error #pic12");
+            out.add(one);
+            out.add("\tmov w, #1");
+            out.add(done);
+        }
+        if (width == 16) zero_high_byte(out);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
 
 void CSXTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t, std::uint16_t width,
                                std::int32_t line) {
-    std::uint16_t at = append_increment(left, result, 0);
-    at = append_increment(right, result, at);
-    CGenLines out(result, at, line);
-    CExprOp* a = left;
-    CExprOp* b = right;
-
-    if (!wide(a) && !wide(b)) {
-        if (!load8(out, a)) report_error(0, "Code error #e7");
-        out.add("\tand w,#255");
-        out.add("\tsnb  3.2");
-        const std::string second = target_new_label();
-        out.add(jump(second));
-        out.add("\tmov w,#1");
-        const std::string done = target_new_label();
-        out.add(jump(done));
-        out.add(second);
-        if (!load8(out, b)) report_error(0, "Code error #e8");
-        for (const std::string& l :
-             {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done), std::string("\tmov w,#1"), done})
-            out.add(l);
-    } else {
-        const std::string one = target_new_label();
-        const std::string done = target_new_label();
-        if (!low_nonzero_jump(out, a, one)) report_error(line, "Code error #pic16");
-        // The first operand's high byte: any non-zero bit makes the result 1.
-        switch (a->opcode) {
-        case OP_VAR:
-            if (wide(a)) {
-                out.banked(var_name(a), format("\ttest %s+1", var_name(a)));
-                out.add("\tsb 3.2");
-                out.add(jump(one));
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+        if (!wide(a) && !wide(b)) {
+            if (!load8(out, a)) report_error(0, "Code error #e7");
+            out.add("\tand w,#255");
+            out.add("\tsnb  3.2");
+            const std::string second = target_new_label();
+            out.add(jump(second));
+            out.add("\tmov w,#1");
+            const std::string done = target_new_label();
+            out.add(jump(done));
+            out.add(second);
+            if (!load8(out, b)) report_error(0, "Code error #e8");
+            for (const std::string& l :
+                 {std::string("\tand w,#255"), std::string("\tsnb  3.2"), jump(done), std::string("\tmov w,#1"), done})
+                out.add(l);
+        } else {
+            const std::string one = target_new_label();
+            const std::string done = target_new_label();
+            if (!low_nonzero_jump(out, a, one)) report_error(line, "Code error #pic16");
+            // The first operand's high byte: any non-zero bit makes the result 1.
+            switch (a->opcode) {
+            case OP_VAR:
+                if (wide(a)) {
+                    out.banked(var_name(a), format("\ttest %s+1", var_name(a)));
+                    out.add("\tsb 3.2");
+                    out.add(jump(one));
+                }
+                break;
+            case OP_CONST:
+                if (hi(a) != 0) out.add(jump(one));
+                break;
+            case OP_CODE:
+                if (wide(a)) {
+                    out.add("\ttest _code_tmp_T++++");
+                    out.add(ctl(-1, true));
+                    out.add("\tsb 3.2");
+                    out.add(jump(one));
+                }
+                break;
+            default: report_error(line, "Code error #pic17"); break;
             }
-            break;
-        case OP_CONST:
-            if (hi(a) != 0) out.add(jump(one));
-            break;
-        case OP_CODE:
-            if (wide(a)) {
-                out.add("\ttest _code_tmp_T++++");
-                out.add(ctl(-1, true));
-                out.add("\tsb 3.2");
-                out.add(jump(one));
-            }
-            break;
-        default: report_error(line, "Code error #pic17"); break;
+            if (!low_nonzero_jump(out, b, one)) report_error(line, "Code error #pic18");
+            if (!high_zero_jump(out, b, done)) report_error(line, "Code error #pic19");
+            out.add(one);
+            out.add("\tmov w, #1");
+            out.add(done);
         }
-        if (!low_nonzero_jump(out, b, one)) report_error(line, "Code error #pic18");
-        if (!high_zero_jump(out, b, done)) report_error(line, "Code error #pic19");
-        out.add(one);
-        out.add("\tmov w, #1");
-        out.add(done);
-    }
-    if (width == 16) zero_high_byte(out);
-
-    at = append_decrement(a, result, out.position());
-    at = append_decrement(b, result, at);
-    sx_gen::end_lines(result, at);
-    sx_gen::consume(a, b, result, 8);
+        if (width == 16) zero_high_byte(out);
+        return 8;
+    };
+    gen_lines::two_operand_lines<CGenLines>(*this, left, right, result, line, write);
 }
