@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -74,8 +75,9 @@ void consume(CExprOp* a, CExprOp* b, CExprOp* result, std::uint16_t width);
 // The frame of every target's generator of two operands: the operands'
 // pending increments, the lines write(out, a, b) makes, their decrements, and
 // the operands consumed into the result of the width write returns. write
-// may swap a and b, which orders the decrements. Lines is the target's line
-// writer.
+// may swap a and b, which orders the decrements; a write that refuses the
+// operation returns no width, and the operands stay as they are, the
+// increments alone in the result. Lines is the target's line writer.
 template <class Lines, class Target, class Write>
 void two_operand_lines(Target& target, CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t line,
                        const Write& write) {
@@ -84,11 +86,12 @@ void two_operand_lines(Target& target, CExprOp* left, CExprOp* right, CExprOp* r
     Lines out(result, at, line);
     CExprOp* a = left;
     CExprOp* b = right;
-    const std::uint16_t width = write(out, a, b);
+    const std::optional<std::uint16_t> width = write(out, a, b);
+    if (!width) return;
     at = target.append_decrement(a, result, out.position());
     at = target.append_decrement(b, result, at);
     end_lines(result, at);
-    consume(a, b, result, width);
+    consume(a, b, result, *width);
 }
 
 // The forms of a 16-bit sum: both operands are computed 16-bit values, one
@@ -108,7 +111,7 @@ void gen_sum(Target& target, CExprOp* left, CExprOp* right, CExprOp* result, std
                              : code16_a || code16_b ? SumForm::ONE_CODE
                                                     : SumForm::NO_WIDE_CODE;
         write(out, a, b, form);
-        return std::uint16_t{16};
+        return std::optional<std::uint16_t>{16};
     });
 }
 

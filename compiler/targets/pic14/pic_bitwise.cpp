@@ -2,6 +2,7 @@
 //
 // A 16-bit operation combines the high bytes first and parks them in the
 // first free temporary, then combines the low bytes in W.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,12 +42,12 @@ const char* assign_operator_text(std::int32_t op) {
 void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::uint16_t width,
                                 std::int32_t line) {
     const char* word = (op == OP_AND || op == OP_OR || op == OP_XOR) ? pic_gen::bitwise_word(op) : nullptr;
-    if (!word) {
-        pic_gen::error(line, "Code error #pic3");
-        return;
-    }
-
-    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+    // Refused after the operands' increments, which stay in the result.
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::optional<std::uint16_t> {
+        if (!word) {
+            pic_gen::error(line, "Code error #pic3");
+            return std::nullopt;
+        }
         std::uint16_t result_width = 16;
 
         if (!wide(a) && !wide(b)) {
@@ -132,16 +133,16 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
                                     std::uint16_t width, std::int32_t line) {
     const char* word =
         (op == OP_AND_ASSIGN || op == OP_OR_ASSIGN || op == OP_XOR_ASSIGN) ? pic_gen::bitwise_word(op) : nullptr;
-    if (!word) {
-        pic_gen::error(line, "Code error #pic3");
-        return;
-    }
-    if (left->opcode != OP_VAR) {
-        report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE, assign_operator_text(op)));
-        return;
-    }
-
-    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+    // Refused after the operands' increments, which stay in the result.
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::optional<std::uint16_t> {
+        if (!word) {
+            pic_gen::error(line, "Code error #pic3");
+            return std::nullopt;
+        }
+        if (a->opcode != OP_VAR) {
+            report_error(line, message_ring().format_str(pic_gen::LEFT_NOT_VARIABLE, assign_operator_text(op)));
+            return std::nullopt;
+        }
         const std::string name = var_name(a);
         if (!wide(a)) {
             switch (b->opcode) {

@@ -6,6 +6,7 @@
 // the expression code serves <, >, <= and >= with them by the order of the
 // operands. gen_equality compares low bytes first and the high bytes only
 // when the low bytes are equal.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -117,12 +118,13 @@ void CPICTarget::gen_compare_no_borrow(CExprOp* left, CExprOp* right, CExprOp* r
 
 void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std::int32_t op, std::int16_t opt_level,
                               std::uint16_t, std::int32_t line) {
-    if (op != OP_EQ && op != OP_NE) {
-        pic_gen::error(line, "Code error #pic30");
-        return;
-    }
     const bool equal = op == OP_EQ;
-    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::uint16_t {
+    // Refused after the operands' increments, which stay in the result.
+    const auto write = [&](CGenLines& out, CExprOp*& a, CExprOp*& b) -> std::optional<std::uint16_t> {
+        if (op != OP_EQ && op != OP_NE) {
+            pic_gen::error(line, "Code error #pic30");
+            return std::nullopt;
+        }
         // Equality does not depend on the order: a code operand comes first.
         if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
 
