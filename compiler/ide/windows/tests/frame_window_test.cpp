@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -71,6 +72,15 @@ protected:
         state.file_buffer = path;
         frame->command(CMD_OPEN_FILE_BUFFER);
         return child_titled(path);
+    }
+    // Opens a file made of the content in the active window, the focus in its text.
+    CChildWindow* open_with_focus(const std::string& name, const std::string& content) {
+        CChildWindow* child = open(make_file(name, content));
+        if (child == nullptr) return nullptr;
+        frame->activate(child);
+        control_of(child).setFocus();
+        settle();
+        return child;
     }
     // Waits (at most some 30 s) for a file that a started program writes
     // whole under another name and then renames.
@@ -489,16 +499,59 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     save_screenshot(*frame, "caret_line_and_column");
 }
 
+// The status bar shows the caret's new place as soon as a key, a click or a
+// paste has moved it, before anything queued runs; a key that moves nothing
+// (Shift alone, a key released) leaves the field as it stands; the blanks of
+// Tab, typed one after another, end at the next multiple of four columns.
+TEST_F(Frame, TheStatusBarShowsTheCaretsPlaceAsTheKeyMovesIt) {
+    CChildWindow* child = open_with_focus("moves.c", "int a;\nint bc;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        const char* shown;
+    };
+    QGuiApplication::clipboard()->setText("ab");
+    const Case cases[] = {
+        {"Down", [&] { QTest::keyClick(&view, Qt::Key_Down); }, "Ln 2, Col 1"},
+        {"End", [&] { QTest::keyClick(&view, Qt::Key_End); }, "Ln 2, Col 8"},
+        {"a typed character", [&] { QTest::keyClick(&view, Qt::Key_X); }, "Ln 2, Col 9"},
+        {"Backspace", [&] { QTest::keyClick(&view, Qt::Key_Backspace); }, "Ln 2, Col 8"},
+        {"Return", [&] { QTest::keyClick(&view, Qt::Key_Return); }, "Ln 3, Col 1"},
+        {"Shift alone", [&] { QTest::keyClick(&view, Qt::Key_Shift); }, "Ln 3, Col 1"},
+        {"a paste", [&] { QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier); }, "Ln 3, Col 3"},
+        {"a click",
+         [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(3 * column_width + 1, line_height / 2)); },
+         "Ln 1, Col 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        EXPECT_EQ(frame->status_text(2).toStdString(), c.shown) << "before the queued events run";
+        settle();
+        EXPECT_EQ(frame->status_text(2).toStdString(), c.shown);
+    }
+    QTest::keyClick(&view, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 1, Col 5");
+    EXPECT_EQ(child->edit().line(0), "int  a;");
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(child->edit().line(0), "i   nt  a;");
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 1, Col 5");
+}
+
 // The status bar's column is the one the caret is drawn at, also past the
 // end of a line: after a click there, after Right past the end, and after Up
 // from the end of a longer line.
 TEST_F(Frame, TheStatusBarsColumnIsWhereTheCaretIsDrawnPastALinesEnd) {
-    CChildWindow* child = open(make_file("short.c", "ab\nlonger line\n"));
+    CChildWindow* child = open_with_focus("short.c", "ab\nlonger line\n");
     ASSERT_NE(child, nullptr);
     ColourEditView& view = control_of(child);
-    frame->activate(child);
-    view.setFocus();
-    settle();
     const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
     // The column of the caret on screen: the black bar beyond the text of the short line.
     auto drawn_column = [&]() {
