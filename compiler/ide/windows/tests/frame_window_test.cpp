@@ -27,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -543,6 +544,64 @@ TEST_F(Frame, TheStatusBarShowsTheCaretsPlaceAsTheKeyMovesIt) {
     settle();
     EXPECT_EQ(child->edit().line(0), "i   nt  a;");
     EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 1, Col 5");
+}
+
+// The status bar's caret field shows its text as a label of its font and
+// size shows it, pixel for pixel, also a text with a character its font
+// lacks; a key repaints the field alone, not the status bar or the frame
+// behind it.
+TEST_F(Frame, TheCaretFieldLooksLikeALabelAndAKeyRepaintsItAlone) {
+    CChildWindow* child = open_with_focus("field.c", "int a;\nint AVAToTa;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    auto* field = frame->statusBar()->findChild<QLabel*>("status2");
+    ASSERT_NE(field, nullptr);
+    // A label of the status bar beside it, hidden, of the same size.
+    QLabel label(frame->statusBar());
+    label.setFixedSize(field->size());
+    auto looks_alike = [&] {
+        label.setText(field->text());
+        const QImage drawn = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage wanted = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return drawn == wanted;
+    };
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col 13");
+    EXPECT_TRUE(looks_alike());
+    save_screenshot(*frame->statusBar(), "caret_field");
+    for (const char* text : {"Ln 1234567, Col 89", "Ln 2, Col \u20ac", ""}) {
+        SCOPED_TRACE(text);
+        frame->set_status_text(2, QString::fromUtf8(text));
+        EXPECT_TRUE(looks_alike());
+    }
+
+    struct CPaints : QObject {
+        std::map<QObject*, int> count;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count[watched];
+            return false;
+        }
+    } paints;
+    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
+                             static_cast<QObject*>(field)})
+        watched->installEventFilter(&paints);
+    // The first key marks the window changed (its title, the commands that save it).
+    QTest::keyClick(&view, Qt::Key_X);
+    settle();
+    frame->repaint();
+    ASSERT_GE(paints.count[frame.get()], 1) << "the frame's paints are seen";
+    paints.count.clear();
+    QTest::keyClicks(&view, "yz");
+    settle();
+    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
+                             static_cast<QObject*>(field)})
+        watched->removeEventFilter(&paints);
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col 16");
+    EXPECT_GE(paints.count[field], 1);
+    EXPECT_EQ(paints.count[frame->statusBar()], 0);
+    EXPECT_EQ(paints.count[frame.get()], 0);
+    EXPECT_TRUE(looks_alike());
 }
 
 // The status bar's column is the one the caret is drawn at, also past the
