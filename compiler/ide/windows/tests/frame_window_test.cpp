@@ -915,6 +915,58 @@ TEST_F(Frame, ColorsApplyTheHandedInBlockToOpenWindows) {
     EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
 }
 
+// With syntax colouring on, a key draws its row as it is typed; the
+// recolouring after it asks for no second drawing of a row whose colours stay
+// (a name typed on, a letter taken back), and repaints the rows whose
+// colours change (a word that becomes a keyword, a comment opened over the
+// lines below). After every key the view shows what a drawing of the whole
+// text shows.
+TEST_F(Frame, ColouredTypingDrawsARowAgainOnlyWhenItsColoursChange) {
+    state.colours.keyword = 11;
+    state.colours.syntax_colouring = 1;
+    CChildWindow* child = open_with_focus("typed.c", "int a;\nchar b;\nint c;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    const COLORREF keyword = rgb(255, 0, 0);
+    // The window is coloured a moment after it opened.
+    ASSERT_TRUE(zek_test::turn_events_until([&] { return colour_at(*view.view()->line_at(0), 0) == keyword; }));
+    int paints = 0;
+    ColourEditView::WindowProc next;
+    next = view.set_window_proc([&](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_PAINT) ++paints;
+        return next(message, wparam, lparam);
+    });
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_End);
+    settle();
+    struct Case {
+        const char* keys;
+        bool painted_again;
+    };
+    const Case cases[] = {{"x", false}, {"y", false}, {"\b", false}, {"\rint", true}, {" /*", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        paints = 0;
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\b') QTest::keyClick(&view, Qt::Key_Backspace);
+            else if (*k == '\r') QTest::keyClick(&view, Qt::Key_Return);
+            else QTest::keyClick(&view, *k);
+            settle();
+        }
+        EXPECT_EQ(paints > 0, c.painted_again) << paints;
+        const QImage typed = view.viewport()->grab().toImage();
+        view.send_message(EM_SETBKGNDCOLOR, 0, view.view()->background());
+        settle();
+        EXPECT_EQ(typed, view.viewport()->grab().toImage()) << "the view after the keys and drawn whole differ";
+    }
+    EXPECT_EQ(child->edit().line(1), "char b;x");
+    EXPECT_EQ(child->edit().line(2), "int /*");
+    EXPECT_EQ(colour_at(*view.view()->line_at(2), 0), keyword);
+    EXPECT_NE(colour_at(*view.view()->line_at(3), 0), keyword) << "the next line is in the comment";
+    save_screenshot(*child, "coloured_typing");
+    view.set_window_proc(next);
+}
+
 TEST_F(Frame, FontGoesToEveryOpenWindow) {
     CChildWindow* c = open(make_file("f.c", "x\n"));
     COutputWindow* out = frame->show_output_window(nullptr);
