@@ -15,25 +15,31 @@ CColorLine::CColorLine(std::string text, COLORREF colour) : m_text(std::move(tex
     m_runs.push_back({0, colour});
 }
 
-void CColorLine::set_run(CColorRun run, bool keep_existing) {
+bool CColorLine::set_run(CColorRun run, bool keep_existing) {
     auto at = std::lower_bound(m_runs.begin(), m_runs.end(), run.m_column,
                                [](const CColorRun& r, std::int32_t column) { return r.m_column < column; });
     if (at != m_runs.end() && at->m_column == run.m_column) {
-        if (!keep_existing) {
-            at->m_color = run.m_color;
+        if (keep_existing || at->m_color == run.m_color) {
+            return false;
         }
-        return;
+        at->m_color = run.m_color;
+        return true;
     }
     m_runs.insert(at, run);
+    return true;
 }
 
-void CColorLine::remove_runs_between(std::int32_t from, std::int32_t to) {
+bool CColorLine::remove_runs_between(std::int32_t from, std::int32_t to) {
     // The runs are sorted: the ones strictly between form one stretch.
     const auto first = std::upper_bound(m_runs.begin(), m_runs.end(), from,
                                         [](std::int32_t column, const CColorRun& r) { return column < r.m_column; });
     const auto last = std::lower_bound(first, m_runs.end(), to,
                                        [](const CColorRun& r, std::int32_t column) { return r.m_column < column; });
+    if (first == last) {
+        return false;
+    }
     m_runs.erase(first, last);
+    return true;
 }
 
 void CColorLine::ensure_first_run() {

@@ -69,10 +69,12 @@ public:
                       std::int32_t first_column = 0) const;
 
     // Puts a run into the sorted runs. With keep_existing a run already at
-    // its column stays; without it that run takes the new colour.
-    void set_run(CColorRun run, bool keep_existing);
-    // Removes every run whose column lies strictly between from and to.
-    void remove_runs_between(std::int32_t from, std::int32_t to);
+    // its column stays; without it that run takes the new colour. True when
+    // the runs changed.
+    bool set_run(CColorRun run, bool keep_existing);
+    // Removes every run whose column lies strictly between from and to; true
+    // when there was one.
+    bool remove_runs_between(std::int32_t from, std::int32_t to);
     // Inserts one character at a column (blanks first when the line is shorter).
     void insert_char(char c, std::int32_t column);
     // Inserts a text at a column (blanks first when the line is shorter).

@@ -717,42 +717,40 @@ LRESULT CTextView::apply_color(COLORREF colour, CHARRANGE range) {
         m_format_offset = 0;
         return 0;
     }
-    EditRect rect;
-    auto invalidate_row = [&](std::int32_t i) {
-        if (line_rect(i, rect)) {
-            m_host.invalidate(&rect, false);
-        }
-    };
     const auto remember = [&](std::int32_t i, std::int64_t start) {
         m_format_line = i;
         m_format_offset = start;
     };
+    // Gives line i (its text starting at offset start) the colour from
+    // column `from` on, up to the range's end when that lies in it; true
+    // then. A row is drawn again only when its runs changed: the recolouring
+    // after a key mostly gives the line the runs it had, and the key drew it.
+    const auto colour_row = [&](std::int32_t i, CColorLine& row, std::int32_t from, std::int64_t start) {
+        const bool last = cp_max < start + row.length() + 2;
+        const std::int32_t to = last ? static_cast<std::int32_t>(cp_max - start) : row.length() + 1;
+        bool changed = row.set_run({from, colour}, false);
+        changed = row.remove_runs_between(from, to) || changed;
+        if (last) {
+            changed = row.set_run({to, m_text_color}, true) || changed;
+            remember(i, start);
+        }
+        EditRect rect;
+        if (changed && line_rect(i, rect)) {
+            m_host.invalidate(&rect, false);
+        }
+        return last;
+    };
     std::int64_t start = m_lines.line_start(index);
     CColorLine* line = m_lines.node_at(index);
-    const auto from = static_cast<std::int32_t>(cp_min - start);
-    line->set_run({from, colour}, false);
-    invalidate_row(index);
-    if (cp_max < start + line->length() + 2) {
-        const auto to = static_cast<std::int32_t>(cp_max - start);
-        line->remove_runs_between(from, to);
-        line->set_run({to, m_text_color}, true);
-        remember(index, start);
+    if (colour_row(index, *line, static_cast<std::int32_t>(cp_min - start), start)) {
         return 1;
     }
-    line->remove_runs_between(from, line->length() + 1);
     for (++index; index < m_lines.count(); ++index) {
         start += line->length() + 2;
         line = m_lines.node_at(index);
-        line->set_run({0, colour}, false);
-        invalidate_row(index);
-        if (cp_max < start + line->length() + 2) {
-            const auto to = static_cast<std::int32_t>(cp_max - start);
-            line->remove_runs_between(0, to);
-            line->set_run({to, m_text_color}, true);
-            remember(index, start);
+        if (colour_row(index, *line, 0, start)) {
             return 1;
         }
-        line->remove_runs_between(0, line->length() + 1);
     }
     remember(index, start + line->length() + 2);
     return 1;

@@ -62,6 +62,10 @@ CChildWindow::CChildWindow(CFrameWindow& frame, WindowKind kind, const QFont& fo
     static_cast<QAbstractScrollArea*>(m_edit->widget())->viewport()->installEventFilter(this);
     setFocusProxy(m_edit->widget());
     setAttribute(Qt::WA_DeleteOnClose);
+    // Each move of the caret (a key, a click, a paste, a line selected)
+    // shows in the status bar as soon as it is made, without a call queued
+    // for every key event.
+    m_edit->on_caret_move([this] { update_caret_line(); });
 }
 
 CChildWindow::~CChildWindow() = default;
@@ -129,13 +133,11 @@ void CChildWindow::on_right_button(QPoint point) {
 }
 
 bool CChildWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The caret line follows keys, clicks and focus, as the status bar shows it.
+    // The status bar shows the caret's line while the window has the focus
+    // (the caret's moves show as they come: see the constructor).
     if (watched == m_edit->widget() || watched == m_edit->widget()->focusProxy() ||
         watched == static_cast<QAbstractScrollArea*>(m_edit->widget())->viewport()) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonRelease:
         case QEvent::FocusIn: QTimer::singleShot(0, this, [this] { update_caret_line(); }); break;
         case QEvent::FocusOut:
             if (m_kind != KIND_TEXT) m_frame.set_status_text(2, QString());

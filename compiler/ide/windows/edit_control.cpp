@@ -24,6 +24,14 @@ CHARFORMATA colour_format(COLORREF colour) {
 
 bool has_selection(const CHARRANGE& range) { return range.cpMin != range.cpMax; }
 
+// Where the control draws the caret: the selection's start, whose column may
+// stand past the end of its line (a click or a key put it there).
+CTextPos caret_position(ColourEditView& edit) {
+    const CReadOnlyView* view = edit.control().selection_view();
+    if (!view) return {};
+    return std::min(view->sel_first(), view->sel_second());
+}
+
 
 }  // namespace
 
@@ -33,7 +41,9 @@ struct CEditControl::CImpl {
     CColourFormats formats;
     bool c_editing = false;
     std::function<void()> edited;
+    std::function<void()> caret_moved;
     std::function<void(int)> double_clicked;
+    int depth = 0;  // messages being handled, one inside another
 
     LRESULT send(std::uint32_t message, WPARAM wparam = 0, LPARAM lparam = 0) {
         return view->send_message(message, wparam, lparam);
@@ -56,8 +66,15 @@ struct CEditControl::CImpl {
     // Every message to the control passes here first (the control's subclass).
     LRESULT window_proc(std::uint32_t message, WPARAM wparam, LPARAM lparam) {
         const std::uint64_t edits_before = view->view() ? view->view()->edit_count() : 0;
+        // The caret is compared once the outermost message is handled: the
+        // messages it sends on the way (recolouring selects and restores)
+        // leave it where the user sees it.
+        const bool outermost = depth++ == 0;
+        const CTextPos caret_before = outermost ? caret_position(*view) : CTextPos{};
         const LRESULT result = handle(message, wparam, lparam);
+        --depth;
         if (edited && view->view() && view->view()->edit_count() != edits_before) edited();
+        if (outermost && caret_moved && caret_position(*view) != caret_before) caret_moved();
         return result;
     }
 
@@ -215,18 +232,6 @@ int CEditControl::line_at(QPoint point) const {
     return line < line_count() ? line : -1;
 }
 
-namespace {
-
-// Where the control draws the caret: the selection's start, whose column may
-// stand past the end of its line (a click or a key put it there).
-CTextPos caret_position(ColourEditView& edit) {
-    const CReadOnlyView* view = edit.control().selection_view();
-    if (!view) return {};
-    return std::min(view->sel_first(), view->sel_second());
-}
-
-}  // namespace
-
 int CEditControl::caret_line() const { return caret_position(*m->view).m_line; }
 
 int CEditControl::caret_column() const { return caret_position(*m->view).m_col; }
@@ -263,6 +268,8 @@ void CEditControl::copy() { m->send(WM_COPY); }
 void CEditControl::paste() { m->send(WM_PASTE); }
 
 void CEditControl::on_user_edit(std::function<void()> callback) { m->edited = std::move(callback); }
+
+void CEditControl::on_caret_move(std::function<void()> callback) { m->caret_moved = std::move(callback); }
 
 void CEditControl::on_double_click(std::function<void(int line)> callback) { m->double_clicked = std::move(callback); }
 

@@ -67,6 +67,9 @@ public:
 
     // Called after every change of the text by the user (typing, cut, paste).
     void on_user_edit(std::function<void()> callback);
+    // Called when the caret's line or column (caret_line, caret_column) has
+    // changed, once the key, click or call that moved it is handled.
+    void on_caret_move(std::function<void()> callback);
     // Called with the line under a double click.
     void on_double_click(std::function<void(int line)> callback);
     // The editing keys of a C source: Home between the indent and the line

@@ -14,7 +14,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -148,6 +150,61 @@ QIcon command_picture(CommandPicture picture, const QStyle& style) {
     return {};
 }
 
+// The status bar's caret field, whose text changes at every key: it paints
+// itself whole (the status bar and the frame behind it are not painted again)
+// and draws its characters from the font's glyphs, placed by their kerned
+// advances, as a label lays them out, without shaping the text again at
+// every paint. A text with a character the font lacks is drawn as a label
+// draws it.
+class CCaretField : public QLabel {
+public:
+    explicit CCaretField(QWidget* parent) : QLabel(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) m_font_made = false;
+        QLabel::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (!m_font_made) {
+            m_font = QRawFont::fromFont(font());
+            m_font_made = true;
+        }
+        const QString shown = text();
+        const QList<quint32> glyphs = m_font.isValid() ? m_font.glyphIndexesForString(shown) : QList<quint32>();
+        if (glyphs.size() != shown.size() || glyphs.contains(0u) || shown.isEmpty()) {
+            QPainter painter(this);
+            painter.fillRect(rect(), palette().brush(backgroundRole()));
+            painter.end();
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QList<QPointF> advances = m_font.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        QList<QPointF> positions(glyphs.size());
+        QPointF at;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            positions[i] = at;
+            at += advances[i];
+        }
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        // Left and in the middle of the height, as the label aligns its text.
+        const QRect area = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().brush(backgroundRole()));
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawGlyphRun(QPointF(area.left(), baseline), run);
+    }
+
+private:
+    QRawFont m_font;
+    bool m_font_made = false;
+};
+
 }  // namespace
 
 CFrameWindow::CFrameWindow(CIdeState& state) : m_state(state) {
@@ -260,7 +317,7 @@ void CFrameWindow::create_bars() {
         m_toolbar->addAction(a);
     }
     for (int part = 0; part < 3; ++part) {
-        m_status[part] = new QLabel(this);
+        m_status[part] = part == 2 ? new CCaretField(this) : new QLabel(this);
         m_status[part]->setObjectName(QString("status%1").arg(part));
     }
     statusBar()->addWidget(m_status[0], 1);

@@ -156,15 +156,20 @@ TEST(ColourLine, EditsMoveAndMergeTheRuns) {
     }
 }
 
+// Each says whether it changed the runs (a row whose runs stay is not drawn again).
 TEST(ColourLine, SetRunKeepsOrReplacesARunAtItsColumn) {
     CColorLine line = make_line("abcdef", {{0, kBlack}, {3, kBlue}});
-    line.set_run({3, kRed}, true);
+    EXPECT_FALSE(line.set_run({3, kRed}, true));
     EXPECT_EQ(runs_of(line), (Runs{{0, kBlack}, {3, kBlue}}));
-    line.set_run({3, kRed}, false);
+    EXPECT_TRUE(line.set_run({3, kRed}, false));
     EXPECT_EQ(runs_of(line), (Runs{{0, kBlack}, {3, kRed}}));
-    line.set_run({1, kGreen}, true);
-    line.set_run({9, kGreen}, true);
+    EXPECT_FALSE(line.set_run({3, kRed}, false));
+    EXPECT_TRUE(line.set_run({1, kGreen}, true));
+    EXPECT_TRUE(line.set_run({9, kGreen}, true));
     EXPECT_EQ(runs_of(line), (Runs{{0, kBlack}, {1, kGreen}, {3, kRed}, {9, kGreen}}));
+    EXPECT_FALSE(line.remove_runs_between(1, 3));
+    EXPECT_TRUE(line.remove_runs_between(0, 9));
+    EXPECT_EQ(runs_of(line), (Runs{{0, kBlack}, {9, kGreen}}));
 }
 
 // Draws a line into row 0 of a fake window and gives the cells.

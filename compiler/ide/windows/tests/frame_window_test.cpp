@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -71,6 +73,15 @@ protected:
         state.file_buffer = path;
         frame->command(CMD_OPEN_FILE_BUFFER);
         return child_titled(path);
+    }
+    // Opens a file made of the content in the active window, the focus in its text.
+    CChildWindow* open_with_focus(const std::string& name, const std::string& content) {
+        CChildWindow* child = open(make_file(name, content));
+        if (child == nullptr) return nullptr;
+        frame->activate(child);
+        control_of(child).setFocus();
+        settle();
+        return child;
     }
     // Waits (at most some 30 s) for a file that a started program writes
     // whole under another name and then renames.
@@ -489,16 +500,117 @@ TEST_F(Frame, StatusBarShowsTheCaretLineAndColumnAndTheTitleMarksChanges) {
     save_screenshot(*frame, "caret_line_and_column");
 }
 
+// The status bar shows the caret's new place as soon as a key, a click or a
+// paste has moved it, before anything queued runs; a key that moves nothing
+// (Shift alone, a key released) leaves the field as it stands; the blanks of
+// Tab, typed one after another, end at the next multiple of four columns.
+TEST_F(Frame, TheStatusBarShowsTheCaretsPlaceAsTheKeyMovesIt) {
+    CChildWindow* child = open_with_focus("moves.c", "int a;\nint bc;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        const char* shown;
+    };
+    QGuiApplication::clipboard()->setText("ab");
+    const Case cases[] = {
+        {"Down", [&] { QTest::keyClick(&view, Qt::Key_Down); }, "Ln 2, Col 1"},
+        {"End", [&] { QTest::keyClick(&view, Qt::Key_End); }, "Ln 2, Col 8"},
+        {"a typed character", [&] { QTest::keyClick(&view, Qt::Key_X); }, "Ln 2, Col 9"},
+        {"Backspace", [&] { QTest::keyClick(&view, Qt::Key_Backspace); }, "Ln 2, Col 8"},
+        {"Return", [&] { QTest::keyClick(&view, Qt::Key_Return); }, "Ln 3, Col 1"},
+        {"Shift alone", [&] { QTest::keyClick(&view, Qt::Key_Shift); }, "Ln 3, Col 1"},
+        {"a paste", [&] { QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier); }, "Ln 3, Col 3"},
+        {"a click",
+         [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(3 * column_width + 1, line_height / 2)); },
+         "Ln 1, Col 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        EXPECT_EQ(frame->status_text(2).toStdString(), c.shown) << "before the queued events run";
+        settle();
+        EXPECT_EQ(frame->status_text(2).toStdString(), c.shown);
+    }
+    QTest::keyClick(&view, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 1, Col 5");
+    EXPECT_EQ(child->edit().line(0), "int  a;");
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(child->edit().line(0), "i   nt  a;");
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 1, Col 5");
+}
+
+// The status bar's caret field shows its text as a label of its font and
+// size shows it, pixel for pixel, also a text with a character its font
+// lacks; a key repaints the field alone, not the status bar or the frame
+// behind it.
+TEST_F(Frame, TheCaretFieldLooksLikeALabelAndAKeyRepaintsItAlone) {
+    CChildWindow* child = open_with_focus("field.c", "int a;\nint AVAToTa;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    auto* field = frame->statusBar()->findChild<QLabel*>("status2");
+    ASSERT_NE(field, nullptr);
+    // A label of the status bar beside it, hidden, of the same size.
+    QLabel label(frame->statusBar());
+    label.setFixedSize(field->size());
+    auto looks_alike = [&] {
+        label.setText(field->text());
+        const QImage drawn = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage wanted = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return drawn == wanted;
+    };
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col 13");
+    EXPECT_TRUE(looks_alike());
+    save_screenshot(*frame->statusBar(), "caret_field");
+    for (const char* text : {"Ln 1234567, Col 89", "Ln 2, Col \u20ac", ""}) {
+        SCOPED_TRACE(text);
+        frame->set_status_text(2, QString::fromUtf8(text));
+        EXPECT_TRUE(looks_alike());
+    }
+
+    struct CPaints : QObject {
+        std::map<QObject*, int> count;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count[watched];
+            return false;
+        }
+    } paints;
+    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
+                             static_cast<QObject*>(field)})
+        watched->installEventFilter(&paints);
+    // The first key marks the window changed (its title, the commands that save it).
+    QTest::keyClick(&view, Qt::Key_X);
+    settle();
+    frame->repaint();
+    ASSERT_GE(paints.count[frame.get()], 1) << "the frame's paints are seen";
+    paints.count.clear();
+    QTest::keyClicks(&view, "yz");
+    settle();
+    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
+                             static_cast<QObject*>(field)})
+        watched->removeEventFilter(&paints);
+    EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col 16");
+    EXPECT_GE(paints.count[field], 1);
+    EXPECT_EQ(paints.count[frame->statusBar()], 0);
+    EXPECT_EQ(paints.count[frame.get()], 0);
+    EXPECT_TRUE(looks_alike());
+}
+
 // The status bar's column is the one the caret is drawn at, also past the
 // end of a line: after a click there, after Right past the end, and after Up
 // from the end of a longer line.
 TEST_F(Frame, TheStatusBarsColumnIsWhereTheCaretIsDrawnPastALinesEnd) {
-    CChildWindow* child = open(make_file("short.c", "ab\nlonger line\n"));
+    CChildWindow* child = open_with_focus("short.c", "ab\nlonger line\n");
     ASSERT_NE(child, nullptr);
     ColourEditView& view = control_of(child);
-    frame->activate(child);
-    view.setFocus();
-    settle();
     const int column_width = view.view()->char_width(), line_height = view.view()->line_height();
     // The column of the caret on screen: the black bar beyond the text of the short line.
     auto drawn_column = [&]() {
@@ -801,6 +913,58 @@ TEST_F(Frame, ColorsApplyTheHandedInBlockToOpenWindows) {
     };
     frame->command(CMD_COLORS);
     EXPECT_EQ(view_of(c).background(), rgb(192, 192, 192));
+}
+
+// With syntax colouring on, a key draws its row as it is typed; the
+// recolouring after it asks for no second drawing of a row whose colours stay
+// (a name typed on, a letter taken back), and repaints the rows whose
+// colours change (a word that becomes a keyword, a comment opened over the
+// lines below). After every key the view shows what a drawing of the whole
+// text shows.
+TEST_F(Frame, ColouredTypingDrawsARowAgainOnlyWhenItsColoursChange) {
+    state.colours.keyword = 11;
+    state.colours.syntax_colouring = 1;
+    CChildWindow* child = open_with_focus("typed.c", "int a;\nchar b;\nint c;\n");
+    ASSERT_NE(child, nullptr);
+    ColourEditView& view = control_of(child);
+    const COLORREF keyword = rgb(255, 0, 0);
+    // The window is coloured a moment after it opened.
+    ASSERT_TRUE(zek_test::turn_events_until([&] { return colour_at(*view.view()->line_at(0), 0) == keyword; }));
+    int paints = 0;
+    ColourEditView::WindowProc next;
+    next = view.set_window_proc([&](std::uint32_t message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_PAINT) ++paints;
+        return next(message, wparam, lparam);
+    });
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_End);
+    settle();
+    struct Case {
+        const char* keys;
+        bool painted_again;
+    };
+    const Case cases[] = {{"x", false}, {"y", false}, {"\b", false}, {"\rint", true}, {" /*", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        paints = 0;
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\b') QTest::keyClick(&view, Qt::Key_Backspace);
+            else if (*k == '\r') QTest::keyClick(&view, Qt::Key_Return);
+            else QTest::keyClick(&view, *k);
+            settle();
+        }
+        EXPECT_EQ(paints > 0, c.painted_again) << paints;
+        const QImage typed = view.viewport()->grab().toImage();
+        view.send_message(EM_SETBKGNDCOLOR, 0, view.view()->background());
+        settle();
+        EXPECT_EQ(typed, view.viewport()->grab().toImage()) << "the view after the keys and drawn whole differ";
+    }
+    EXPECT_EQ(child->edit().line(1), "char b;x");
+    EXPECT_EQ(child->edit().line(2), "int /*");
+    EXPECT_EQ(colour_at(*view.view()->line_at(2), 0), keyword);
+    EXPECT_NE(colour_at(*view.view()->line_at(3), 0), keyword) << "the next line is in the comment";
+    save_screenshot(*child, "coloured_typing");
+    view.set_window_proc(next);
 }
 
 TEST_F(Frame, FontGoesToEveryOpenWindow) {
