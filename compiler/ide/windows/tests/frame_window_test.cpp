@@ -583,8 +583,8 @@ TEST_F(Frame, TheCaretFieldLooksLikeALabelAndAKeyRepaintsItAlone) {
             return false;
         }
     } paints;
-    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
-                             static_cast<QObject*>(field)})
+    for (QObject* watched :
+         {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()), static_cast<QObject*>(field)})
         watched->installEventFilter(&paints);
     // The first key marks the window changed (its title, the commands that save it).
     QTest::keyClick(&view, Qt::Key_X);
@@ -594,8 +594,8 @@ TEST_F(Frame, TheCaretFieldLooksLikeALabelAndAKeyRepaintsItAlone) {
     paints.count.clear();
     QTest::keyClicks(&view, "yz");
     settle();
-    for (QObject* watched : {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()),
-                             static_cast<QObject*>(field)})
+    for (QObject* watched :
+         {static_cast<QObject*>(frame.get()), static_cast<QObject*>(frame->statusBar()), static_cast<QObject*>(field)})
         watched->removeEventFilter(&paints);
     EXPECT_EQ(frame->status_text(2).toStdString(), "Ln 2, Col 16");
     EXPECT_GE(paints.count[field], 1);
@@ -948,9 +948,12 @@ TEST_F(Frame, ColouredTypingDrawsARowAgainOnlyWhenItsColoursChange) {
         SCOPED_TRACE(c.keys);
         paints = 0;
         for (const char* k = c.keys; *k; ++k) {
-            if (*k == '\b') QTest::keyClick(&view, Qt::Key_Backspace);
-            else if (*k == '\r') QTest::keyClick(&view, Qt::Key_Return);
-            else QTest::keyClick(&view, *k);
+            if (*k == '\b')
+                QTest::keyClick(&view, Qt::Key_Backspace);
+            else if (*k == '\r')
+                QTest::keyClick(&view, Qt::Key_Return);
+            else
+                QTest::keyClick(&view, *k);
             settle();
         }
         EXPECT_EQ(paints > 0, c.painted_again) << paints;
