@@ -4,15 +4,9 @@
 #include "tessarin/document/flowline.h"
 #include "tessarin/sim/pin_exchange.h"
 
-#include <iterator>
 #include <string_view>
 
 namespace {
-
-KVCommand* icon_at(const KVFlowline& flowline, int index) {
-    if (index < 0 || index >= static_cast<int>(flowline.icons().size())) return nullptr;
-    return std::next(flowline.icons().begin(), index)->get();
-}
 
 // The position after index, or -1 past the last icon.
 int position_after(const KVFlowline& flowline, int index) {
@@ -38,7 +32,7 @@ KVSimEngine::~KVSimEngine() { ClearCurrentHighlight(); }
 
 bool KVSimEngine::Advance() {
     if (m_current.flowline == nullptr || m_current.next < 0) return false;
-    m_current.icon = icon_at(*m_current.flowline, m_current.next);
+    m_current.icon = m_current.flowline->icon_at(m_current.next);
     m_current.next = position_after(*m_current.flowline, m_current.next);
     return true;
 }
@@ -132,7 +126,7 @@ void KVSimEngine::EnterMacro(const std::string& name, bool advance) {
     m_call_stack.push_back(m_current);
     m_macro_name = name;
     if (is_updating() && m_observer) m_observer->ShowMacro(*macro, nullptr);
-    m_current = KVStackFrame{macro, icon_at(*macro, 0), position_after(*macro, 0)};
+    m_current = KVStackFrame{macro, macro->icon_at(0), position_after(*macro, 0)};
     RefreshCallStack();
     ShowCurrentIcon();
 }
