@@ -37,16 +37,33 @@ bool KVSimEngine::Advance() {
     return true;
 }
 
+KVFlowline* KVSimEngine::holder_of(const KVCommand* icon, int& position) {
+    position = -1;
+    KVFlowline* macro = m_document.FindMacro(m_macro_name);
+    if (macro == nullptr || icon == nullptr) return nullptr;
+    if (const auto known = m_places.find(icon); known != m_places.end()) {
+        const Place& place = known->second;
+        if (place.macro == macro && place.holder->icon_at(place.position) == icon) {
+            position = place.position;
+            return place.holder;
+        }
+    }
+    KVFlowline* holder = macro->FindOwnerFlowline(icon);
+    if (holder == nullptr) return nullptr;
+    position = holder->Find(icon);
+    m_places[icon] = Place{macro, holder, position};
+    return holder;
+}
+
 void KVSimEngine::leave_branch() {
     KVCommand* owner = m_current.flowline->get_owner();
-    KVFlowline* macro = m_document.FindMacro(m_macro_name);
-    KVFlowline* holder = macro ? macro->FindOwnerFlowline(owner) : nullptr;
+    int position = -1;
+    KVFlowline* holder = holder_of(owner, position);
     if (holder == nullptr) {
         // A branch outside the running macro cannot be left: end here.
         m_current = KVStackFrame{};
         return;
     }
-    int position = holder->Find(owner);
     m_current.flowline = holder;
     if (owner->OnBranchEnd(*this, m_device, m_document)) position = position_after(*holder, position);
     m_current.next = position;
