@@ -50,7 +50,7 @@ QRect CMainFrame::drawn_flowchart() const {
                      ? dynamic_cast<CKelvarView*>(child->get_view()->widget())
                      : nullptr;
     if (view == nullptr) return {};
-    const QRect drawn = view->drawn_rect() & view->viewport()->rect();
+    const QRect drawn = view->drawn_rect(view->viewport()->rect());
     if (drawn.isEmpty()) return {};
     return {view->viewport()->mapToGlobal(drawn.topLeft()), drawn.size()};
 }

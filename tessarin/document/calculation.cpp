@@ -43,8 +43,24 @@ int Calculation::Parse(std::string_view line, const VarManager& variables) {
     if (m_target.is_constant()) return EXPR_BAD_TARGET;
     if (!variables.HasVariable(m_target.GetText())) return EXPR_UNDEFINED_VARIABLE;
     const int code = ValidateExpression(right, &variables);
-    if (code == EXPR_OK) m_expression.assign(right);
+    if (code == EXPR_OK) {
+        m_expression.assign(right);
+        forget_worked_out();
+    }
     return code;
+}
+
+void Calculation::forget_worked_out() {
+    m_compile_problem.reset();
+    m_expression_names.reset();
+}
+
+const std::string& Calculation::compile_problem() const {
+    if (!m_compile_problem) {
+        KVExprParser parser;
+        m_compile_problem = parser.compile_problem(m_expression);
+    }
+    return *m_compile_problem;
 }
 
 int Calculation::ValidateExpression(std::string_view expression, const VarManager* variables) {
@@ -85,8 +101,12 @@ bool Calculation::UsesVariable(std::string_view name) const {
 
 void Calculation::CollectVariableNames(std::vector<std::string>& names) const {
     if (!m_target.is_constant()) names.push_back(m_target.GetText());
-    KVExprParser parser;
-    parser.CollectNames(m_expression, names);
+    if (!m_expression_names) {
+        m_expression_names.emplace();
+        KVExprParser parser;
+        parser.CollectNames(m_expression, *m_expression_names);
+    }
+    names.insert(names.end(), m_expression_names->begin(), m_expression_names->end());
 }
 
 std::string Calculation::GenerateCode() const {
@@ -129,5 +149,6 @@ bool ParseHex(std::string_view text, std::uint32_t& value) {
 
 void Calculation::Serialize(Archive& ar) {
     ar.exchange(m_expression);
+    forget_worked_out();
     m_target.Serialize(ar);
 }

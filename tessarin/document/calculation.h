@@ -5,6 +5,7 @@
 #include "tessarin/document/operands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,19 @@ public:
 
     const KVOperand& target() const { return m_target; }
     const std::string& expression() const { return m_expression; }
+    // What the C compiler would refuse in the expression ("" for nothing),
+    // worked out once for each expression the line takes: every run of the
+    // simulation asks it of every line, as it asks the variables' names.
+    const std::string& compile_problem() const;
 
 private:
+    // A new expression: what was worked out from the old one goes.
+    void forget_worked_out();
+
     KVOperand m_target;
     std::string m_expression;
+    mutable std::optional<std::string> m_compile_problem;
+    mutable std::optional<std::vector<std::string>> m_expression_names;
 };
 
 // -1 for numbers below 1, otherwise the index of the lowest (highest) set bit.

@@ -1,7 +1,6 @@
 #include "tessarin/document/calculation_cmd.h"
 
 #include "tessarin/document/document.h"
-#include "tessarin/document/expr_parser.h"
 #include "tessarin/document/icon_kind.h"
 #include "tessarin/document/sim_context.h"
 
@@ -37,10 +36,9 @@ void KVCalculationCmd::GenerateCode(const KVDevice&, std::string& out, const std
 
 bool KVCalculationCmd::find_compile_problem(KVCompileProblem& problem) const {
     for (const auto& line : m_lines) {
-        KVExprParser parser;
-        std::string reason = parser.compile_problem(line->expression());
+        const std::string& reason = line->compile_problem();
         if (!reason.empty()) {
-            problem = {this, line->GetLineText(), std::move(reason)};
+            problem = {this, line->GetLineText(), reason};
             return true;
         }
     }

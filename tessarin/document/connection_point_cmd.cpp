@@ -90,8 +90,7 @@ std::int64_t KVConPtCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& d
     // jump that still finds none stays where it is.
     if (macro == nullptr || !macro->FindConnectionDefinition(m_letter, definition)) return 2;
     int position = -1;
-    if (KVFlowline* holder = holder_of(definition, engine, document, position))
-        engine.SetPosition(holder, definition, position);
+    if (KVFlowline* holder = engine.holder_of(definition, position)) engine.SetPosition(holder, definition, position);
     return 2;
 }
 

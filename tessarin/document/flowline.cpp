@@ -50,6 +50,7 @@ void KVFlowline::Serialize(Archive& ar) {
     m_selection.clear();
     m_insert_point = nullptr;
     m_icons.clear();
+    m_positions.clear();
     m_name = ar.read_string();
     m_width = ar.read_i32();
     m_height = ar.read_i32();
@@ -70,6 +71,7 @@ void KVFlowline::Serialize(Archive& ar) {
 void KVFlowline::init(std::string_view name, bool nested) {
     m_name = std::string(name);
     m_icons.clear();
+    m_positions.clear();
     m_icons.push_back(std::make_unique<KVStartStopCmd>(m_name, true, nested));
     m_icons.push_back(std::make_unique<KVStartStopCmd>(m_name, false, nested));
 }
@@ -243,6 +245,15 @@ bool KVFlowline::DropNewIcon(int command_id, std::int32_t x, std::int32_t y, std
     return true;
 }
 
+KVCommand* KVFlowline::icon_at(int position) const {
+    if (position < 0 || position >= static_cast<int>(m_icons.size())) return nullptr;
+    if (m_positions.size() != m_icons.size()) {
+        m_positions.clear();
+        for (const auto& icon : m_icons) m_positions.push_back(icon.get());
+    }
+    return m_positions[static_cast<std::size_t>(position)];
+}
+
 KVFlowline::Icons::iterator KVFlowline::iterator_of(const KVCommand* icon) {
     return std::find_if(m_icons.begin(), m_icons.end(),
                         [icon](const std::unique_ptr<KVCommand>& entry) { return entry.get() == icon; });
@@ -261,6 +272,7 @@ KVCommand* KVFlowline::insert_after(const KVCommand* after, std::unique_ptr<KVCo
     if (before == m_icons.end()) {
         before = it;
     }
+    m_positions.clear();
     return m_icons.insert(before, std::move(icon))->get();
 }
 
@@ -270,6 +282,7 @@ KVCommand* KVFlowline::InsertAtEnd(std::unique_ptr<KVCommand> icon) {
     if (!icon || m_icons.empty()) {
         return nullptr;
     }
+    m_positions.clear();
     return m_icons.insert(std::prev(m_icons.end()), std::move(icon))->get();
 }
 
@@ -533,6 +546,7 @@ std::unique_ptr<KVCommand> KVFlowline::detach_icon(KVCommand* icon) {
                       [icon](const KVCommand* selected) { return selected == icon || icon->ContainsIcon(selected); });
         std::unique_ptr<KVCommand> detached = std::move(*it);
         m_icons.erase(it);
+        m_positions.clear();
         return detached;
     }
     for (const auto& entry : m_icons) {

@@ -91,6 +91,10 @@ public:
         m_height = size.cy;
     }
     const Icons& icons() const { return m_icons; }
+    // The icon at the position (0 is the begin terminal), null outside the
+    // flowline: at once, the positions being counted once after each change
+    // of the icons (a simulation steps through them one by one).
+    KVCommand* icon_at(int position) const;
 
     // Geometry. All points are relative to the flowline's origin.
     // (0, 0, largest cell width, sum of the cell heights).
@@ -223,6 +227,8 @@ private:
     std::string m_description;
     KVCommand* m_insert_point = nullptr;
     Icons m_icons;
+    // The icons by position; empty until asked for after a change.
+    mutable std::vector<KVCommand*> m_positions;
     std::int32_t m_width = INITIAL_WIDTH;
     std::int32_t m_height = INITIAL_HEIGHT;
     KVCommand* m_owner = nullptr;

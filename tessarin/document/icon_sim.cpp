@@ -1,6 +1,6 @@
 // What the icons' simulation steps share (each kind's own step is in its
-// file): entering a branch, finding where an icon lies in the running macro,
-// and the passing of the start and end of a simulation to nested icons.
+// file): entering a branch, and the passing of the start and end of a
+// simulation to nested icons.
 #include "tessarin/document/branching_cmd.h"
 #include "tessarin/document/document.h"
 #include "tessarin/document/flowline.h"
@@ -8,13 +8,6 @@
 
 void enter_branch(KVSimContext& engine, KVFlowline& branch) {
     engine.SetPosition(&branch, branch.icons().front().get(), 0);
-}
-
-KVFlowline* holder_of(const KVCommand* icon, const KVSimContext& engine, const CKelvarDoc& document, int& position) {
-    KVFlowline* macro = document.FindMacro(engine.get_macro_name());
-    KVFlowline* holder = macro ? macro->FindOwnerFlowline(icon) : nullptr;
-    position = holder ? holder->Find(icon) : -1;
-    return holder;
 }
 
 bool KVCommand::OnBranchEnd(KVSimContext&, KVDevice&, CKelvarDoc&) { return true; }

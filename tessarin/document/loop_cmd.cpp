@@ -77,8 +77,7 @@ std::int64_t KVLoopCmd::Simulate(KVSimContext& engine, KVDevice&, CKelvarDoc& do
     const bool has_body = branch_has_icons(0);
     auto repeat = [&] {
         int position = -1;
-        if (KVFlowline* holder = holder_of(this, engine, document, position))
-            engine.SetPosition(holder, this, position);
+        if (KVFlowline* holder = engine.holder_of(this, position)) engine.SetPosition(holder, this, position);
     };
     auto evaluate = [&](std::uint8_t& value) {
         return std::int64_t{Calculation::EvaluateExpression(get_condition(), value, document.get_variables())};

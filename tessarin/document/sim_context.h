@@ -49,11 +49,11 @@ public:
     // The seconds countdown, which the user may cut short (and then pause or
     // stop the simulation when running).
     virtual void wait_seconds(std::uint32_t seconds, bool running) = 0;
+    // The flowline of the running macro that holds the icon, and the icon's
+    // position there; null (and -1) when the icon is not in that macro.
+    virtual KVFlowline* holder_of(const KVCommand* icon, int& position) = 0;
 };
 
 // Helpers of the kinds' steps (icon_sim.cpp).
 // Makes the branch run next, from its begin terminal.
 void enter_branch(KVSimContext& engine, KVFlowline& branch);
-// The flowline of the running macro that holds the icon, and the icon's
-// position there; null when the icon is not in that macro.
-KVFlowline* holder_of(const KVCommand* icon, const KVSimContext& engine, const CKelvarDoc& document, int& position);

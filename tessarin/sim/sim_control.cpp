@@ -94,15 +94,15 @@ double KVSimControl::simulated_seconds() const {
     return seconds;
 }
 
-void KVSimControl::start_pacing() {
-    m_pace_wall = m_timer.now_microseconds();
+void KVSimControl::start_pacing(std::int64_t wall) {
+    m_pace_wall = wall;
     m_pace_simulated = simulated_seconds();
 }
 
 std::int64_t KVSimControl::pace_wait(std::int64_t now) {
     const std::int64_t due = m_pace_wall + std::llround((simulated_seconds() - m_pace_simulated) * 1e6);
     if (due > now) return due - now;
-    if (now - due > CATCH_UP_LIMIT_US) start_pacing();
+    if (now - due > CATCH_UP_LIMIT_US) start_pacing(now);
     return 0;
 }
 
@@ -232,7 +232,7 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
         // The countdown of seconds stood for the time it showed, or less when
         // the user went on: the run keeps pace from now. Its Pause or Stop
         // is handled before any further step.
-        if (m_step_waits.countdown) start_pacing();
+        if (m_step_waits.countdown) start_pacing(m_timer.now_microseconds());
     }
 }
 
@@ -248,6 +248,10 @@ void KVSimControl::handle_message(SimMessage message, std::uint32_t timer) {
 
 void KVSimControl::SimulationGo() {
     if (m_timer_id != 0) return;
+    // The chip runs from the moment Go is taken: what the start costs the
+    // program (the checks, the windows shown) delays the first steps, which
+    // then catch up as any late step does.
+    const std::int64_t taken = m_timer.now_microseconds();
     if (!IsSimulating() && !BeginSimulation(true)) return;
     if (m_document.get_speed_index() == 0) m_engine->set_running_free(true);
     if (m_engine->is_running_free()) {
@@ -256,7 +260,7 @@ void KVSimControl::SimulationGo() {
         set_windows_available(false);
         m_timer_delay = m_timer_resolution;
         // The time spent halted does not count.
-        start_pacing();
+        start_pacing(taken);
     } else {
         m_engine->set_break(false);
         const std::uint32_t delay = step_rate_delay(m_document.get_speed_index());

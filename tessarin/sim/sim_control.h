@@ -7,9 +7,10 @@
 // At the step rates (0.25 to 10 steps a second) a tick runs one step, and the
 // next comes after the rate's delay and the milliseconds a delay icon of the
 // step asked for. Running free (the fastest speed, a macro stepped over) the
-// steps keep the chip's time: a step runs only once the wall clock has
-// reached the simulated time at which it starts (the instruction cycles so
-// far at the document's clock), never earlier, and as many steps as have
+// steps keep the chip's time, which runs from the moment Go is taken: a step
+// runs only once the wall clock has reached the simulated time at which it
+// starts (the instruction cycles so far at the document's clock), never
+// earlier, and as many steps as have
 // come due run in one tick, for a few milliseconds at most, so that keys and
 // repaints are handled between them. A delay icon thus takes its time
 // without holding the program up, and a key pressed meanwhile reaches the
@@ -101,9 +102,9 @@ public:
 private:
     void arm_timer();
     void kill_timer();
-    // The wall clock and the simulated time from which a free run keeps
-    // pace.
-    void start_pacing();
+    // The simulated time now, and the wall-clock time from which a free run
+    // keeps pace with it.
+    void start_pacing(std::int64_t wall);
     // Microseconds until the next step of a free run may start; 0 when it
     // is due (a run fallen behind too far starts pacing again from now).
     std::int64_t pace_wait(std::int64_t now);

@@ -4,15 +4,9 @@
 #include "tessarin/document/flowline.h"
 #include "tessarin/sim/pin_exchange.h"
 
-#include <iterator>
 #include <string_view>
 
 namespace {
-
-KVCommand* icon_at(const KVFlowline& flowline, int index) {
-    if (index < 0 || index >= static_cast<int>(flowline.icons().size())) return nullptr;
-    return std::next(flowline.icons().begin(), index)->get();
-}
 
 // The position after index, or -1 past the last icon.
 int position_after(const KVFlowline& flowline, int index) {
@@ -38,21 +32,38 @@ KVSimEngine::~KVSimEngine() { ClearCurrentHighlight(); }
 
 bool KVSimEngine::Advance() {
     if (m_current.flowline == nullptr || m_current.next < 0) return false;
-    m_current.icon = icon_at(*m_current.flowline, m_current.next);
+    m_current.icon = m_current.flowline->icon_at(m_current.next);
     m_current.next = position_after(*m_current.flowline, m_current.next);
     return true;
 }
 
+KVFlowline* KVSimEngine::holder_of(const KVCommand* icon, int& position) {
+    position = -1;
+    KVFlowline* macro = m_document.FindMacro(m_macro_name);
+    if (macro == nullptr || icon == nullptr) return nullptr;
+    if (const auto known = m_places.find(icon); known != m_places.end()) {
+        const Place& place = known->second;
+        if (place.macro == macro && place.holder->icon_at(place.position) == icon) {
+            position = place.position;
+            return place.holder;
+        }
+    }
+    KVFlowline* holder = macro->FindOwnerFlowline(icon);
+    if (holder == nullptr) return nullptr;
+    position = holder->Find(icon);
+    m_places[icon] = Place{macro, holder, position};
+    return holder;
+}
+
 void KVSimEngine::leave_branch() {
     KVCommand* owner = m_current.flowline->get_owner();
-    KVFlowline* macro = m_document.FindMacro(m_macro_name);
-    KVFlowline* holder = macro ? macro->FindOwnerFlowline(owner) : nullptr;
+    int position = -1;
+    KVFlowline* holder = holder_of(owner, position);
     if (holder == nullptr) {
         // A branch outside the running macro cannot be left: end here.
         m_current = KVStackFrame{};
         return;
     }
-    int position = holder->Find(owner);
     m_current.flowline = holder;
     if (owner->OnBranchEnd(*this, m_device, m_document)) position = position_after(*holder, position);
     m_current.next = position;
@@ -132,7 +143,7 @@ void KVSimEngine::EnterMacro(const std::string& name, bool advance) {
     m_call_stack.push_back(m_current);
     m_macro_name = name;
     if (is_updating() && m_observer) m_observer->ShowMacro(*macro, nullptr);
-    m_current = KVStackFrame{macro, icon_at(*macro, 0), position_after(*macro, 0)};
+    m_current = KVStackFrame{macro, macro->icon_at(0), position_after(*macro, 0)};
     RefreshCallStack();
     ShowCurrentIcon();
 }

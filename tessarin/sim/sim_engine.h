@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CKelvarDoc;
@@ -69,6 +70,9 @@ public:
     void set_delay_running(bool running) override { m_delay_running = running; }
     void wait_milliseconds(std::uint32_t milliseconds) override;
     void wait_seconds(std::uint32_t seconds, bool running) override;
+    // Searched once an icon: the flowchart is not edited while it runs, and
+    // the place is checked before it is taken again.
+    KVFlowline* holder_of(const KVCommand* icon, int& position) override;
 
     // Returns from the current macro; false when the call stack is empty
     // afterwards (the end of "Main").
@@ -133,4 +137,13 @@ private:
     DelayEnd m_delay_end = DelayEnd::Finished;
     bool m_waits_deferred = false;
     KVStepWaits m_waits;
+    // Where the icons asked for so far lie: the macro, the flowline holding
+    // each and its position there (a loop's body ends, a loop repeats, a
+    // jump goes to its point many times over).
+    struct Place {
+        const KVFlowline* macro;
+        KVFlowline* holder;
+        int position;
+    };
+    std::unordered_map<const KVCommand*, Place> m_places;
 };

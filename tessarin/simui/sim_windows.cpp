@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -50,6 +51,9 @@ SimListWindow::SimListWindow(std::string caption, std::string unavailable_captio
     setWindowTitle(QString::fromStdString(m_caption));
     resize(324, 106);
     m_list->setRootIsDecorated(false);
+    // One line of text a row: the view takes every row's height from the
+    // first instead of measuring each row again as its text or colour changes.
+    m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setColumnCount(static_cast<int>(columns.size()));
     m_list->setHeaderLabels(columns);
@@ -64,10 +68,15 @@ void SimListWindow::SetAvailable(bool available) {
     m_available = available;
     setWindowTitle(QString::fromStdString(available ? m_caption : m_unavailable_caption));
     // Unavailable rows keep their texts, drawn in the background's colour.
+    // A colour changes no row's size: the list is drawn again once, instead
+    // of being told of every cell.
     const QColor colour = palette().color(available ? QPalette::Text : QPalette::Base);
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        QTreeWidgetItem* item = m_list->topLevelItem(row);
-        for (int c = 0; c < m_list->columnCount(); ++c) item->setForeground(c, colour);
+    {
+        const QSignalBlocker quiet(m_list->model());
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = m_list->topLevelItem(row);
+            for (int c = 0; c < m_list->columnCount(); ++c) item->setForeground(c, colour);
+        }
     }
     m_list->viewport()->update();
 }

@@ -174,7 +174,7 @@ KVRect CKelvarView::GetVisibleRect() const {
     return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
 }
 
-QRect CKelvarView::drawn_rect() {
+QRect CKelvarView::drawn_rect(const QRect& within) {
     if (m_flowline == nullptr) return {};
     m_flowline->place(ORIGIN.x, ORIGIN.y);
     const QFontMetrics metrics(flowchart_font());
@@ -182,6 +182,11 @@ QRect CKelvarView::drawn_rect() {
     for (const auto& icon : m_flowline->icons()) {
         const KVPoint at = icon->get_position();
         const KVRect cell = icon->GetCellRect();
+        // An icon's label and text lie in its rows: an icon whose rows miss
+        // the area draws nothing there, and its texts are not measured.
+        const QRect rows =
+            QRect(LogicalToDevice(at), LogicalToDevice({at.x + cell.right, at.y - cell.bottom})).normalized();
+        if (rows.bottom() < within.top() || rows.top() > within.bottom()) continue;
         // A long label or text reaches past the cell; a text's height of room
         // is kept after it.
         const int text =
@@ -190,7 +195,7 @@ QRect CKelvarView::drawn_rect() {
         const std::int32_t right = std::max(cell.right, icon->GetLabelOffset().x + text + KVCommand::TEXT_HEIGHT);
         drawn |= QRect(LogicalToDevice(at), LogicalToDevice({at.x + right, at.y - cell.bottom})).normalized();
     }
-    return drawn;
+    return drawn & within;
 }
 
 void CKelvarView::SetExtent(std::int32_t width, std::int32_t height) { SetZoomSizes({width, height}); }

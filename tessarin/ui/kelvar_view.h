@@ -77,9 +77,9 @@ public:
     std::string GetViewTitle(const std::string& document_title) const;
     // The part of the flowchart in the window, in logical units.
     KVRect GetVisibleRect() const;
-    // Where the flowline's icons and their labels are drawn, in viewport
-    // pixels (empty without a flowline).
-    QRect drawn_rect();
+    // Where the flowline's icons and their labels are drawn within the area,
+    // in viewport pixels (empty without a flowline).
+    QRect drawn_rect(const QRect& within);
     void SetExtent(std::int32_t width, std::int32_t height);
     // Centres the icon in the window unless it is in sight already (whole,
     // with fully_visible; in part, without); redraws either way.

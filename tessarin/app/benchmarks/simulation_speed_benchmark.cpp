@@ -27,13 +27,15 @@
 // timer handed to the simulation per second (each runs the steps that have
 // come due; the aim is 900 or more, as the 1 ms timer allows) and chip_speed.
 //
-// BM_CalculationsAndDecisionsAtTheFastestSpeed: "As fast as possible" on a
-// chart that only calculates and decides (about 9,000 icons from Go to the
-// end of "Main", at 4 MHz), with the Variables and Call Stack windows open as
-// a user debugging it keeps them: chip_speed, the chip's time over the
-// wall-clock time from Go to "Simulation complete.", aims at 1 (the chip's own
-// pace, which the timer-bound counter above keeps), and cpu_us_per_icon is
-// the program's CPU time for each icon run.
+// BM_CalculationsAndDecisionsAtTheFastestSpeed/<icons>: "As fast as
+// possible" on a chart that only calculates and decides (about 11,000 icons
+// from Go to the end of "Main", at 4 MHz), followed in "Main" by as many
+// calculation icons more as the argument says (a long chart in the window,
+// which the start of the run must not wait for), with the Variables and Call
+// Stack windows open as a user debugging it keeps them: chip_speed, the
+// chip's time over the wall-clock time from Go to "Simulation complete.",
+// aims at 1 (the chip's own pace, which the timer-bound counter above keeps),
+// and cpu_us_per_icon is the program's CPU time for each icon run.
 //
 // Each benchmark holds its figures against their aims: a figure that misses
 // its aim is named in the label ("MISSES ITS AIM: ...") and on the error
@@ -384,9 +386,10 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
 BENCHMARK(BM_StepsWithWindowsOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Main: nine passes of an outer loop, each running an inner loop 250 times
-// whose body calculates and decides, a calculation in each branch: about
-// 9,000 icons. False when a piece does not parse.
-bool build_calculations_and_decisions(CKelvarDoc& document) {
+// whose body calculates and decides, a calculation in each branch (about
+// 11,000 icons), then the further calculations. False when a piece does not
+// parse.
+bool build_calculations_and_decisions(CKelvarDoc& document, int further) {
     document.set_clock(4000000);
     VarManager& variables = document.get_variables();
     for (const char* name : {"n", "x", "y", "z", "v"}) variables.AddVariable(name);
@@ -420,6 +423,11 @@ bool build_calculations_and_decisions(CKelvarDoc& document) {
     outer->Body().InsertAtEnd(std::move(start));
     outer->Body().InsertAtEnd(std::move(inner));
     document.GetMainMacro()->InsertAtEnd(std::move(outer));
+    for (int i = 0; i < further; ++i) {
+        auto more = lines({"z = z + 1"});
+        if (!more) return false;
+        document.GetMainMacro()->InsertAtEnd(std::move(more));
+    }
     document.set_speed_index(0);
     return true;
 }
@@ -457,7 +465,7 @@ void BM_CalculationsAndDecisionsAtTheFastestSpeed(benchmark::State& state) {
             state.SkipWithError("the program made no flowchart");
             break;
         }
-        if (!build_calculations_and_decisions(*app->GetDocument())) {
+        if (!build_calculations_and_decisions(*app->GetDocument(), static_cast<int>(state.range(0)))) {
             state.SkipWithError("the chart's icons do not parse");
             break;
         }
@@ -494,6 +502,11 @@ void BM_CalculationsAndDecisionsAtTheFastestSpeed(benchmark::State& state) {
     aims.at_least(state, "chip_speed", state.counters["chip_speed"], CHIP_PACE_AIM);
     aims.label(state);
 }
-BENCHMARK(BM_CalculationsAndDecisionsAtTheFastestSpeed)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalculationsAndDecisionsAtTheFastestSpeed)
+    ->Arg(0)
+    ->Arg(3000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tessarin/document/calculation.h"
+#include "tessarin/document/archive.h"
 #include "tessarin/document/expr_parser.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,46 @@ TEST(CalculationLine, SimulatesWritesCAndNamesItsVariables) {
     EXPECT_TRUE(line.UsesVariable("x"));
     EXPECT_FALSE(line.UsesVariable("X"));
     EXPECT_EQ(Calculation::TranslateExpression("x <> 0"), "(TSV_x != 0)");
+}
+
+// The line's compile problem and variables are the parser's for the
+// expression it holds now: after each new expression, typed or read, asked
+// before or not.
+TEST(CalculationLine, CompileProblemAndNamesFollowTheExpression) {
+    const VarManager v = variables_xy();
+    Calculation line;
+    const auto parser_says = [&line] { return KVExprParser().compile_problem(line.expression()); };
+    const auto parser_names = [&line] {
+        std::vector<std::string> names = {line.target().GetText()};
+        KVExprParser().CollectNames(line.expression(), names);
+        return names;
+    };
+    const auto line_names = [&line] {
+        std::vector<std::string> names;
+        line.CollectVariableNames(names);
+        return names;
+    };
+    for (const char* text : {"x = y * 2 - 1", "x = y * 2", "y = x + 100 < 50", "y = x + 100 < 50", "x = 1", "y = x"}) {
+        ASSERT_EQ(line.Parse(text, v), EXPR_OK) << text;
+        EXPECT_EQ(line.compile_problem(), parser_says()) << text;
+        EXPECT_EQ(line_names(), parser_names()) << text;
+        EXPECT_EQ(line_names(), parser_names()) << text << ", asked again";
+    }
+    ASSERT_EQ(line.Parse("x = y * 2 - 1", v), EXPR_OK);
+    EXPECT_NE(line.compile_problem().find("subtract"), std::string::npos) << line.compile_problem();
+    // A line that fails to parse keeps its expression and its problem.
+    EXPECT_NE(line.Parse("x = q", v), EXPR_OK);
+    EXPECT_NE(line.compile_problem().find("subtract"), std::string::npos);
+    // Read from a file, the line has the problem of what was read.
+    Calculation plain;
+    ASSERT_EQ(plain.Parse("y = x", v), EXPR_OK);
+    Archive out = Archive::for_writing();
+    plain.Serialize(out);
+    Archive in = Archive::for_reading(out.take_bytes());
+    line.Serialize(in);
+    EXPECT_EQ(line.expression(), "x");
+    EXPECT_EQ(line.compile_problem(), "");
+    EXPECT_EQ(line_names(), (std::vector<std::string>{"y", "x"}));
 }
 
 TEST(NumberRoutines, BitsAndHexadecimalText) {

@@ -197,6 +197,36 @@ TEST_F(FlowlineTest, TerminalsFrameTheFlowlineAndCannotBeEdited) {
     EXPECT_EQ(read.GetLabel(), "Sub1");
 }
 
+// The icon at each position is the one a walk from the start comes to, after
+// every kind of change of the icons, asked for in between (as a simulation
+// asks) or not.
+TEST_F(FlowlineTest, TheIconAtAPositionFollowsEveryChangeOfTheIcons) {
+    auto main = Macro("A B C");
+    const auto expect_positions = [&main](const std::string& after) {
+        SCOPED_TRACE(after);
+        int position = 0;
+        for (const auto& icon : main->icons()) EXPECT_EQ(main->icon_at(position++), icon.get()) << position - 1;
+        EXPECT_EQ(main->icon_at(position), nullptr);
+        EXPECT_EQ(main->icon_at(-1), nullptr);
+    };
+    expect_positions("made");
+    main->InsertAtEnd(std::make_unique<TestIcon>("D"));
+    expect_positions("one more at the end");
+    main->InsertAtStart(std::make_unique<TestIcon>("Z"));
+    expect_positions("one more at the start");
+    main->insert_after(Icon(*main, "B"), std::make_unique<TestIcon>("X"));
+    expect_positions("one more after B");
+    // Taking an icon out and putting another in keeps the count.
+    main->detach_icon(Icon(*main, "A"));
+    main->insert_after(Icon(*main, "C"), std::make_unique<TestIcon>("Y"));
+    expect_positions("A out, Y in after C");
+    EXPECT_TRUE(main->RemoveIcon(Icon(*main, "X")));
+    expect_positions("X removed");
+    main->InitMacro("Main");
+    expect_positions("made again");
+    EXPECT_EQ(main->icons().size(), 2u);
+}
+
 TEST_F(FlowlineTest, AnIconHasTheSharedGeometryAndCutsLongTexts) {
     TestIcon icon;
     EXPECT_EQ(icon.GetCellRect(), (KVRect{0, 0, 550, 150}));

@@ -136,6 +136,43 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
     }
 }
 
+// Running free, the chip's time runs from the moment Go is taken: the time
+// the start takes the program (here the Variables and Call Stack windows
+// shown, 2.5 ms each) delays the first steps, which then catch up, so that
+// the chart ends when the chip would end it (a timer period later at most),
+// and no step starts before its time counted from Go.
+TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
+    Controlled s;
+    PinComponent* probe = s.d.attach("Probe", 0, {{1, 0}});
+    s.d.add(s.d.main(), named(calculation({"count = count + 1"}), "count"));
+    s.d.add(s.d.main(), delay("30"));
+    s.d.add(s.d.main(), named(calculation({"count = count + 1"}), "again"));
+    s.d.doc->set_speed_index(0);
+    s.control.set_window_remembered(KVSimObserver::VariablesWindow, true);
+    s.control.set_window_remembered(KVSimObserver::CallStackWindow, true);
+    s.screens.on_show_window = [&s](KVSimObserver::Window, bool show) {
+        if (show) s.timer.clock_us += 2500;
+    };
+    std::vector<std::pair<double, std::int64_t>> starts;  // simulated time, wall clock
+    probe->before_read = [&](PinComponent&) {
+        starts.emplace_back(s.control.simulated_seconds(), s.timer.clock_us);
+    };
+    const std::int64_t go = s.timer.clock_us = 1000000;
+    s.control.SimulationGo();
+    EXPECT_EQ(s.timer.clock_us - go, 5000) << "the windows were shown";
+    run_clock(s, {100}, go + 1000000);
+    ASSERT_FALSE(s.control.IsSimulating());
+    EXPECT_EQ(s.d.value("count"), 2);
+    const double chip_us = s.control.simulated_seconds() * 1e6;
+    EXPECT_GE(chip_us, 30000);
+    EXPECT_LE(static_cast<double>(s.timer.clock_us - go), chip_us + 1000 + 100)
+        << "the chart ended " << static_cast<double>(s.timer.clock_us - go) - chip_us
+        << " us after the chip's time from Go";
+    ASSERT_FALSE(starts.empty());
+    for (const auto& [simulated, wall] : starts)
+        EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go) + 0.5) << "a step ran ahead at " << wall - go << " us";
+}
+
 // Running free through a delay of a second, the screens are told the chip's
 // time as it passes, every tenth of a second, and never a time the wall
 // clock has not reached.

@@ -62,7 +62,12 @@ public:
     }
     void variables_changed() override { log.push_back("variables"); }
     void chip_changed() override { log.push_back("chip"); }
-    void show_window(Window window, bool show) override { shown[window] = show; }
+    // Called as a window is shown or hidden (the time it takes, say).
+    std::function<void(Window, bool)> on_show_window;
+    void show_window(Window window, bool show) override {
+        shown[window] = show;
+        if (on_show_window) on_show_window(window, show);
+    }
     void set_windows_available(bool yes) override { available = yes; }
     std::vector<double> times;  // the simulated times reported
     void simulated_time_changed(double seconds) override { times.push_back(seconds); }

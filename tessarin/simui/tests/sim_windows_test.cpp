@@ -9,7 +9,9 @@
 #include "tessarin/document/operands.h"
 #include "tessarin/sim/sim_commands.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -142,6 +144,37 @@ TEST_F(SimWindows, VariablesListedInByteOrderWithUnsignedValues) {
     VarManager none;
     window.SetVariables(&none);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+// What the list draws: unavailable, no pixel of its rows in the text's
+// colour; available again, the texts drawn; and so on each change.
+TEST_F(SimWindows, UnavailableRowsAreDrawnInTheBackgroundsColour) {
+    VarManager variables;
+    for (const char* name : {"COUNT", "TOTAL", "X"}) variables.AddVariable(name);
+    variables.SetVariableValue("TOTAL", 88);
+    VariablesWindow window;
+    window.SetVariables(&variables);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* list = window.List();
+    const QColor text = window.palette().color(QPalette::Text);
+    const QRect rows = list->visualItemRect(list->topLevelItem(0)) | list->visualItemRect(list->topLevelItem(2));
+    // The pixels of the rows in the text's colour.
+    const auto text_pixels = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab(rows).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) == text ? 1 : 0;
+        return count;
+    };
+    ASSERT_GT(text_pixels(), 0) << "the names and values are drawn";
+    for (int pass = 0; pass < 2; ++pass) {
+        window.SetAvailable(false);
+        EXPECT_EQ(text_pixels(), 0) << "pass " << pass;
+        window.SetAvailable(true);
+        EXPECT_GT(text_pixels(), 0) << "pass " << pass;
+    }
 }
 
 TEST_F(SimWindows, AnalogueRowsPerChannelAndBarsAtTheTruncatedValue) {
