@@ -154,9 +154,7 @@ TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
         if (show) s.timer.clock_us += 2500;
     };
     std::vector<std::pair<double, std::int64_t>> starts;  // simulated time, wall clock
-    probe->before_read = [&](PinComponent&) {
-        starts.emplace_back(s.control.simulated_seconds(), s.timer.clock_us);
-    };
+    probe->before_read = [&](PinComponent&) { starts.emplace_back(s.control.simulated_seconds(), s.timer.clock_us); };
     const std::int64_t go = s.timer.clock_us = 1000000;
     s.control.SimulationGo();
     EXPECT_EQ(s.timer.clock_us - go, 5000) << "the windows were shown";
@@ -170,7 +168,8 @@ TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
         << " us after the chip's time from Go";
     ASSERT_FALSE(starts.empty());
     for (const auto& [simulated, wall] : starts)
-        EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go) + 0.5) << "a step ran ahead at " << wall - go << " us";
+        EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go) + 0.5)
+            << "a step ran ahead at " << wall - go << " us";
 }
 
 // Running free through a delay of a second, the screens are told the chip's
