@@ -200,6 +200,21 @@ PicParsedLine read_line(const char* p, bool indented) {
 
 bool is_indented(const char* line) { return line && is_blank_char(*line); }
 
+// Past the text's first word (its blanks skipped) when that word is `lower`
+// in any case, as split_word takes a word; null otherwise. `lower` is of
+// lower-case letters, and a character ORed with 0x20 is one of them only
+// when it is that letter in either case. The passes ask of every line
+// whether it is a call or a bank or page line, and almost none is: these
+// words tell without looking the word up among the instructions.
+const char* past_word(const char* p, std::string_view lower) {
+    while (is_blank_char(*p)) ++p;
+    for (const char c : lower) {
+        if ((*p | 0x20) != c) return nullptr;
+        ++p;
+    }
+    return in_word(*p) ? nullptr : p;
+}
+
 }  // namespace
 
 PicParsedLine read_pic_line(const char* line) { return read_line(line, is_indented(line)); }
@@ -211,10 +226,16 @@ PicLineKind pic_line_kind(const char* line) { return read_word(line, is_indented
 PicLineKind pic_indented_kind(const char* text) { return read_word(text, true).kind; }
 
 std::string_view pic_line_callee(const char* line) {
-    // Most lines hold no call: their first words tell.
-    WordRead word = read_word(line, is_indented(line));
-    if (word.kind == PicLineKind::label) word = read_word(word.after, true);
-    if (!word.row || word.row->flow != PicFlow::call) return {};
+    // Most lines hold no call: their first words tell. "call" is the one
+    // row that calls; a word in the first column is a label, and the word
+    // after it counts.
+    if (!line) return {};
+    const char* p = line;
+    if (!is_indented(line)) {
+        if (*p == ';' || ends_text(*p)) return {};
+        while (in_word(*p)) ++p;
+    }
+    if (!past_word(p, "call")) return {};
     PicParsedLine read = read_pic_line(line);
     // A label in the first column, then what stands after it.
     if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
@@ -224,7 +245,14 @@ std::string_view pic_line_callee(const char* line) {
     return read.first.substr(0, n);
 }
 
-bool is_pic_page_line(const char* line) { return pic_line_kind(line) == PicLineKind::page; }
+bool is_pic_page_line(const char* line) {
+    // An indented "page" with an operand, as read_word reads it.
+    if (!is_indented(line)) return false;
+    const char* after = past_word(line, PAGE_WORD);
+    return after && has_operands(after);
+}
+
+bool is_pic_bank_line(const char* line) { return is_indented(line) && past_word(line, BANK_WORD); }
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
     const PicParsedLine read = read_pic_line(line);

@@ -182,6 +182,8 @@ std::string_view pic_line_callee(const char* line);
 
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);
+// Whether the line is the compiler's own bank line (pic_line_kind's bank).
+bool is_pic_bank_line(const char* line);
 // The first word of the page that the compiler's page line selects: its
 // operand's leading decimal digits (0 without any; a number past every
 // chip's memory reads as such, never wrapped); nothing for another line.
