@@ -66,12 +66,26 @@ constexpr std::string_view PAGE_WORD = "page";
 constexpr std::string_view BANK_WORD = "bank";
 constexpr std::int32_t PAGE_ADDRESS_CAP = 100000000;
 
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
+// What each character is to the line reader, a bit each, so that the loops
+// over every character of every line test one byte of a table.
+enum : std::uint8_t { BLANK = 1, ENDS_TEXT = 2, IN_WORD = 4 };
 
-bool ends_text(char c) { return c == '\0' || c == ';' || c == '\r' || c == '\n'; }
+constexpr std::array<std::uint8_t, 256> CHARACTER_KINDS = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c <= ' ' && c != '\0') kinds[c] |= BLANK;
+        if (c == '\0' || c == ';' || c == '\r' || c == '\n') kinds[c] |= ENDS_TEXT;
+        if (c > ' ' && c != ';') kinds[c] |= IN_WORD;
+    }
+    return kinds;
+}();
+
+bool is_blank_char(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & BLANK; }
+
+bool ends_text(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & ENDS_TEXT; }
 
 // Neither a blank nor anything that ends the text.
-bool in_word(char c) { return static_cast<unsigned char>(c) > ' ' && c != ';'; }
+bool in_word(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & IN_WORD; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
@@ -189,12 +203,24 @@ PicParsedLine read_line(const char* p, bool indented) {
     out.row = read.row;
     out.word = read.word;
     if (!read.after) return out;
-    const char* end = read.after;
-    while (!ends_text(*end)) ++end;
-    out.operands = trimmed(std::string_view(read.after, static_cast<std::size_t>(end - read.after)));
-    const std::size_t comma = out.operands.find(',');
-    out.first = trimmed(out.operands.substr(0, comma));
-    if (comma != std::string_view::npos) out.second = trimmed(out.operands.substr(comma + 1));
+    // One walk to the comment or the end: the operands run from the first
+    // character that is not a blank to the last, split at the first comma.
+    const char* start = read.after;
+    while (is_blank_char(*start) && !ends_text(*start)) ++start;
+    const char* comma = nullptr;
+    const char* last = start;  // past the last character that is not a blank
+    for (const char* c = start; !ends_text(*c); ++c) {
+        if (is_blank_char(*c)) continue;
+        last = c + 1;
+        if (*c == ',' && !comma) comma = c;
+    }
+    out.operands = std::string_view(start, static_cast<std::size_t>(last - start));
+    if (!comma) {
+        out.first = out.operands;
+        return out;
+    }
+    out.first = trimmed(std::string_view(start, static_cast<std::size_t>(comma - start)));
+    out.second = trimmed(std::string_view(comma + 1, static_cast<std::size_t>(last - comma - 1)));
     return out;
 }
 
