@@ -133,22 +133,22 @@ void CFunctionBody::keep_nested_locals(CNamedList* nested) {
 }
 
 void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
-    auto* out = new CAsmLineList;
-    CListNode* node = next_node(lines());
-    // Echoed source lines, then the function's entry label.
+    CAsmLineList* code = ensure_lines();
+    // Echoed source lines, then the function's entry label: the entry's own
+    // lines go after them, and the body's lines stay where they are.
+    CListNode* at = nullptr;
+    CListNode* node = next_node(code);
     while (node && starts_with(CAsmLineList::line_text(node), "\t;;;;")) {
-        out->add_line(CAsmLineList::line_text(node));
+        at = node;
         node = next_node(node);
     }
-    if (m_outermost && node) {
-        out->add_line(CAsmLineList::line_text(node));
-        node = next_node(node);
-    }
+    if (m_outermost && node) at = node;
+    CAsmLineList entry;
     if (m_outermost && m_function && std::strcmp(m_function->decorated_name(), "_interrupt") == 0)
-        add_interrupt_entry(options, *out, line);
-    add_variable_initialisation(*out);
-    for (; node; node = next_node(node)) out->add_line(CAsmLineList::line_text(node));
-    replace_lines(out);
+        add_interrupt_entry(options, entry, line);
+    add_variable_initialisation(entry);
+    for (CListNode* n = next_node(&entry); n; n = next_node(n))
+        at = code->insert_line_after(CAsmLineList::line_text(n), at);
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
