@@ -271,10 +271,12 @@ std::string_view pic_line_callee(const char* line) {
     return read.first.substr(0, n);
 }
 
-bool is_pic_page_line(const char* line) {
-    // An indented "page" with an operand, as read_word reads it.
-    if (!is_indented(line)) return false;
-    const char* after = past_word(line, PAGE_WORD);
+bool is_pic_page_line(const char* line) { return is_indented(line) && is_pic_page_text(line); }
+
+bool is_pic_page_text(const char* text) {
+    // "page" with an operand, as read_word reads it.
+    if (!text) return false;
+    const char* after = past_word(text, PAGE_WORD);
     return after && has_operands(after);
 }
 

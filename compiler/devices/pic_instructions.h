@@ -182,6 +182,9 @@ std::string_view pic_line_callee(const char* line);
 
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);
+// The same of the text past a line's indentation, read as the indented line
+// it stands in (pic_indented_kind's page).
+bool is_pic_page_text(const char* text);
 // Whether the line is the compiler's own bank line (pic_line_kind's bank).
 bool is_pic_bank_line(const char* line);
 // The first word of the page that the compiler's page line selects: its

@@ -83,7 +83,7 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
 
 int CPICPageFixer::is_page_line(const CListNode* node) { return node && is_pic_page_line(text_of(node)) ? 1 : 0; }
 
-bool CPICPageFixer::is_page_word(const char* word) const { return pic_indented_kind(word) == PicLineKind::page; }
+bool CPICPageFixer::is_page_word(const char* word) const { return is_pic_page_text(word); }
 
 std::int32_t CPICPageFixer::page_line_operand(const CListNode* node) {
     return node ? pic_page_line_address(text_of(node)).value_or(0) : 0;
