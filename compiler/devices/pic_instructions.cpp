@@ -249,6 +249,8 @@ PicParsedLine read_pic_indented(const char* text) { return read_line(text, true)
 
 PicLineKind pic_line_kind(const char* line) { return read_word(line, is_indented(line)).kind; }
 
+const PicInstruction* pic_line_row(const char* line) { return read_word(line, is_indented(line)).row; }
+
 PicLineKind pic_indented_kind(const char* text) { return read_word(text, true).kind; }
 
 std::string_view pic_line_callee(const char* line) {

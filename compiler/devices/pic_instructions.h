@@ -173,6 +173,10 @@ PicParsedLine read_pic_indented(const char* text);
 // line is, over every line of the file.
 PicLineKind pic_line_kind(const char* line);
 PicLineKind pic_indented_kind(const char* text);
+// The row of the line's instruction, as read_pic_line gives it (null for a
+// line that is no instruction, a label line among them), read from the first
+// word alone.
+const PicInstruction* pic_line_row(const char* line);
 
 // The callee of the line's call instruction, as written: the word of its
 // operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label
