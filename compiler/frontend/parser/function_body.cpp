@@ -221,10 +221,7 @@ CNestedBody::CNestedBody(CFunctionBody* enclosing)
 }
 
 void CNestedBody::end() {
-    if (lines()) {
-        CAsmLineList& out = *m_enclosing->ensure_lines();
-        for (CListNode* n = next_node(lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
-    }
+    if (lines()) move_lines(*m_enclosing->ensure_lines(), *lines());
     CFunctionBody* outer = m_enclosing;
     while (outer && !outer->is_outermost()) outer = static_cast<CFunctionBody*>(outer->parent());
     if (outer) outer->keep_nested_locals(table());
