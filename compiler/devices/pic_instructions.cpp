@@ -285,13 +285,15 @@ bool is_pic_page_text(const char* text) {
 bool is_pic_bank_line(const char* line) { return is_indented(line) && past_word(line, BANK_WORD); }
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
-    const PicParsedLine read = read_pic_line(line);
-    if (read.kind != PicLineKind::page) return std::nullopt;
+    // The digits that begin the first operand, read where read_pic_line's
+    // first operand begins: past the word and the blanks after it.
+    if (!is_pic_page_line(line)) return std::nullopt;
+    const char* p = past_word(line, PAGE_WORD);
+    while (is_blank_char(*p) && !ends_text(*p)) ++p;
     std::int32_t address = 0;
-    for (const char c : read.first) {
-        if (c < '0' || c > '9') break;
+    for (; *p >= '0' && *p <= '9'; ++p) {
         // Past every page of every chip, and no overflow.
-        if (address < PAGE_ADDRESS_CAP) address = address * 10 + (c - '0');
+        if (address < PAGE_ADDRESS_CAP) address = address * 10 + (*p - '0');
     }
     return address;
 }

@@ -318,6 +318,7 @@ TEST(PicLineReader, TellsEachKindOfLineInEitherCase) {
         EXPECT_EQ(is_pic_bank_line(c.line), c.kind == K::bank);
         EXPECT_EQ(pic_line_kind(c.line), c.kind);
         EXPECT_EQ(pic_line_row(c.line), line.row);
+        EXPECT_EQ(pic_page_line_address(c.line).has_value(), c.kind == K::page);
         const char* text = c.line;
         while (*text == ' ' || *text == '\t') ++text;
         EXPECT_EQ(is_pic_page_text(text), pic_indented_kind(text) == K::page);
