@@ -38,5 +38,5 @@ bool is_bank_line(const char* line, std::uint32_t family) {
         const SxInstruction* row = sx_line_instruction(line);
         return row && row->bank == SxBankEffect::select;
     }
-    return pic_line_kind(line) == PicLineKind::bank;
+    return is_pic_bank_line(line);
 }

@@ -51,16 +51,14 @@ public:
 private:
     static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
 
-    // The word's characters, A to Z folded to a to z, a byte each from the
-    // lowest: two words of one length have one key when they are the same
-    // word in any case.
+    // The word's characters ORed with 0x20, a byte each from the lowest: A
+    // to Z become a to z, and no other character becomes a letter, so a
+    // word's key is a mnemonic's exactly when it is that mnemonic in any
+    // case (the keys of other words matter only in that they match none).
     static constexpr std::uint64_t key_of(std::string_view word) {
         std::uint64_t key = 0;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            char c = word[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
-        }
+        for (std::size_t i = 0; i < word.size(); ++i)
+            key |= std::uint64_t{static_cast<unsigned char>(word[i] | 0x20)} << (8 * i);
         return key;
     }
 

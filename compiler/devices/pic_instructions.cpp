@@ -66,12 +66,26 @@ constexpr std::string_view PAGE_WORD = "page";
 constexpr std::string_view BANK_WORD = "bank";
 constexpr std::int32_t PAGE_ADDRESS_CAP = 100000000;
 
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
+// What each character is to the line reader, a bit each, so that the loops
+// over every character of every line test one byte of a table.
+enum : std::uint8_t { BLANK = 1, ENDS_TEXT = 2, IN_WORD = 4 };
 
-bool ends_text(char c) { return c == '\0' || c == ';' || c == '\r' || c == '\n'; }
+constexpr std::array<std::uint8_t, 256> CHARACTER_KINDS = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (unsigned c = 0; c < 256; ++c) {
+        if (c <= ' ' && c != '\0') kinds[c] |= BLANK;
+        if (c == '\0' || c == ';' || c == '\r' || c == '\n') kinds[c] |= ENDS_TEXT;
+        if (c > ' ' && c != ';') kinds[c] |= IN_WORD;
+    }
+    return kinds;
+}();
+
+bool is_blank_char(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & BLANK; }
+
+bool ends_text(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & ENDS_TEXT; }
 
 // Neither a blank nor anything that ends the text.
-bool in_word(char c) { return static_cast<unsigned char>(c) > ' ' && c != ';'; }
+bool in_word(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & IN_WORD; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
@@ -189,16 +203,43 @@ PicParsedLine read_line(const char* p, bool indented) {
     out.row = read.row;
     out.word = read.word;
     if (!read.after) return out;
-    const char* end = read.after;
-    while (!ends_text(*end)) ++end;
-    out.operands = trimmed(std::string_view(read.after, static_cast<std::size_t>(end - read.after)));
-    const std::size_t comma = out.operands.find(',');
-    out.first = trimmed(out.operands.substr(0, comma));
-    if (comma != std::string_view::npos) out.second = trimmed(out.operands.substr(comma + 1));
+    // One walk to the comment or the end: the operands run from the first
+    // character that is not a blank to the last, split at the first comma.
+    const char* start = read.after;
+    while (is_blank_char(*start) && !ends_text(*start)) ++start;
+    const char* comma = nullptr;
+    const char* last = start;  // past the last character that is not a blank
+    for (const char* c = start; !ends_text(*c); ++c) {
+        if (is_blank_char(*c)) continue;
+        last = c + 1;
+        if (*c == ',' && !comma) comma = c;
+    }
+    out.operands = std::string_view(start, static_cast<std::size_t>(last - start));
+    if (!comma) {
+        out.first = out.operands;
+        return out;
+    }
+    out.first = trimmed(std::string_view(start, static_cast<std::size_t>(comma - start)));
+    out.second = trimmed(std::string_view(comma + 1, static_cast<std::size_t>(last - comma - 1)));
     return out;
 }
 
 bool is_indented(const char* line) { return line && is_blank_char(*line); }
+
+// Past the text's first word (its blanks skipped) when that word is `lower`
+// in any case, as split_word takes a word; null otherwise. `lower` is of
+// lower-case letters, and a character ORed with 0x20 is one of them only
+// when it is that letter in either case. The passes ask of every line
+// whether it is a call or a bank or page line, and almost none is: these
+// words tell without looking the word up among the instructions.
+const char* past_word(const char* p, std::string_view lower) {
+    while (is_blank_char(*p)) ++p;
+    for (const char c : lower) {
+        if ((*p | 0x20) != c) return nullptr;
+        ++p;
+    }
+    return in_word(*p) ? nullptr : p;
+}
 
 }  // namespace
 
@@ -208,13 +249,21 @@ PicParsedLine read_pic_indented(const char* text) { return read_line(text, true)
 
 PicLineKind pic_line_kind(const char* line) { return read_word(line, is_indented(line)).kind; }
 
+const PicInstruction* pic_line_row(const char* line) { return read_word(line, is_indented(line)).row; }
+
 PicLineKind pic_indented_kind(const char* text) { return read_word(text, true).kind; }
 
 std::string_view pic_line_callee(const char* line) {
-    // Most lines hold no call: their first words tell.
-    WordRead word = read_word(line, is_indented(line));
-    if (word.kind == PicLineKind::label) word = read_word(word.after, true);
-    if (!word.row || word.row->flow != PicFlow::call) return {};
+    // Most lines hold no call: their first words tell. "call" is the one
+    // row that calls; a word in the first column is a label, and the word
+    // after it counts.
+    if (!line) return {};
+    const char* p = line;
+    if (!is_indented(line)) {
+        if (*p == ';' || ends_text(*p)) return {};
+        while (in_word(*p)) ++p;
+    }
+    if (!past_word(p, "call")) return {};
     PicParsedLine read = read_pic_line(line);
     // A label in the first column, then what stands after it.
     if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
@@ -224,16 +273,27 @@ std::string_view pic_line_callee(const char* line) {
     return read.first.substr(0, n);
 }
 
-bool is_pic_page_line(const char* line) { return pic_line_kind(line) == PicLineKind::page; }
+bool is_pic_page_line(const char* line) { return is_indented(line) && is_pic_page_text(line); }
+
+bool is_pic_page_text(const char* text) {
+    // "page" with an operand, as read_word reads it.
+    if (!text) return false;
+    const char* after = past_word(text, PAGE_WORD);
+    return after && has_operands(after);
+}
+
+bool is_pic_bank_line(const char* line) { return is_indented(line) && past_word(line, BANK_WORD); }
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
-    const PicParsedLine read = read_pic_line(line);
-    if (read.kind != PicLineKind::page) return std::nullopt;
+    // The digits that begin the first operand, read where read_pic_line's
+    // first operand begins: past the word and the blanks after it.
+    if (!is_pic_page_line(line)) return std::nullopt;
+    const char* p = past_word(line, PAGE_WORD);
+    while (is_blank_char(*p) && !ends_text(*p)) ++p;
     std::int32_t address = 0;
-    for (const char c : read.first) {
-        if (c < '0' || c > '9') break;
+    for (; *p >= '0' && *p <= '9'; ++p) {
         // Past every page of every chip, and no overflow.
-        if (address < PAGE_ADDRESS_CAP) address = address * 10 + (c - '0');
+        if (address < PAGE_ADDRESS_CAP) address = address * 10 + (*p - '0');
     }
     return address;
 }

@@ -173,6 +173,10 @@ PicParsedLine read_pic_indented(const char* text);
 // line is, over every line of the file.
 PicLineKind pic_line_kind(const char* line);
 PicLineKind pic_indented_kind(const char* text);
+// The row of the line's instruction, as read_pic_line gives it (null for a
+// line that is no instruction, a label line among them), read from the first
+// word alone.
+const PicInstruction* pic_line_row(const char* line);
 
 // The callee of the line's call instruction, as written: the word of its
 // operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label
@@ -182,6 +186,11 @@ std::string_view pic_line_callee(const char* line);
 
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);
+// The same of the text past a line's indentation, read as the indented line
+// it stands in (pic_indented_kind's page).
+bool is_pic_page_text(const char* text);
+// Whether the line is the compiler's own bank line (pic_line_kind's bank).
+bool is_pic_bank_line(const char* line);
 // The first word of the page that the compiler's page line selects: its
 // operand's leading decimal digits (0 without any; a number past every
 // chip's memory reads as such, never wrapped); nothing for another line.

@@ -226,10 +226,10 @@ bool equals(const char* text, const CStr& s) { return s.equals(text); }
 
 // ---------------------------------------------------------------- CStrArray
 
-CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(new CStr*[2]) {
-    m_items[0] = new CStr();
-    m_items[1] = new CStr();
-}
+// A string of the array is made when at() first hands it out: until then its
+// entry is null and counts as an empty string. Most arrays of the code
+// generator's operands never use both of the two they start with.
+CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(new CStr* [2] {}) {}
 
 CStrArray::~CStrArray() {
     for (std::uint16_t i = 0; i < m_count; ++i) delete m_items[i];
@@ -267,10 +267,12 @@ CStr* CStrArray::at(std::int32_t i) {
     if (i < 0 || i > 0xFFFE) return nullptr;
     // The caller may empty the string it gets.
     m_counted = std::min(m_counted, i);
-    if (i < m_count) return m_items[i];
-    reserve(i + 1);
-    for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = new CStr();
-    m_count = static_cast<std::uint16_t>(i + 1);
+    if (i >= m_count) {
+        reserve(i + 1);
+        for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = nullptr;
+        m_count = static_cast<std::uint16_t>(i + 1);
+    }
+    if (!m_items[i]) m_items[i] = new CStr();
     return m_items[i];
 }
 
@@ -279,7 +281,7 @@ std::int32_t CStrArray::leading_lines() const { return counted_up_to(m_count); }
 std::int32_t CStrArray::counted_up_to(std::int32_t end) const {
     end = std::min<std::int32_t>(end, m_count);
     std::int32_t n = std::min(m_counted, end);
-    while (n < end && m_items[n]->length() > 0) ++n;
+    while (n < end && m_items[n] && m_items[n]->length() > 0) ++n;
     m_counted = std::max(m_counted, n);
     return n;
 }
@@ -348,10 +350,10 @@ void CStrArray::note_taken(CStrArray& from, std::int32_t at, std::int32_t counte
 void CStrArray::clear() {
     truncate(0);
     delete[](m_items - m_front);
-    m_items = new CStr*[2];
+    m_items = new CStr* [2] {};
     m_front = 0;
     m_room = 2;
-    at(1);
+    m_count = 2;
 }
 
 // ---------------------------------------------------------------- compares

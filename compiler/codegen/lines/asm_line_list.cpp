@@ -99,6 +99,17 @@ void add_each_line(CAsmLineList& list, std::string_view text) {
     }
 }
 
+void move_lines(CAsmLineList& to, CAsmLineList& from) {
+    if (&to == &from) return;
+    CListNode* node = from.head();
+    from.set_head(nullptr);  // `to` takes the nodes over, and their texts with them
+    while (node) {
+        CListNode* next = node->next();
+        to.add_node(node);
+        node = next;
+    }
+}
+
 void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix) {
     CListNode* before = nullptr;
     CListNode* node = next_node(&list);

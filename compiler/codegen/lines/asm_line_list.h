@@ -67,6 +67,10 @@ public:
     CAsmFileLines() = default;
 };
 
+// Moves every line of `from` to the tail of `to`, in order: the nodes change
+// lists with their texts, none is copied, and `from` is left empty.
+void move_lines(CAsmLineList& to, CAsmLineList& from);
+
 // Removes every line whose text begins with the prefix (case-sensitive), in
 // one walk.
 void remove_lines_beginning_with(CAsmLineList& list, std::string_view prefix);

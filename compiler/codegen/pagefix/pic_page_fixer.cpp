@@ -29,12 +29,13 @@ bool is_org_line(const char* text) { return begins_with_nocase(text, "\torg") &&
 // Where the line's instruction goes, with `operand` then its operand text
 // (up to the line's end); PicFlow::next for a line that holds no
 // instruction with an operand.
-PicFlow line_flow(const char* text, const char** operand = nullptr) {
-    const PicParsedLine read = read_pic_line(text);
+PicFlow line_flow(const PicParsedLine& read, const char** operand = nullptr) {
     if (read.kind != PicLineKind::instruction || read.operands.empty()) return PicFlow::next;
     if (operand) *operand = read.operands.data();
     return read.row->flow;
 }
+
+PicFlow line_flow(const char* text, const char** operand = nullptr) { return line_flow(read_pic_line(text), operand); }
 
 }  // namespace
 
@@ -83,7 +84,7 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
 
 int CPICPageFixer::is_page_line(const CListNode* node) { return node && is_pic_page_line(text_of(node)) ? 1 : 0; }
 
-bool CPICPageFixer::is_page_word(const char* word) const { return pic_indented_kind(word) == PicLineKind::page; }
+bool CPICPageFixer::is_page_word(const char* word) const { return is_pic_page_text(word); }
 
 std::int32_t CPICPageFixer::page_line_operand(const CListNode* node) {
     return node ? pic_page_line_address(text_of(node)).value_or(0) : 0;
@@ -359,9 +360,11 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             }
         }
 
+        // The line is read once for its flow and for a write of the page bits.
         const char* text = text_of(line);
+        const PicParsedLine read = read_pic_line(text);
         const char* operand_text = nullptr;
-        const PicFlow flow = line_flow(text, &operand_text);
+        const PicFlow flow = line_flow(read, &operand_text);
         if (flow == PicFlow::call) {
             const std::string operand = jump_operand(operand_text);
             if (const CLabel* label = labels.find_label(operand.c_str()))
@@ -388,8 +391,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             select_always = true;
             page_written = false;
         }
-        if (pic_line_writes_page_bits(read_pic_line(text_of(line)), core) && inline_source_line_of(text_of(line)) >= 0)
-            page_written = true;
+        if (pic_line_writes_page_bits(read, core) && inline_source_line_of(text) >= 0) page_written = true;
 
         if (org) {
             line = enter_org(labels, list, line, address, page, count);

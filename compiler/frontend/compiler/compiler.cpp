@@ -79,7 +79,17 @@ CCompiler::~CCompiler() {
 }
 
 const char* CCompiler::new_label() {
-    std::snprintf(m_label_text, sizeof m_label_text, "label_%04d", m_counters[0]);
+    // "label_%04d", written without the C library's formatter: every jump of
+    // the code asks for a label. The counter is 16 bits, so at most five digits.
+    static_assert(sizeof m_label_text >= sizeof "label_65535");
+    static_assert(sizeof m_counters[0] == 2);
+    char digits[5];
+    int count = 0;
+    for (unsigned value = m_counters[0]; value || count < 4; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    std::memcpy(m_label_text, "label_", 6);
+    for (int i = 0; i < count; ++i) m_label_text[6 + i] = digits[count - 1 - i];
+    m_label_text[6 + count] = '\0';
     ++m_counters[0];
     return m_label_text;
 }

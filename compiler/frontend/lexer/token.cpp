@@ -454,12 +454,6 @@ CTokenList::~CTokenList() {
 
 CListNode* CTokenList::append_token(CToken* token) { return add_node(new CTokenListNode(&token, m_item_size)); }
 
-CToken* CTokenList::token_at(const CListNode* node) {
-    CToken* token = nullptr;
-    if (node && node->size() >= sizeof token) std::memcpy(&token, node->data(), sizeof token);
-    return token;
-}
-
 void CTokenList::clear_token(CListNode* node) {
     CToken* none = nullptr;
     if (node) node->set_data_bytes(&none, sizeof none);

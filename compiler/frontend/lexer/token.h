@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -195,8 +196,12 @@ public:
     // Appends the token; the list takes it over.
     CListNode* append_token(CToken* token);
     // The token of a node of a token list (null for a null node or a cleared
-    // payload).
-    static CToken* token_at(const CListNode* node);
+    // payload). Inline: the parsers ask it of every token several times.
+    static CToken* token_at(const CListNode* node) {
+        CToken* token = nullptr;
+        if (node && node->size() >= sizeof token) std::memcpy(&token, node->data(), sizeof token);
+        return token;
+    }
     // Clears the node's payload without deleting the token (whoever took the
     // token owns it now).
     static void clear_token(CListNode* node);

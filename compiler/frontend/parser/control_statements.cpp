@@ -88,11 +88,10 @@ int recover_in_list(CFunctionBody* block, CListNode** cursor, int* failed) {
     return *cursor != nullptr;
 }
 
-// Copies every line of the block into the enclosing block.
-void copy_lines(CBlock* from, CBlock* to) {
+// Moves every line of the block into the enclosing block.
+void move_lines(CBlock* from, CBlock* to) {
     if (!from->lines()) return;
-    CAsmLineList& out = *to->ensure_lines();
-    for (CListNode* n = next_node(from->lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
+    move_lines(*to->ensure_lines(), *from->lines());
 }
 
 // Whether the line selects a bank or a page: the compiler's bank and page
@@ -266,7 +265,7 @@ int compile_if(CFunctionBody* block, CListNode** cursor, const CCompileOptions* 
         } else {
             add_goto_if_zero(block, false_label.c_str(), width);
         }
-        copy_lines(&scratch, block);
+        move_lines(&scratch, block);
         clear_labels(block->break_labels());
         clear_labels(block->continue_labels());
         copy_labels(scratch.break_labels(), block->break_labels());

@@ -5,23 +5,6 @@
 #include "compiler/support/str.h"
 #include "compiler/support/diagnostics.h"
 
-CToken* token_of(const CListNode* node) { return CTokenList::token_at(node); }
-
-std::uint32_t token_kind(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t ? t->m_kind : 0;
-}
-
-int token_line(const CListNode* node, int fallback) {
-    const CToken* t = token_of(node);
-    return t ? t->m_line : fallback;
-}
-
-int is_source_line(const CListNode* node) {
-    const CToken* t = token_of(node);
-    return t && t->m_kind == TK_SOURCE_LINE ? 1 : 0;
-}
-
 CListNode* advance_token(CBlock* block, CListNode** node) {
     if (!node || !*node) return nullptr;
     *node = (*node)->next();

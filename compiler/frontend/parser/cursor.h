@@ -4,19 +4,29 @@
 
 #include <cstdint>
 
+#include "compiler/frontend/lexer/token.h"
 #include "compiler/support/list.h"
 
 class CBlock;
-class CToken;
 
+// Inline, as the parsers ask them of every token several times.
 // The token of a node (null for null).
-CToken* token_of(const CListNode* node);
+inline CToken* token_of(const CListNode* node) { return CTokenList::token_at(node); }
 // The kind of the node's token; 0 for null.
-std::uint32_t token_kind(const CListNode* node);
+inline std::uint32_t token_kind(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t ? t->m_kind : 0;
+}
 // The line of the node's token; the fallback for null.
-int token_line(const CListNode* node, int fallback);
+inline int token_line(const CListNode* node, int fallback) {
+    const CToken* t = token_of(node);
+    return t ? t->m_line : fallback;
+}
 // 1 when the node holds an echoed source line.
-int is_source_line(const CListNode* node);
+inline int is_source_line(const CListNode* node) {
+    const CToken* t = token_of(node);
+    return t && t->m_kind == TK_SOURCE_LINE ? 1 : 0;
+}
 
 // Moves *node to the next node; while that holds an echoed source line, its
 // text is copied onto the block's lines and the node moves on. The new node

@@ -637,7 +637,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
 
     CAsmLineList& out = *block->ensure_lines();
     if (store == Store::Scalar) {
-        copy_lines(out, expression->lines());
+        if (expression->lines()) move_lines(out, *expression->lines());
         if (!fast_path) {
             append_lines(out, emitters.emit_store_w(table, 0), "\r\n", 1);
             if (variable->bit_width() == 16) {

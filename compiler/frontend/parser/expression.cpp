@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/target/target.h"
@@ -161,11 +162,17 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
     // A generation step that stopped early leaves no code to copy.
     if (!m_op_list.empty() && m_op_list.front()->opcode == OP_CODE) {
         CStrArray& out = m_op_list.front()->lines;
+        std::string text;  // one buffer for the lines that need their line end
         for (int i = 0; i < out.count(); ++i) {
             const CStr* line = out.at(i);
             if (line->length() == 0) break;
-            std::string text(line->c_str());
-            if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+            const std::string_view written(line->c_str());
+            if (written.ends_with("\r\n")) {
+                lines()->add_line(written);
+                continue;
+            }
+            text.assign(written);
+            text += "\r\n";
             lines()->add_line(text);
         }
     }

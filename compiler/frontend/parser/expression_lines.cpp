@@ -124,7 +124,6 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
         if (!expression.reported_fault()) report_error(first_line, "General error");
         return 0;
     }
-    CAsmLineList& out = *block->ensure_lines();
-    for (CListNode* n = next_node(expression.lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
+    if (expression.lines()) move_lines(*block->ensure_lines(), *expression.lines());
     return 1;
 }

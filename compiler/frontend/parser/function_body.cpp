@@ -133,22 +133,22 @@ void CFunctionBody::keep_nested_locals(CNamedList* nested) {
 }
 
 void CFunctionBody::lay_out_lines(const CCompileOptions* options, int line) {
-    auto* out = new CAsmLineList;
-    CListNode* node = next_node(lines());
-    // Echoed source lines, then the function's entry label.
+    CAsmLineList* code = ensure_lines();
+    // Echoed source lines, then the function's entry label: the entry's own
+    // lines go after them, and the body's lines stay where they are.
+    CListNode* at = nullptr;
+    CListNode* node = next_node(code);
     while (node && starts_with(CAsmLineList::line_text(node), "\t;;;;")) {
-        out->add_line(CAsmLineList::line_text(node));
+        at = node;
         node = next_node(node);
     }
-    if (m_outermost && node) {
-        out->add_line(CAsmLineList::line_text(node));
-        node = next_node(node);
-    }
+    if (m_outermost && node) at = node;
+    CAsmLineList entry;
     if (m_outermost && m_function && std::strcmp(m_function->decorated_name(), "_interrupt") == 0)
-        add_interrupt_entry(options, *out, line);
-    add_variable_initialisation(*out);
-    for (; node; node = next_node(node)) out->add_line(CAsmLineList::line_text(node));
-    replace_lines(out);
+        add_interrupt_entry(options, entry, line);
+    add_variable_initialisation(entry);
+    for (CListNode* n = next_node(&entry); n; n = next_node(n))
+        at = code->insert_line_after(CAsmLineList::line_text(n), at);
 }
 
 void CFunctionBody::add_interrupt_entry(const CCompileOptions* options, CAsmLineList& out, int line) {
@@ -221,10 +221,7 @@ CNestedBody::CNestedBody(CFunctionBody* enclosing)
 }
 
 void CNestedBody::end() {
-    if (lines()) {
-        CAsmLineList& out = *m_enclosing->ensure_lines();
-        for (CListNode* n = next_node(lines()); n; n = next_node(n)) out.add_line(CAsmLineList::line_text(n));
-    }
+    if (lines()) move_lines(*m_enclosing->ensure_lines(), *lines());
     CFunctionBody* outer = m_enclosing;
     while (outer && !outer->is_outermost()) outer = static_cast<CFunctionBody*>(outer->parent());
     if (outer) outer->keep_nested_locals(table());

@@ -5,6 +5,7 @@
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/frontend/compiler/compiler.h"
 #include "compiler/frontend/symbols/named_list.h"
+#include "compiler/frontend/symbols/registers.h"
 #include "compiler/frontend/symbols/variable.h"
 
 CBlock::CBlock(CNamedList* table, CBlock* parent) : m_parent(parent), m_table(table) {}
@@ -29,9 +30,14 @@ int CBlock::add_variable(CVariable* variable) {
 }
 
 CVariable* CBlock::find_symbol(const char* name, int flag) const {
-    for (const CBlock* b = this; b; b = b->m_parent)
-        if (b->m_table)
-            if (CVariable* v = b->m_table->find_variable(name, flag)) return v;
+    if (!name) return nullptr;
+    // Whether the name is a register's is asked once, for every table.
+    int is_register = -1;
+    for (const CBlock* b = this; b; b = b->m_parent) {
+        if (!b->m_table) continue;
+        if (is_register < 0) is_register = is_predefined_register(name) != 0 ? 1 : 0;
+        if (CVariable* v = b->m_table->find_variable(name, flag, is_register == 1)) return v;
+    }
     return nullptr;
 }
 

@@ -170,7 +170,9 @@ CVariable* CNamedList::find_variable(const char* text, int flag) const {
 }
 
 CVariable* CNamedList::find_variable(const char* text, int flag, bool is_register) const {
-    if (!text) return nullptr;
+    // An empty table (an expression's, a block's without locals) holds no
+    // name: most look-ups pass several on their way out.
+    if (!text || !head()) return nullptr;
     const CNameForm form = flag ? (is_register ? CNameForm::TableName : CNameForm::PlainTableName)
                                 : (is_register ? CNameForm::Name : CNameForm::PlainName);
     CVariable* found = variable_at(names_in_form(form).find(key_of(text)));

@@ -292,11 +292,16 @@ TEST(PicLineReader, TellsEachKindOfLineInEitherCase) {
         {"\tbank _g+1", K::bank, nullptr, "bank", "_g+1", ""},
         {"\tBank 2", K::bank, nullptr, "Bank", "2", ""},
         {"\tbank", K::bank, nullptr, "bank", "", ""},
+        {"\tbank; no operand", K::bank, nullptr, "bank", "", ""},
+        {"bank 1", K::label, nullptr, "bank", "1", ""},
         // The listing directive of the assembler, without an operand, and
         // words that only begin like the compiler's lines.
         {"\tpage", K::directive, nullptr, "page", "", ""},
         {"\tpaged 1", K::directive, nullptr, "paged", "1", ""},
         {"\tbanksel _g", K::directive, nullptr, "banksel", "_g", ""},
+        {"\tbanks 1", K::directive, nullptr, "banks", "1", ""},
+        {"\tpage ; 2048", K::directive, nullptr, "page", "", ""},
+        {"\tpag 2048", K::directive, nullptr, "pag", "2048", ""},
         {"\tORG 0", K::directive, nullptr, "ORG", "0", ""},
         {"\tirp _a", K::directive, nullptr, "irp", "_a", ""},
         {"\tjmp label_0001", K::directive, nullptr, "jmp", "label_0001", ""},
@@ -310,6 +315,13 @@ TEST(PicLineReader, TellsEachKindOfLineInEitherCase) {
         EXPECT_EQ(line.first, c.first);
         EXPECT_EQ(line.second, c.second);
         EXPECT_EQ(is_pic_page_line(c.line), c.kind == K::page);
+        EXPECT_EQ(is_pic_bank_line(c.line), c.kind == K::bank);
+        EXPECT_EQ(pic_line_kind(c.line), c.kind);
+        EXPECT_EQ(pic_line_row(c.line), line.row);
+        EXPECT_EQ(pic_page_line_address(c.line).has_value(), c.kind == K::page);
+        const char* text = c.line;
+        while (*text == ' ' || *text == '\t') ++text;
+        EXPECT_EQ(is_pic_page_text(text), pic_indented_kind(text) == K::page);
     }
     // Each row's name is its place in the table, so that the name a pass asks
     // for is the row of that mnemonic.

@@ -64,6 +64,9 @@ constexpr std::size_t NO_JUMP = std::string::npos;
 std::size_t jump_operand_at(const char* line, std::uint32_t family) {
     if (!line) return NO_JUMP;
     if (family == FAMILY_PIC) {
+        // Most lines are no jump: their first word tells.
+        const PicInstruction* row = pic_line_row(line);
+        if (!row || row->flow != PicFlow::jump) return NO_JUMP;
         const PicParsedLine read = read_pic_line(line);
         if (!read.row || read.row->flow != PicFlow::jump || read.operands.empty()) return NO_JUMP;
         return static_cast<std::size_t>(read.operands.data() - line);

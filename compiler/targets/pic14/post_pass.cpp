@@ -146,13 +146,20 @@ private:
 // own inline code wrote it: the assembler would stop at it.
 bool CPostPass::check_jump_targets() {
     std::unordered_set<std::string_view> defined;
+    // Only a line with a word in its first column can be a label line; an
+    // indented one is read in full only when it jumps or calls.
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        if (!is_above_blank(text_of(node)[0])) continue;
         const PicParsedLine read = read_pic_line(text_of(node));
         if (read.kind == PicLineKind::label) defined.insert(read.word);
     }
     bool found = true;
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
+        if (!is_above_blank(text[0])) {
+            const PicInstruction* row = pic_line_row(text);
+            if (!row || (row->flow != PicFlow::jump && row->flow != PicFlow::call)) continue;
+        }
         PicParsedLine read = read_pic_line(text);
         // A label, then the instruction behind it on its line.
         if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
@@ -176,6 +183,8 @@ void CPostPass::split_labels() {
 
 void CPostPass::remove_redundant_sublw() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
+        const PicInstruction* row = pic_line_row(text_of(node));
+        if (!row || row->op != PicOp::movf) continue;
         const PicParsedLine load = read_pic_line(text_of(node));
         // The destination written as the compiler writes it: ", W".
         const std::string_view destination = load.operands.substr(load.first.size());
@@ -200,7 +209,8 @@ void CPostPass::remove_redundant_sublw() {
 void CPostPass::drop_nop_markers() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
-        if (!read_pic_line(text).is(PicOp::nop)) continue;
+        const PicInstruction* row = pic_line_row(text);
+        if (!row || row->op != PicOp::nop) continue;
         std::string kept = without_bank_slot_mark(text);
         if (!kept.empty()) m_file.set_line(node, std::move(kept));
     }
