@@ -625,6 +625,11 @@ void end_children_when_ended() {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) ::sigaction(signal_number, &action, nullptr);
 }
 
+bool process_running(int pid) {
+    // Signal 0 only asks: another user's process answers "not permitted".
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
 std::string describe_process_end(const ProcessResult& result, int timeout_ms) {
     switch (result.outcome) {
     case ProcessResult::Outcome::NotStarted: return "not started: " + result.problem;

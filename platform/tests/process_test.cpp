@@ -92,6 +92,22 @@ protected:
     std::string m_old_path;
 };
 
+// A process that has ended and been reaped no longer runs; this one does,
+// and so does the first process of the machine, which belongs to another
+// user when the tests do not run as root.
+TEST(ProcessRunning, TellsALiveProcessFromAnEndedOne) {
+    EXPECT_TRUE(platform::process_running(static_cast<int>(::getpid())));
+    EXPECT_TRUE(platform::process_running(1));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(platform::process_running(static_cast<int>(child)));
+    EXPECT_FALSE(platform::process_running(0));
+    EXPECT_FALSE(platform::process_running(-1));
+}
+
 TEST_F(ProcessTest, FindsAProgramWithoutItsExeEndingInTheProgramFolderFirst) {
     const std::string in_bin = script("bin/asm", "true");
     const std::string on_path = script("on path/asm", "true");

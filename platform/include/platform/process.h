@@ -119,6 +119,9 @@ private:
 // first, so that no tool it started is left behind.
 void end_children_when_ended();
 
+// Whether a process with this id runs on this machine now (of any user).
+bool process_running(int pid);
+
 // One line that says how a run ended, for messages ("exit code 2",
 // "signal 11 (Segmentation fault)", "not ended after 60000 ms").
 std::string describe_process_end(const ProcessResult& result, int timeout_ms = -1);

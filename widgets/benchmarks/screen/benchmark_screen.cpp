@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/file.h"
 #include "platform/process.h"
@@ -29,8 +30,16 @@ std::string variable(const char* name) {
 std::string socket_of(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 std::string lock_of(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
 
+// A display's lock holds the number of the server that took it. A server
+// ended without cleaning up (killed with the program that started it) leaves
+// its lock and socket behind: the next server on that number takes them over
+// itself, so the number is free again.
 bool display_in_use(int number) {
-    return platform::file_exists(socket_of(number)) || platform::file_exists(lock_of(number));
+    if (!platform::file_exists(lock_of(number))) return platform::file_exists(socket_of(number));
+    std::string lock;
+    if (!platform::read_whole_file(lock_of(number), lock)) return true;
+    const long pid = std::strtol(lock.c_str(), nullptr, 10);
+    return pid <= 0 || pid > std::numeric_limits<int>::max() || platform::process_running(static_cast<int>(pid));
 }
 
 }  // namespace
