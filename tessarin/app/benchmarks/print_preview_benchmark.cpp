@@ -106,11 +106,8 @@ Shown preview_once(tessarin::CKelvarApp& app) {
 
 void BM_PrintPreviewOnScreen(benchmark::State& state) {
     ProgramSetting setting("16F84", true);
-    auto app = start_program();
-    if (!app) {
-        state.SkipWithError("the program made no flowchart");
-        return;
-    }
+    auto app = start_program(state);
+    if (!app) return;
     KVFlowline& main = *app->GetDocument()->GetMainMacro();
     fill(main, static_cast<int>(state.range(0)));
     main.FitScrollSize(KVFlowline::VIEW_ORIGIN.x, KVFlowline::VIEW_ORIGIN.y);

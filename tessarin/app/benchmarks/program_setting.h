@@ -92,17 +92,19 @@ private:
     std::string m_folder;
 };
 
-// The program started as a user starts it, with a new flowchart; null when it
-// made none. timer: one in place of the program's own.
-inline std::unique_ptr<tessarin::CKelvarApp> start_program(KVSimTimer* timer = nullptr) {
+// The program started as a user starts it, with a new flowchart; null, the
+// benchmark skipped with the reason, when it made none. timer: one in place
+// of the program's own.
+inline std::unique_ptr<tessarin::CKelvarApp> start_program(benchmark::State& state, KVSimTimer* timer = nullptr) {
     auto app = std::make_unique<tessarin::CKelvarApp>();
     app->set_program_folder(ZEK_BIN_DIR "/");
     if (timer != nullptr) app->set_simulation_timer(timer);
     const bool started = app->init_instance({});
     // The start-up dialog's choice arrives as a posted command.
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (!started || app->GetDocument() == nullptr) return nullptr;
-    return app;
+    if (started && app->GetDocument() != nullptr) return app;
+    state.SkipWithError("the program made no flowchart");
+    return nullptr;
 }
 
 // Stops the simulation and ends the program without asking to save.

@@ -187,11 +187,8 @@ void BM_TimerCounterAtTheFastestSpeed(benchmark::State& state) {
     double wall_seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = start_program();
-        if (!app) {
-            state.SkipWithError("the program made no flowchart");
-            break;
-        }
+        auto app = start_program(state);
+        if (!app) break;
         if (!build_counter(*app)) {
             state.SkipWithError("the counter could not be built (is the Dorvel1 component registered?)");
             break;
@@ -233,11 +230,8 @@ void BM_SimulationOnScreen(benchmark::State& state) {
     std::array<std::vector<double>, 3> frames;
     double steps_per_second = 0;
     for (auto _ : state) {
-        auto app = start_program();
-        if (!app) {
-            state.SkipWithError("the program made no flowchart");
-            break;
-        }
+        auto app = start_program(state);
+        if (!app) break;
         CKelvarDoc& document = *app->GetDocument();
         document.get_variables().AddVariable("x");
         auto loop = std::make_unique<KVLoopCmd>();
@@ -331,12 +325,9 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
     double chip_speed = 0;
     for (auto _ : state) {
         CountingTimer timer;
-        auto app = start_program(&timer);
+        auto app = start_program(state, &timer);
         timer.app = app.get();
-        if (!app) {
-            state.SkipWithError("the program made no flowchart");
-            break;
-        }
+        if (!app) break;
         CKelvarDoc& document = *app->GetDocument();
         document.set_clock(4000000);
         document.get_variables().AddVariable("x");
@@ -460,11 +451,8 @@ void BM_CalculationsAndDecisionsAtTheFastestSpeed(benchmark::State& state) {
     long icons = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = start_program();
-        if (!app) {
-            state.SkipWithError("the program made no flowchart");
-            break;
-        }
+        auto app = start_program(state);
+        if (!app) break;
         if (!build_calculations_and_decisions(*app->GetDocument(), static_cast<int>(state.range(0)))) {
             state.SkipWithError("the chart's icons do not parse");
             break;
