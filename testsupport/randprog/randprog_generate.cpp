@@ -12,9 +12,10 @@ namespace zek_randprog {
 
 namespace {
 
-// Whether the expression holds numbers and operators only.
+// Whether the expression holds numbers and operators only (a constant
+// subtree is a number the compiler folds).
 bool holds_numbers_only(const ExprP& e) {
-    return e->kind == Expr::Num || (e->kind == Expr::Bin && holds_numbers_only(e->l) && holds_numbers_only(e->r));
+    return e->constant() || (e->kind == Expr::Bin && holds_numbers_only(e->l) && holds_numbers_only(e->r));
 }
 
 // An expression of numbers alone, worked out at the widths of its nodes as
@@ -26,6 +27,7 @@ struct NumberValues {
 };
 NumberValues number_values(const ExprP& e) {
     if (e->kind == Expr::Num) return {e->num, e->num, false};
+    if (e->kind == Expr::Fold) return {fold_value(e), fold_value(e), false};
     const NumberValues a = number_values(e->l), b = number_values(e->r);
     NumberValues v{0, 0, a.by_zero || b.by_zero};
     const std::string& op = e->op;
@@ -459,7 +461,7 @@ ExprP Generator::gen_expr(const Scope& s, bool wide, int depth, bool calls, bool
         return e;
     }
     ExprP e = gen_bin(s, wide, depth, calls, strict);
-    if ((e->l->kind == Expr::Bin || e->r->kind == Expr::Bin) && holds_numbers_only(e->l) && holds_numbers_only(e->r)) {
+    if ((e->l->kind != Expr::Num || e->r->kind != Expr::Num) && holds_numbers_only(e->l) && holds_numbers_only(e->r)) {
         const NumberValues v = number_values(e);
         if (v.by_zero || v.tree != v.folded) m_folds_numbers = true;
     }

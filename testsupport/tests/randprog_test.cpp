@@ -120,6 +120,11 @@ const ShortRunLine kShortRun[] = {
     // selected: the bank line in front of the increment is skipped with it.
     {"PIC16C64", "deep", "-O2", 1, 2, "asmbank"},
     {"PIC16C74B", "deep", "-O2", 1, 8, "asmbank"},
+    // A constant subtree as an operand, which the compiler folds in 16 bits
+    // with the numbers beside it: a divisor that folds to 0 ("Divide by
+    // Zero"), a product whose model took node widths.
+    {"PIC16F84", "steps", "-O0", 1, 102152, "consts,blocks,placed,asm,asmcall,asmbank,asmpage,asmtable"},
+    {"PIC16C642", "irq", "-O0", 1, 98176, "consts,blocks,placed,asm,asmcall,asmbank,asmpage,asmtable"},
 };
 
 void PrintTo(const ShortRunLine& line, std::ostream* out) {
