@@ -133,6 +133,10 @@ bool CExpression::add_lines(CExprNode* node, CLineArrayPtr lines) {
 }
 
 int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
+    return compile(cursor, options, nullptr);
+}
+
+int CExpression::compile(CListNode** cursor, const CCompileOptions* options, CMeasuredExpression* measured) {
     m_error = 0;
     m_is_constant = 0;
     // While it parses the expression has no line list, so that the echoed
@@ -140,7 +144,14 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options) {
     replace_lines(nullptr);
     m_first = *cursor;
     m_operators = 0;
-    CExprNode* root = parse_expression(cursor, options);
+    CExprNode* root = nullptr;
+    if (measured && measured->tree && measured->start == *cursor) {
+        root = measured->tree;
+        measured->tree = nullptr;
+        *cursor = measured->end;
+    } else {
+        root = parse_expression(cursor, options);
+    }
     if (!root) {
         m_deref_count = 0;
         return 0;
@@ -189,7 +200,26 @@ CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptio
     return nested;
 }
 
-std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptions* options, int* parsed) {
+namespace {
+
+// Whether the tree holds only numbers, variables and operators.
+bool is_plain_tree(const CExprNode* root) {
+    std::vector<const CExprNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+        const CExprNode* n = pending.back();
+        pending.pop_back();
+        if (n->m_kind == NODE_CODE) return false;
+        if (n->m_op2) pending.push_back(n->m_op2);
+        if (n->m_op1) pending.push_back(n->m_op1);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptions* options, int* parsed,
+                                            CMeasuredExpression* keep) {
     if (parsed) *parsed = 0;
     if (!node) {
         report_error(-1, "Unexpected end of file");
@@ -206,15 +236,22 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
     if (!tree) return 0;
     if (parsed) *parsed = 1;
     std::uint16_t width = result_width(tree);
+    if (keep && !m_error && is_plain_tree(tree)) {
+        delete_tree(keep->tree);
+        keep->start = node;
+        keep->end = copy;
+        keep->tree = tree;
+        return width;
+    }
     delete_tree(tree);
     return width;
 }
 
 std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
-                                       std::uint16_t deref_count, int* parsed) {
+                                       std::uint16_t deref_count, int* parsed, CMeasuredExpression* keep) {
     CExpression scratch(new CNamedList(nullptr), block, 0, token_line(node, 0));
     scratch.set_deref_count(deref_count);
-    return scratch.expression_width(node, options, parsed);
+    return scratch.expression_width(node, options, parsed, keep);
 }
 
 // ---------------------------------------------------------------- the parser

@@ -85,6 +85,21 @@ private:
 // then the node. Works without recursion, so that any depth is safe.
 void delete_tree(CExprNode* node);
 
+// The tree a width measurement parsed, kept so that the compile of the same
+// expression right after takes it instead of parsing again. Kept only when
+// parsing twice could give nothing else: no fault, and only numbers,
+// variables and operators (no code node, whose parse compiles nested
+// expressions, calls or built-ins of its own).
+struct CMeasuredExpression {
+    CListNode* start = nullptr;  // the token the parse began on
+    CListNode* end = nullptr;    // the token the parse left the cursor on
+    CExprNode* tree = nullptr;   // owned; null when none was kept
+    CMeasuredExpression() = default;
+    ~CMeasuredExpression() { delete_tree(tree); }
+    CMeasuredExpression(const CMeasuredExpression&) = delete;
+    CMeasuredExpression& operator=(const CMeasuredExpression&) = delete;
+};
+
 // One C expression. A block whose own table is a fresh unnamed table and
 // whose parent is the block in which the expression stands, so that names
 // are found in the enclosing scopes. After compile the block's line list
@@ -105,6 +120,10 @@ public:
     // parsed (errors of the generation step are reported but still give 1),
     // 0 when it did not (reported).
     int compile(CListNode** cursor, const CCompileOptions* options);
+    // compile(), taking the measured tree instead of parsing when it was
+    // kept for the expression at the cursor (the cursor then moves to where
+    // that parse ended). The tree is taken over.
+    int compile(CListNode** cursor, const CCompileOptions* options, CMeasuredExpression* measured);
     // Whether the last compile() reported its own fault.
     bool reported_fault() const { return m_error != 0; }
 
@@ -127,7 +146,9 @@ public:
     // the cursor (errors are reported as usual) and gives result_width of the
     // tree, or 0 when nothing parsed. With no node: "Unexpected end of file"
     // as a plain line, 0.
-    std::uint16_t expression_width(CListNode* node, const CCompileOptions* options, int* parsed = nullptr);
+    // With keep, the tree is kept there when it can serve the compile.
+    std::uint16_t expression_width(CListNode* node, const CCompileOptions* options, int* parsed = nullptr,
+                                   CMeasuredExpression* keep = nullptr);
     // The width a tree predicts: 0, 8 or 16.
     std::uint16_t result_width(const CExprNode* node) const;
 
@@ -209,5 +230,7 @@ private:
 // The width a compile of the expression at the node would give, measured by a
 // scratch expression in the block: 0, 8 or 16. *parsed (may be null) tells
 // whether the expression parsed at all (its faults are reported when not).
+// With keep, the parsed tree is kept there when it can serve the compile.
 std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
-                                       std::uint16_t deref_count, int* parsed = nullptr);
+                                       std::uint16_t deref_count, int* parsed = nullptr,
+                                       CMeasuredExpression* keep = nullptr);

@@ -47,8 +47,8 @@ CVariable* match_decrement(CListNode* start, CBlock* block, std::uint32_t termin
 }
 
 int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
-                             int short_form, std::uint16_t deref_count, std::uint16_t* width,
-                             std::uint32_t terminator) {
+                             int short_form, std::uint16_t deref_count, std::uint16_t* width, std::uint32_t terminator,
+                             CMeasuredExpression* measured) {
     CTargetEmitters* target = current_target();
     if (!*cursor) return 0;
     if (skip_first) {
@@ -89,8 +89,10 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
 
     std::uint16_t w = width ? *width : 0;
     int parsed = 1;
+    CMeasuredExpression kept;
     if (w == 0) {
-        w = measure_expression_width(block, *cursor, options, deref_count, &parsed);
+        measured = &kept;
+        w = measure_expression_width(block, *cursor, options, deref_count, &parsed, measured);
         if (width) *width = w;
     }
     if (w != 8 && w != 16) {
@@ -120,7 +122,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
 
     CExpression expression(new CNamedList(nullptr), block, w, first_line);
     expression.set_deref_count(deref_count);
-    if (!expression.compile(cursor, options)) {
+    if (!expression.compile(cursor, options, measured)) {
         if (!expression.reported_fault()) report_error(first_line, "General error");
         return 0;
     }

@@ -9,6 +9,7 @@
 class CBlock;
 class CVariable;
 struct CCompileOptions;
+struct CMeasuredExpression;
 
 // Compiles the expression at the cursor into the block's lines: the value
 // ends in W (a 16-bit value with its high byte in the first free temporary)
@@ -21,10 +22,12 @@ struct CCompileOptions;
 //   width:       null or pointing to 0: measured (and stored when there is a
 //                pointer); else the width to compile in (8 or 16);
 //   terminator:  the token kind that must follow the expression for the
-//                short form (0: never the short form).
+//                short form (0: never the short form);
+//   measured:    null, or the tree the caller's width measurement kept.
 // 1, or 0 after a fault (reported).
 int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOptions* options, int skip_first,
-                             int short_form, std::uint16_t deref_count, std::uint16_t* width, std::uint32_t terminator);
+                             int short_form, std::uint16_t deref_count, std::uint16_t* width, std::uint32_t terminator,
+                             CMeasuredExpression* measured = nullptr);
 
 // A plain variable followed by the operator, or the operator followed by a
 // plain variable, then a token of the terminator kind: the variable, or null.

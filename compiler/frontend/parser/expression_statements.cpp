@@ -151,15 +151,16 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
             // An expression evaluated for its effect.
             *cursor = first;
             int parsed = 1;
+            CMeasuredExpression measured;
             std::uint16_t w =
-                width && *width ? *width : measure_expression_width(block, operand, options, deref, &parsed);
+                width && *width ? *width : measure_expression_width(block, operand, options, deref, &parsed, &measured);
             if (width) *width = w;
             if (w != 8 && w != 16) {
                 // An expression that did not parse has had its report.
                 if (parsed) report_error(line, "General error");
                 return 0;
             }
-            return compile_expression_lines(block, cursor, options, 0, 1, 0, &w, terminator);
+            return compile_expression_lines(block, cursor, options, 0, 1, 0, &w, terminator, &measured);
         }
     }
 
