@@ -204,6 +204,29 @@ void report_error(int line, const char* text) {
 void report_warning(int line, const char* text) {
     if (!text) text = "";
     name_file_of(line);
+    CReportState& state = report_state();
+    if (state.command_line_mode && state.batching && !state.error_file.empty() && !state.in_library) {
+        // The common case, written straight into the kept entries: the entry
+        // format_error_file_entry gives the warning text as a plain line
+        // (a line end, then the text; the whole cut to REPORT_LINE_MAX).
+        // Its plain line leaves the named file as it was.
+        std::string& entries = state.batched_entries;
+        const std::size_t start = entries.size();
+        entries += CRLF;
+        const int shown = shown_line(line);
+        if (shown < 0) {
+            entries += "Warning: ";
+        } else {
+            entries += "Warning in line ";
+            entries += std::to_string(static_cast<long long>(shown) + 1);
+            entries += ": ";
+        }
+        entries += text;
+        if (entries.size() - start > static_cast<std::size_t>(REPORT_LINE_MAX))
+            entries.resize(start + static_cast<std::size_t>(REPORT_LINE_MAX));
+        state.batched_any = true;
+        return;
+    }
     // A warning takes the form and the sink of a plain line, but stays below its file's name.
     const int named = report_state().named_file;
     std::string w = format_warning_text(shown_line(line), text, report_state().in_library != 0);
