@@ -60,17 +60,18 @@ const std::bitset<256>& register_initials(const CChipRegister* table, int count)
 }  // namespace
 
 int is_predefined_register(const char* name) {
-    const std::uint32_t family = current_device_family();
+    // The chip is asked for once: its family is the compile's.
+    const CDeviceInfo& chip = current_chip();
+    const std::uint32_t family = chip.family;
     // A 12-bit chip's own registers (the GPIO port of the 8-pin ones) count
     // besides the family's names.
-    const CDeviceInfo& chip = current_chip();
     if (name && has_twelve_bit_core(&chip) && chip.registers != nullptr) {
         for (const CChipRegister& r : chip.registers->registers)
             if (r.address >= 0 && compare_exact(r.name, name) == 0) return 1;
     }
     if (family == FAMILY_PIC && name) {
         int count = 0;
-        if (const CChipRegister* r = chip_registers(&current_chip(), &count)) {
+        if (const CChipRegister* r = chip_registers(&chip, &count)) {
             if (!register_initials(r, count).test(static_cast<unsigned char>(name[0]))) return 0;
             for (int i = 0; i < count; ++i)
                 if (compare_exact(r[i].name, name) == 0) return 1;
