@@ -222,8 +222,10 @@ void CExpression::build_op_list(CExprNode* root) {
         const CExprNode* node;
         bool children_done;
     };
-    std::vector<Item> pending;
-    std::vector<std::optional<std::uint32_t>> values;
+    CSpareVector<Item> pending_spare;
+    CSpareVector<std::optional<std::uint32_t>> values_spare;
+    std::vector<Item>& pending = *pending_spare;
+    std::vector<std::optional<std::uint32_t>>& values = *values_spare;
     if (root) pending.push_back({root, false});
     while (!pending.empty()) {
         Item item = pending.back();
@@ -361,7 +363,8 @@ void CExpression::generate(const CCompileOptions* options_in) {
     // two nearest to its left, and its result stands in the place of the
     // first of them. That is the leftmost-operator-first reduction in one
     // walk.
-    std::vector<CExprOp*> live;
+    CSpareVector<CExprOp*> live_spare;
+    std::vector<CExprOp*>& live = *live_spare;
     const std::size_t last = m_op_list.empty() ? 0 : m_op_list.size() - 1;
     for (std::size_t i = 0; i < m_op_list.size(); ++i) {
         CExprOp* r = m_op_list[i];

@@ -49,18 +49,42 @@ public:
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-const std::uint32_t LOGICAL_OPS[] = {TK_AND_AND, TK_OR_OR};
-const std::uint32_t RELATIONAL_OPS[] = {TK_GE,         TK_LE,         TK_LT,         TK_GT,        TK_EQ,        TK_NE,
-                                        TK_SHL_ASSIGN, TK_SHR_ASSIGN, TK_AND_ASSIGN, TK_OR_ASSIGN, TK_XOR_ASSIGN};
-const std::uint32_t BITWISE_OPS[] = {TK_AMP, TK_PIPE, TK_CARET};
-const std::uint32_t SHIFT_OPS[] = {TK_SHL, TK_SHR};
-const std::uint32_t ADDITIVE_OPS[] = {TK_PLUS, TK_MINUS};
-const std::uint32_t MULTIPLICATIVE_OPS[] = {TK_STAR, TK_SLASH, TK_PERCENT};
+// The binary operators by level, lowest precedence first.
+constexpr int LOGICAL_LEVEL = 0;
+constexpr int RELATIONAL_LEVEL = 1;
+constexpr int BITWISE_LEVEL = 2;
+constexpr int SHIFT_LEVEL = 3;
+constexpr int ADDITIVE_LEVEL = 4;
+constexpr int MULTIPLICATIVE_LEVEL = 5;
 
-bool is_one_of(std::uint32_t kind, const std::uint32_t* ops, int count) {
-    for (int i = 0; i < count; ++i)
-        if (ops[i] == kind) return true;
-    return false;
+// The level of a binary operator's token kind; -1 for any other kind.
+int binary_level(std::uint32_t kind) {
+    switch (kind) {
+    case TK_AND_AND:
+    case TK_OR_OR: return LOGICAL_LEVEL;
+    case TK_GE:
+    case TK_LE:
+    case TK_LT:
+    case TK_GT:
+    case TK_EQ:
+    case TK_NE:
+    case TK_SHL_ASSIGN:
+    case TK_SHR_ASSIGN:
+    case TK_AND_ASSIGN:
+    case TK_OR_ASSIGN:
+    case TK_XOR_ASSIGN: return RELATIONAL_LEVEL;
+    case TK_AMP:
+    case TK_PIPE:
+    case TK_CARET: return BITWISE_LEVEL;
+    case TK_SHL:
+    case TK_SHR: return SHIFT_LEVEL;
+    case TK_PLUS:
+    case TK_MINUS: return ADDITIVE_LEVEL;
+    case TK_STAR:
+    case TK_SLASH:
+    case TK_PERCENT: return MULTIPLICATIVE_LEVEL;
+    default: return -1;
+    }
 }
 
 }  // namespace
@@ -96,8 +120,10 @@ int CExprNode::line_count() const {
 }
 
 void delete_tree(CExprNode* node) {
-    std::vector<CExprNode*> pending;
-    if (node) pending.push_back(node);
+    if (!node) return;
+    CSpareVector<CExprNode*> spare;
+    std::vector<CExprNode*>& pending = *spare;
+    pending.push_back(node);
     while (!pending.empty()) {
         CExprNode* n = pending.back();
         pending.pop_back();
@@ -204,8 +230,10 @@ namespace {
 
 // Whether the tree holds only numbers, variables and operators.
 bool is_plain_tree(const CExprNode* root) {
-    std::vector<const CExprNode*> pending;
-    if (root) pending.push_back(root);
+    if (!root) return true;
+    CSpareVector<const CExprNode*> spare;
+    std::vector<const CExprNode*>& pending = *spare;
+    pending.push_back(root);
     while (!pending.empty()) {
         const CExprNode* n = pending.back();
         pending.pop_back();
@@ -283,12 +311,13 @@ CExprNode* CExpression::parse_expression(CListNode** cursor, const CCompileOptio
     return nullptr;
 }
 
-CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* options, Level next,
-                                     const std::uint32_t* ops, int op_count) {
-    CExprNode* tree = (this->*next)(cursor, options);
+CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* options, int lowest) {
+    CExprNode* tree = parse_unary(cursor, options);
     if (!tree) return nullptr;
-    while (*cursor && is_one_of(token_kind(*cursor), ops, op_count)) {
+    for (;;) {
         const std::uint32_t op = token_kind(*cursor);
+        const int level = binary_level(op);
+        if (level < lowest) return tree;
         const int op_line = token_line(*cursor, m_line);
         if (is_compound_assignment(*cursor)) {
             fail(op_line, compound_assignment_refusal(op));
@@ -310,7 +339,8 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
             delete_tree(tree);
             return nullptr;
         }
-        CExprNode* right = (this->*next)(cursor, options);
+        CExprNode* right =
+            level == MULTIPLICATIVE_LEVEL ? parse_unary(cursor, options) : parse_binary(cursor, options, level + 1);
         if (!right || m_error) {
             m_error = 1;
             delete_tree(tree);
@@ -319,11 +349,10 @@ CExprNode* CExpression::parse_binary(CListNode** cursor, const CCompileOptions* 
         }
         tree = new CExprNode(tree, right, static_cast<std::int32_t>(op), static_cast<std::uint16_t>(0), UO_NONE);
     }
-    return tree;
 }
 
 CExprNode* CExpression::parse_logical(CListNode** cursor, const CCompileOptions* options) {
-    CExprNode* tree = parse_binary(cursor, options, &CExpression::parse_relational, LOGICAL_OPS, 2);
+    CExprNode* tree = parse_binary(cursor, options, LOGICAL_LEVEL);
     if (!tree) return nullptr;
     const CToken* t = token_of(*cursor);
     if (!t) return tree;
@@ -349,24 +378,23 @@ CExprNode* CExpression::parse_logical(CListNode** cursor, const CCompileOptions*
 }
 
 CExprNode* CExpression::parse_relational(CListNode** cursor, const CCompileOptions* options) {
-    return parse_binary(cursor, options, &CExpression::parse_bitwise, RELATIONAL_OPS,
-                        static_cast<int>(sizeof RELATIONAL_OPS / sizeof RELATIONAL_OPS[0]));
+    return parse_binary(cursor, options, RELATIONAL_LEVEL);
 }
 
 CExprNode* CExpression::parse_bitwise(CListNode** cursor, const CCompileOptions* options) {
-    return parse_binary(cursor, options, &CExpression::parse_shift, BITWISE_OPS, 3);
+    return parse_binary(cursor, options, BITWISE_LEVEL);
 }
 
 CExprNode* CExpression::parse_shift(CListNode** cursor, const CCompileOptions* options) {
-    return parse_binary(cursor, options, &CExpression::parse_additive, SHIFT_OPS, 2);
+    return parse_binary(cursor, options, SHIFT_LEVEL);
 }
 
 CExprNode* CExpression::parse_additive(CListNode** cursor, const CCompileOptions* options) {
-    return parse_binary(cursor, options, &CExpression::parse_multiplicative, ADDITIVE_OPS, 2);
+    return parse_binary(cursor, options, ADDITIVE_LEVEL);
 }
 
 CExprNode* CExpression::parse_multiplicative(CListNode** cursor, const CCompileOptions* options) {
-    return parse_binary(cursor, options, &CExpression::parse_unary, MULTIPLICATIVE_OPS, 3);
+    return parse_binary(cursor, options, MULTIPLICATIVE_LEVEL);
 }
 
 namespace {

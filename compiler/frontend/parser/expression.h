@@ -81,6 +81,30 @@ private:
     int m_line_count = 0;  // lines added by add_line
 };
 
+// A vector that a walk borrows from its thread's spare one of the type and
+// gives back when it ends, emptied: the walks of a compile stop allocating
+// once the spare has grown. A walk inside a walk borrows an empty one.
+template <class T>
+class CSpareVector {
+public:
+    CSpareVector() { m_items.swap(spare()); }
+    ~CSpareVector() {
+        m_items.clear();
+        spare().swap(m_items);
+    }
+    CSpareVector(const CSpareVector&) = delete;
+    CSpareVector& operator=(const CSpareVector&) = delete;
+    std::vector<T>& operator*() { return m_items; }
+    std::vector<T>* operator->() { return &m_items; }
+
+private:
+    static std::vector<T>& spare() {
+        thread_local std::vector<T> kept;
+        return kept;
+    }
+    std::vector<T> m_items;
+};
+
 // Deletes a whole tree (null is nothing): m_op1's subtree, m_op2's subtree,
 // then the node. Works without recursion, so that any depth is safe.
 void delete_tree(CExprNode* node);
@@ -181,10 +205,12 @@ public:
 
 
 private:
-    // A binary level: operands from next, operators from ops.
-    using Level = CExprNode* (CExpression::*)(CListNode**, const CCompileOptions*);
-    CExprNode* parse_binary(CListNode** cursor, const CCompileOptions* options, Level next, const std::uint32_t* ops,
-                            int op_count);
+    // The binary levels from `lowest` on (0 the logical operators, 5 the
+    // multiplicative ones) at once: an operand, then each operator of one of
+    // those levels with its right operand read from the level above its
+    // own. The same tree as the levels read one inside the other, each left
+    // associative, without passing every operand through all of them.
+    CExprNode* parse_binary(CListNode** cursor, const CCompileOptions* options, int lowest);
     CExprNode* parse_function_call(CFunction* function, CListNode** cursor, const CCompileOptions* options);
     // A built-in's call (the cursor on its name, left after the call's ')')
     // as a code node with the lines it compiled to; type: its result type.
