@@ -122,7 +122,7 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
                 return r;
             }
         }
-        const CVariable* v = find_symbol(name[0] == '_' ? name + 1 : name, 0);
+        const CVariable* v = leaf_variable(node, name[0] == '_' ? name + 1 : name);
         if (!v) return nullptr;
         auto* r = new CExprOp(OP_VAR, 0, node->m_uo);
         r->width = v->bit_width();

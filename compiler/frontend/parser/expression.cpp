@@ -101,6 +101,24 @@ CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const ch
     m_text.at(0)->assign(text);
 }
 
+void CExpression::note_found_variable(CExprNode* node, const CVariable* variable, const char* looked_up) {
+    const char* name = node->m_text.at(0)->c_str();
+    if (std::strcmp(name[0] == '_' ? name + 1 : name, looked_up) != 0) return;
+    const CSymbolState& state = symbol_state();
+    node->m_found = variable;
+    node->m_found_index_changes = state.index_changes;
+    node->m_found_table_changes = state.table_changes;
+}
+
+const CVariable* CExpression::leaf_variable(const CExprNode* node, const char* plain) const {
+    if (node->m_found) {
+        const CSymbolState& state = symbol_state();
+        if (node->m_found_index_changes == state.index_changes && node->m_found_table_changes == state.table_changes)
+            return node->m_found;
+    }
+    return find_symbol(plain, 0);
+}
+
 bool CExprNode::add_line(const char* text) {
     CStr* item = m_text.at(m_line_count);
     if (!item) return false;
@@ -277,7 +295,10 @@ std::uint16_t CExpression::expression_width(CListNode* node, const CCompileOptio
 
 std::uint16_t measure_expression_width(CBlock* block, CListNode* node, const CCompileOptions* options,
                                        std::uint16_t deref_count, int* parsed, CMeasuredExpression* keep) {
-    CExpression scratch(new CNamedList(nullptr), block, 0, token_line(node, 0));
+    // No table of its own: an expression's stays empty, and a table that
+    // goes away counts as a change of the symbol tables, after which the
+    // compile of a kept tree would look its variables up again.
+    CExpression scratch(nullptr, block, 0, token_line(node, 0));
     scratch.set_deref_count(deref_count);
     return scratch.expression_width(node, options, parsed, keep);
 }

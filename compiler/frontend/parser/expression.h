@@ -76,6 +76,12 @@ public:
     CStrArray m_text;
     std::int32_t m_uo;      // UO_ value
     std::uint16_t m_width;  // 0 when not set, else 8 or 16
+    // A variable leaf: the variable the parse found under its name (item 0
+    // of m_text without a leading '_'), and the symbol tables' change counts
+    // then. While they are unchanged, a look-up of that name finds it again.
+    const CVariable* m_found = nullptr;
+    std::uint64_t m_found_index_changes = 0;
+    std::uint64_t m_found_table_changes = 0;
 
 private:
     int m_line_count = 0;  // lines added by add_line
@@ -187,6 +193,10 @@ public:
     CExprNode* parse_multiplicative(CListNode** cursor, const CCompileOptions* options);
     CExprNode* parse_unary(CListNode** cursor, const CCompileOptions* options);
 
+    // Notes on a variable leaf the variable the look-up of `looked_up` found,
+    // when a look-up of the leaf's name would ask for that same text.
+    static void note_found_variable(CExprNode* node, const CVariable* variable, const char* looked_up);
+
     // The operand readers: the cursor stands on the variable's name and is
     // left on the operand's last token (the name, a postfix operator or the
     // ']'). prefix: UO_NONE, UO_PRE_INC, UO_PRE_DEC, UO_COMP or UO_L_NOT.
@@ -225,6 +235,9 @@ private:
 
     void add_record(CExprOp* record);
     void delete_op_list();
+    // find_symbol(plain, 0) for a variable leaf whose name without a leading
+    // '_' is plain: what the parse found, while the tables are unchanged.
+    const CVariable* leaf_variable(const CExprNode* node, const char* plain) const;
     // The record of a leaf or folded operator; null when the node gives none.
     CExprOp* leaf_record(const CExprNode* node);
     CExprOp* operator_record(const CExprNode* node);

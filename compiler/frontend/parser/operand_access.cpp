@@ -61,6 +61,8 @@ CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, 
             add_lines(node, emitters.emit_bool_from_var(table, width));
         } else if (!variable->is_const() || m_deref_count == 0) {
             node = new CExprNode(nullptr, nullptr, static_cast<std::int32_t>(TK_IDENT), variable->name(), prefix);
+            if (const CToken* t = token_of(*cursor); t && t->m_kind == TK_IDENT)
+                note_found_variable(node, variable, t->m_text.c_str());
         } else {
             // *p: the pointer's own symbol is the address.
             node = new_code_node(8);
@@ -297,7 +299,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
             const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
             const char* plain = name[0] == '_' ? name + 1 : name;
             std::uint16_t w = 0;
-            if (const CVariable* v = find_symbol(plain, 0)) {
+            if (const CVariable* v = leaf_variable(node, plain)) {
                 w = v->bit_width();
             } else if (const CFunction* f = current_compiler().find_function(plain)) {
                 w = f->result_type() == TYPE_VOID ? 0 : f->result_type() == TYPE_CHAR ? 8 : 16;
