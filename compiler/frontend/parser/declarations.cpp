@@ -473,7 +473,7 @@ int address_array_element(CBlock* block, CListNode** cursor, const CCompileOptio
         add_bank_line(address, bank_for_var);
     } else {
         store = Store::Indirect;
-        CExpression index(new CNamedList(nullptr), block, 8, t->m_line);
+        CExpression index(nullptr, block, 8, t->m_line);
         if (!index.compile(cursor, options)) return 0;
         copy_lines(address, index.lines());
         append_lines(address, emitters.emit_add_const_text(table), nullptr, 1);
@@ -615,7 +615,7 @@ int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, cons
     }
 
     line = token_line(*cursor, line);
-    auto* expression = new CExpression(new CNamedList(nullptr), block, width, line);
+    auto* expression = new CExpression(nullptr, block, width, line);
     if (fast_path) {
         expression->replace_lines(new CAsmLineList);
         copy_lines(*expression->lines(), &fast);

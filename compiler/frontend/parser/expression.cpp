@@ -238,7 +238,7 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options, CMe
 
 CExpression* CExpression::compile_nested(CListNode** cursor, const CCompileOptions* options, std::uint16_t width,
                                          int* ok) {
-    auto* nested = new CExpression(new CNamedList(nullptr), this, width, token_line(*cursor, m_line));
+    auto* nested = new CExpression(nullptr, this, width, token_line(*cursor, m_line));
     nested->m_measure_only = m_measure_only;
     *ok = nested->compile(cursor, options);
     return nested;

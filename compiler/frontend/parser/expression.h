@@ -130,9 +130,9 @@ struct CMeasuredExpression {
     CMeasuredExpression& operator=(const CMeasuredExpression&) = delete;
 };
 
-// One C expression. A block whose own table is a fresh unnamed table and
-// whose parent is the block in which the expression stands, so that names
-// are found in the enclosing scopes. After compile the block's line list
+// One C expression. A block without a table of its own (or with an empty
+// one: an expression declares nothing) whose parent is the block in which
+// the expression stands, so that names are found in the enclosing scopes. After compile the block's line list
 // holds the expression's code, each line ending in "\r\n".
 class CExpression : public CBlock {
 public:

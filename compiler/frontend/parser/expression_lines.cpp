@@ -120,7 +120,7 @@ int compile_expression_lines(CBlock* block, CListNode** cursor, const CCompileOp
         }
     }
 
-    CExpression expression(new CNamedList(nullptr), block, w, first_line);
+    CExpression expression(nullptr, block, w, first_line);
     expression.set_deref_count(deref_count);
     if (!expression.compile(cursor, options, measured)) {
         if (!expression.reported_fault()) report_error(first_line, "General error");
