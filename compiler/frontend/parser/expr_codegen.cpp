@@ -94,20 +94,19 @@ CExprOp* CExpression::leaf_record(const CExprNode* node) {
     case static_cast<std::int32_t>(TK_NUMBER): return new CExprOp(OP_CONST, node->m_value, UO_NONE);
     case NODE_CODE: {
         auto* r = new CExprOp(OP_CODE, 0, UO_NONE);
-        auto& text = const_cast<CStrArray&>(node->m_text);
-        const int n = line_count(text);
+        const int n = node->line_count();
         // Grow the record's lines once, then fill them.
         if (n > 0 && !r->lines.at(n)) {
             delete r;
             report_error(m_line, "Expression is too long");
             return nullptr;
         }
-        for (int i = 0; i < n; ++i) r->lines.at(i)->assign(text.at(i)->c_str());
+        for (int i = 0; i < n; ++i) r->lines.at(i)->assign(node->line(i));
         if (node->m_width) r->width = node->m_width;
         return r;
     }
     case static_cast<std::int32_t>(TK_IDENT): {
-        const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+        const char* name = node->m_name.c_str();
         // A name that is a function's decorated name stands for its call.
         if (name[0] == '_') {
             if (const CFunction* f = current_compiler().find_function(name + 1)) {

@@ -97,12 +97,10 @@ CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uin
     : m_op1(op1), m_op2(op2), m_kind(kind), m_value(value), m_uo(uo), m_width(0) {}
 
 CExprNode::CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text, std::int32_t uo)
-    : m_op1(op1), m_op2(op2), m_kind(kind), m_value(0), m_uo(uo), m_width(0) {
-    m_text.at(0)->assign(text);
-}
+    : m_op1(op1), m_op2(op2), m_kind(kind), m_value(0), m_name(text ? text : ""), m_uo(uo), m_width(0) {}
 
 void CExpression::note_found_variable(CExprNode* node, const CVariable* variable, const char* looked_up) {
-    const char* name = node->m_text.at(0)->c_str();
+    const char* name = node->m_name.c_str();
     if (std::strcmp(name[0] == '_' ? name + 1 : name, looked_up) != 0) return;
     const CSymbolState& state = symbol_state();
     node->m_found = variable;
@@ -120,22 +118,20 @@ const CVariable* CExpression::leaf_variable(const CExprNode* node, const char* p
 }
 
 bool CExprNode::add_line(const char* text) {
-    CStr* item = m_text.at(m_line_count);
+    if (!m_lines) m_lines = std::make_unique<CStrArray>();
+    CStr* item = m_lines->at(m_line_count);
     if (!item) return false;
     item->assign(without_line_end(text).c_str());
     // An empty line would end the list early: keep it as a blank line.
     if (item->length() == 0) item->assign(" ");
     ++m_line_count;
-    if (CStr* next = m_text.at(m_line_count)) next->assign("");
+    if (CStr* next = m_lines->at(m_line_count)) next->assign("");
     return true;
 }
 
-int CExprNode::line_count() const {
-    int n = 0;
-    auto& text = const_cast<CStrArray&>(m_text);
-    while (n < text.count() && text.at(n)->length() > 0) ++n;
-    return n;
-}
+int CExprNode::line_count() const { return m_lines ? m_lines->leading_lines() : 0; }
+
+const char* CExprNode::line(int i) const { return m_lines->at(i)->c_str(); }
 
 void delete_tree(CExprNode* node) {
     if (!node) return;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "compiler/codegen/target/expr_op.h"
@@ -49,41 +51,45 @@ inline constexpr int MAX_EXPRESSION_NESTING = 128;
 inline constexpr int MAX_EXPRESSION_OPERATORS = 65534;
 
 // One node of an expression tree. Operator nodes carry their operator's token
-// kind; leaves are TK_IDENT (a variable: m_text item 0 is its name), TK_NUMBER
-// (a constant: m_value) and NODE_CODE (m_text holds the code lines, ended by
-// the first empty item).
+// kind; leaves are TK_IDENT (a variable: m_name), TK_NUMBER (a constant:
+// m_value) and NODE_CODE (the code lines, added by add_line).
 class CExprNode {
 public:
-    // Width 0; m_text keeps its two empty items.
+    // Width 0, no name and no lines.
     CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, std::uint16_t value, std::int32_t uo);
-    // The text goes into item 0 of m_text; width 0.
+    // The text is the name; width 0.
     CExprNode(CExprNode* op1, CExprNode* op2, std::int32_t kind, const char* text, std::int32_t uo);
-    // Destroys the node's own text only; delete_tree deletes a whole tree.
+    // Destroys the node's own name and lines only; delete_tree deletes a
+    // whole tree.
     ~CExprNode() = default;
     CExprNode(const CExprNode&) = delete;
     CExprNode& operator=(const CExprNode&) = delete;
 
-    // Appends a line to m_text (a code node's lines). The text up to a line
-    // end is kept. False when the array cannot grow any further.
+    // Appends a line to the node's lines (a code node's). The text up to a
+    // line end is kept. False when the lines cannot grow any further.
     bool add_line(const char* text);
-    // The number of lines before the first empty item.
+    // The number of lines.
     int line_count() const;
+    // Line i, i below line_count().
+    const char* line(int i) const;
 
     CExprNode* m_op1;  // owned; null for leaves
     CExprNode* m_op2;  // owned; null for leaves and unary nodes
     std::int32_t m_kind;
     std::uint16_t m_value;  // a constant node's value
-    CStrArray m_text;
+    std::string m_name;     // a variable leaf's name
     std::int32_t m_uo;      // UO_ value
     std::uint16_t m_width;  // 0 when not set, else 8 or 16
-    // A variable leaf: the variable the parse found under its name (item 0
-    // of m_text without a leading '_'), and the symbol tables' change counts
-    // then. While they are unchanged, a look-up of that name finds it again.
+    // A variable leaf: the variable the parse found under its name (m_name
+    // without a leading '_'), and the symbol tables' change counts then.
+    // While they are unchanged, a look-up of that name finds it again.
     const CVariable* m_found = nullptr;
     std::uint64_t m_found_index_changes = 0;
     std::uint64_t m_found_table_changes = 0;
 
 private:
+    // The lines, ended by the first empty item; made by the first add_line.
+    std::unique_ptr<CStrArray> m_lines;
     int m_line_count = 0;  // lines added by add_line
 };
 

@@ -45,8 +45,9 @@ std::uint16_t index_levels(const CVariable* variable) {
 
 CExprNode* CExpression::parse_variable(CVariable* variable, CListNode** cursor, const CCompileOptions* options,
                                        std::int32_t prefix) {
-    CTargetEmitters& emitters = *current_target();
-    CTargetLayout& layout = *current_target();
+    CTarget& target = *current_target();
+    CTargetEmitters& emitters = target;
+    CTargetLayout& layout = target;
     const int line = token_line(*cursor, m_line);
     const std::uint16_t width = variable->bit_width();
     const char* table = variable->table_name();
@@ -296,7 +297,7 @@ std::uint16_t CExpression::result_width(const CExprNode* node) const {
         case TK_TILDE: return std::max(widest, node->m_width);
         case TK_NUMBER: return std::max<std::uint16_t>(widest, node->m_value < 256 ? 8 : 16);
         case TK_IDENT: {
-            const char* name = const_cast<CStrArray&>(node->m_text).at(0)->c_str();
+            const char* name = node->m_name.c_str();
             const char* plain = name[0] == '_' ? name + 1 : name;
             std::uint16_t w = 0;
             if (const CVariable* v = leaf_variable(node, plain)) {
