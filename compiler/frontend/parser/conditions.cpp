@@ -37,6 +37,18 @@ int three_tokens(CListNode* start, std::uint32_t terminator, std::uint32_t op, C
     return 1;
 }
 
+// The operator of `a op b` when the terminator follows the three tokens;
+// 0 when the list ends early or the terminator does not follow.
+std::uint32_t middle_operator(CListNode* start, std::uint32_t terminator) {
+    if (terminator == 0) return 0;
+    CListNode* first = skip_source_lines(start);
+    CListNode* second = peek_next_token(first);
+    CListNode* third = peek_next_token(second);
+    CListNode* after = peek_next_token(third);
+    if (!first || !second || !third || !after || token_kind(after) != terminator) return 0;
+    return token_kind(second);
+}
+
 int match_two_variables(CListNode* start, CBlock* block, std::uint32_t terminator, std::uint32_t op, CVariable** a,
                         CVariable** b) {
     CListNode *x = nullptr, *y = nullptr;
@@ -130,6 +142,10 @@ int compile_condition(CBlock* block, CListNode** cursor, const CCompileOptions* 
 
 int try_condition_fast_path(CBlock* block, CListNode** cursor, CListNode* inside, const CCompileOptions* options,
                             const char* false_label) {
+    // Every pattern below is `a op b` before the ')', with op one of '&',
+    // '==' and '!=': a condition of another form has none of them.
+    if (const std::uint32_t op = middle_operator(inside, TK_RPAREN); op != TK_AMP && op != TK_EQ && op != TK_NE)
+        return 0;
     CTargetControlFlow* target = current_target();
     const int level = options ? options->m_opt_level : 2;
     CLineArrayPtr lines;
