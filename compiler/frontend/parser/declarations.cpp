@@ -564,13 +564,13 @@ void store_at_address(CBlock* block, CAsmLineList& out, const CAsmLineList* valu
 }  // namespace
 
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
-                    const CCompileOptions* options, int declaration, int pointer_level) {
+                    const CCompileOptions* options, int declaration, int pointer_level, CVariable* found) {
     CTargetLayout& layout = *current_target();
     CTargetEmitters& emitters = *current_target();
     if (!*cursor) return 0;
     if (token_kind(*cursor) == TK_ASSIGN && !step(block, cursor)) return 0;
     int line = token_line(*cursor, -2);
-    CVariable* variable = block->find_symbol(name, 0);
+    CVariable* variable = found ? found : block->find_symbol(name, 0);
     if (!variable) {
         report_error(line, undefined_identifier_refusal(name));
         return 0;

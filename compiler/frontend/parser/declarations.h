@@ -43,7 +43,8 @@ int parse_const_pointer_initialiser(CBlock* block, CListNode** cursor, CVariable
 // `= e` through a pointer (FSR and INDF). The cursor stands on the '=' (or
 // the '['); it ends on the token after the expression. width: the width the
 // value is computed in. With the declaration flag the compiled initialiser is
-// kept with the variable instead (the code of its block stores it). 1, or 0
-// after a fault (reported).
+// kept with the variable instead (the code of its block stores it). found:
+// null, or what the block's find_symbol(name, 0) gives, when the caller has
+// just asked. 1, or 0 after a fault (reported).
 int assign_variable(CBlock* block, CListNode** cursor, std::uint16_t width, const char* name,
-                    const CCompileOptions* options, int declaration, int pointer_level);
+                    const CCompileOptions* options, int declaration, int pointer_level, CVariable* found = nullptr);

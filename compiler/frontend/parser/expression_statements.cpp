@@ -193,7 +193,7 @@ int compile_expression_statement(CBlock* block, CListNode** cursor, const CCompi
         return 0;
     }
     if (prefix) append_step(block, v, prefix);
-    if (!assign_variable(block, cursor, v->bit_width(), name, options, 0, deref)) return 0;
+    if (!assign_variable(block, cursor, v->bit_width(), name, options, 0, deref, v)) return 0;
     if (width) *width = v->bit_width();
     if (postfix) append_step(block, v, postfix);
     const CToken* end = token_of(*cursor);
