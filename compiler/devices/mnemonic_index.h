@@ -38,18 +38,45 @@ public:
     // The row of the word, in any case; nullptr for no row.
     const Row* find(std::string_view word) const {
         if (word.empty() || word.size() > MaxLength) return nullptr;
-        const std::uint64_t key = key_of(word);
+        return find_key(key_of(word), word.size());
+    }
+
+    // The row of the word at the text, in any case, as find gives it: the
+    // word ends at a character of code 32 or below or at ';', as the line
+    // readers take a word. With `length`, the word's whole length goes there
+    // (a word longer than any mnemonic is read to its end). One walk over the
+    // word's characters gives both its end and its key.
+    const Row* find_word(const char* word, std::size_t* length = nullptr) const {
+        std::uint64_t key = 0;
+        std::size_t n = 0;
+        for (; n < MaxLength && is_word_char(word[n]); ++n)
+            key |= std::uint64_t{static_cast<unsigned char>(word[n] | 0x20)} << (8 * n);
+        if (n == MaxLength && is_word_char(word[n])) {
+            if (!length) return nullptr;
+            while (is_word_char(word[n])) ++n;
+            *length = n;
+            return nullptr;
+        }
+        if (length) *length = n;
+        return n ? find_key(key, n) : nullptr;
+    }
+
+private:
+    static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
+
+    // The character belongs to the word: above code 32 and no ';'.
+    static constexpr bool is_word_char(char c) { return static_cast<unsigned char>(c) > ' ' && c != ';'; }
+
+    // The row of the key of a word of 1 to MaxLength characters.
+    const Row* find_key(std::uint64_t key, std::size_t length) const {
         const char first = static_cast<char>(key & 0xFF);
         if (first < 'a' || first > 'z') return nullptr;
-        for (const std::uint8_t slot : m_groups[group_of(first, word.size())]) {
+        for (const std::uint8_t slot : m_groups[group_of(first, length)]) {
             if (!slot) break;
             if (m_keys[slot - 1] == key) return &m_rows[slot - 1];
         }
         return nullptr;
     }
-
-private:
-    static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
 
     // The word's characters ORed with 0x20, a byte each from the lowest: A
     // to Z become a to z, and no other character becomes a letter, so a
