@@ -1,5 +1,6 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -40,6 +41,13 @@ bool takes_numeric_destination(std::uint32_t opcode) {
 
 using COperandTexts = CAsmOperands;
 
+// The characters an operand may hold: code 32 and above but ';'.
+constexpr std::array<bool, 256> OPERAND_CHARS = [] {
+    std::array<bool, 256> chars{};
+    for (unsigned c = 32; c < 256; ++c) chars[c] = c != ';';
+    return chars;
+}();
+
 // Where each "*" of a pattern matched in the text, in the pattern's order:
 // the operands are copied out only from the pattern that matches.
 struct CStarMatches {
@@ -63,10 +71,11 @@ bool try_pattern(CStarMatches& stars, const char* text, const CAsmPattern& patte
         t = skip_blanks(t);
         p = skip_blanks(p);
         if (*p == '*') {
+            // Up to the character after the "*" in the pattern, a comment or
+            // a control character.
             const char stop = p[1];
-            auto takes = [stop](char c) { return c != '\0' && c != stop && c != ';' && code(c) >= 32; };
             const char* begin = t;
-            while (takes(*t)) ++t;
+            while (OPERAND_CHARS[code(*t)] && *t != stop) ++t;
             if (stars.count < CStarMatches::MAX_STARS) stars.ranges[stars.count++] = {begin, t};
             ++p;
             continue;
@@ -349,9 +358,9 @@ struct CPatternsByMnemonic {
         for (const CAsmPattern& pattern : g_asm_patterns) {
             const std::string_view text(pattern.text);
             const std::string_view mnemonic = text.substr(0, text.find(' '));
+            // The one pattern of no row is the page line's.
             const PicInstruction* row = pic_instruction(mnemonic);
             const std::size_t slot = row ? static_cast<std::size_t>(row->op) : PAGE_SLOT;
-            if (!row && mnemonic != "page") continue;
             patterns[slot].push_back(&pattern);
             lengths[slot] = mnemonic.size();
         }
