@@ -6,7 +6,8 @@
 
 std::string line_callee(const char* line, std::uint32_t family) {
     if (family == FAMILY_SX) return sx_line_callee(line);
-    return std::string(pic_line_callee(line));
+    const std::string_view callee = pic_line_callee(line);
+    return callee.empty() ? std::string() : std::string(callee);
 }
 
 namespace {

@@ -38,28 +38,64 @@ public:
     // The row of the word, in any case; nullptr for no row.
     const Row* find(std::string_view word) const {
         if (word.empty() || word.size() > MaxLength) return nullptr;
-        const std::uint64_t key = key_of(word);
-        const char first = static_cast<char>(key & 0xFF);
-        if (first < 'a' || first > 'z') return nullptr;
-        for (const std::uint8_t slot : m_groups[group_of(first, word.size())]) {
-            if (!slot) break;
-            if (m_keys[slot - 1] == key) return &m_rows[slot - 1];
+        return find_key(key_of(word), word.size(), word[0]);
+    }
+
+    // The row of the word at the text, in any case, as find gives it: the
+    // word ends at a character of code 32 or below or at ';', as the line
+    // readers take a word. With `length`, the word's whole length goes there
+    // (a word longer than any mnemonic is read to its end). One walk over the
+    // word's characters gives both its end and its key.
+    const Row* find_word(const char* word, std::size_t* length = nullptr) const {
+        std::uint64_t key = 0;
+        std::size_t n = 0;
+        for (; n < MaxLength; ++n) {
+            const std::uint8_t c = KEY_CHARS[static_cast<unsigned char>(word[n])];
+            if (!c) break;
+            key = key << 8 | c;
         }
-        return nullptr;
+        if (n == MaxLength && KEY_CHARS[static_cast<unsigned char>(word[n])]) {
+            if (!length) return nullptr;
+            while (KEY_CHARS[static_cast<unsigned char>(word[n])]) ++n;
+            *length = n;
+            return nullptr;
+        }
+        if (length) *length = n;
+        return n ? find_key(key, n, word[0]) : nullptr;
     }
 
 private:
     static_assert(MaxLength <= sizeof(std::uint64_t), "a mnemonic's letters fit the key");
 
-    // The word's characters ORed with 0x20, a byte each from the lowest: A
-    // to Z become a to z, and no other character becomes a letter, so a
-    // word's key is a mnemonic's exactly when it is that mnemonic in any
-    // case (the keys of other words matter only in that they match none).
+    // Each character as a key holds it: ORed with 0x20, so that A to Z become
+    // a to z and no other character becomes a letter (the keys of other
+    // words matter only in that they match none); 0 for a character that
+    // ends a word (code 32 or below, ';').
+    static constexpr std::array<std::uint8_t, 256> KEY_CHARS = [] {
+        std::array<std::uint8_t, 256> chars{};
+        for (unsigned c = 0; c < 256; ++c) chars[c] = c <= ' ' || c == ';' ? 0 : static_cast<std::uint8_t>(c | 0x20);
+        return chars;
+    }();
+
+    // The word's characters as KEY_CHARS holds them, a byte each, the first
+    // in the highest: a word's key is a mnemonic's exactly when it is that
+    // mnemonic in any case.
     static constexpr std::uint64_t key_of(std::string_view word) {
         std::uint64_t key = 0;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            key |= std::uint64_t{static_cast<unsigned char>(word[i] | 0x20)} << (8 * i);
+        for (const char c : word) key = key << 8 | static_cast<unsigned char>(c | 0x20);
         return key;
+    }
+
+    // The row of the key of a word of 1 to MaxLength characters that begins
+    // with `first`.
+    const Row* find_key(std::uint64_t key, std::size_t length, char first) const {
+        first = static_cast<char>(first | 0x20);
+        if (first < 'a' || first > 'z') return nullptr;
+        for (const std::uint8_t slot : m_groups[group_of(first, length)]) {
+            if (!slot) break;
+            if (m_keys[slot - 1] == key) return &m_rows[slot - 1];
+        }
+        return nullptr;
     }
 
     static constexpr std::size_t group_of(char first, std::size_t length) {

@@ -68,7 +68,7 @@ constexpr std::int32_t PAGE_ADDRESS_CAP = 100000000;
 
 // What each character is to the line reader, a bit each, so that the loops
 // over every character of every line test one byte of a table.
-enum : std::uint8_t { BLANK = 1, ENDS_TEXT = 2, IN_WORD = 4 };
+enum : std::uint8_t { BLANK = 1, ENDS_TEXT = 2, IN_WORD = 4, COMMA = 8 };
 
 constexpr std::array<std::uint8_t, 256> CHARACTER_KINDS = [] {
     std::array<std::uint8_t, 256> kinds{};
@@ -76,9 +76,16 @@ constexpr std::array<std::uint8_t, 256> CHARACTER_KINDS = [] {
         if (c <= ' ' && c != '\0') kinds[c] |= BLANK;
         if (c == '\0' || c == ';' || c == '\r' || c == '\n') kinds[c] |= ENDS_TEXT;
         if (c > ' ' && c != ';') kinds[c] |= IN_WORD;
+        if (c == ',') kinds[c] |= COMMA;
     }
     return kinds;
 }();
+
+// Past the last character before `p` that is no blank, not before `start`.
+const char* trim_back(const char* start, const char* p) {
+    while (p > start && CHARACTER_KINDS[static_cast<unsigned char>(p[-1])] & BLANK) --p;
+    return p;
+}
 
 bool is_blank_char(char c) { return CHARACTER_KINDS[static_cast<unsigned char>(c)] & BLANK; }
 
@@ -103,10 +110,13 @@ bool pic_core_has(const PicInstruction& row, PicCore core) {
     return core == PicCore::twelve_bit ? row.twelve_bit : row.fourteen_bit;
 }
 
-const PicInstruction* pic_instruction(std::string_view mnemonic) {
-    static constexpr CMnemonicIndex INDEX{ROWS};
-    return INDEX.find(mnemonic);
-}
+namespace {
+
+constexpr CMnemonicIndex MNEMONICS{ROWS};
+
+}  // namespace
+
+const PicInstruction* pic_instruction(std::string_view mnemonic) { return MNEMONICS.find(mnemonic); }
 
 std::optional<PicFlow> pic_long_form_flow(std::string_view word) {
     if (equal_nocase(word, "lcall")) return PicFlow::call;
@@ -114,12 +124,7 @@ std::optional<PicFlow> pic_long_form_flow(std::string_view word) {
     return std::nullopt;
 }
 
-const PicInstruction* pic_word_instruction(const char* word) {
-    if (!word) return nullptr;
-    std::size_t n = 0;
-    while (static_cast<unsigned char>(word[n]) > ' ' && word[n] != ';') ++n;
-    return n ? pic_instruction(std::string_view(word, n)) : nullptr;
-}
+const PicInstruction* pic_word_instruction(const char* word) { return word ? MNEMONICS.find_word(word) : nullptr; }
 
 const PicInstruction* pic_line_instruction(const char* line) {
     return line && line[0] == '\t' ? pic_word_instruction(line + 1) : nullptr;
@@ -184,10 +189,23 @@ bool has_operands(const char* p) {
 // one, "page" is the assembler's listing directive); a bank line without one
 // is the post pass's to refuse.
 WordRead read_word(const char* p, bool indented) {
-    WordRead out = split_word(p, indented);
-    if (out.kind != PicLineKind::directive) return out;
+    if (!indented) return split_word(p, false);
+    // split_word's walk, and the row's look-up in the same walk over the word.
+    WordRead out;
+    if (!p) return out;
+    while (is_blank_char(*p)) ++p;
+    if (*p == ';') {
+        out.kind = PicLineKind::comment;
+        return out;
+    }
+    if (ends_text(*p)) return out;
+    std::size_t length = 0;
+    out.row = MNEMONICS.find_word(p, &length);
+    out.word = std::string_view(p, length);
+    out.after = p + length;
+    out.kind = PicLineKind::directive;
     // No row is named "page" or "bank".
-    if ((out.row = pic_instruction(out.word)))
+    if (out.row)
         out.kind = PicLineKind::instruction;
     else if (equal_nocase(out.word, PAGE_WORD) && has_operands(out.after))
         out.kind = PicLineKind::page;
@@ -207,13 +225,16 @@ PicParsedLine read_line(const char* p, bool indented) {
     // character that is not a blank to the last, split at the first comma.
     const char* start = read.after;
     while (is_blank_char(*start) && !ends_text(*start)) ++start;
-    const char* comma = nullptr;
-    const char* last = start;  // past the last character that is not a blank
-    for (const char* c = start; !ends_text(*c); ++c) {
-        if (is_blank_char(*c)) continue;
-        last = c + 1;
-        if (*c == ',' && !comma) comma = c;
+    // To the first comma or the end, then on to the end; the blanks before
+    // the end are cut.
+    const char* end = start;
+    while (!(CHARACTER_KINDS[static_cast<unsigned char>(*end)] & (ENDS_TEXT | COMMA))) ++end;
+    const char* comma = *end == ',' ? end : nullptr;
+    if (comma) {
+        ++end;
+        while (!ends_text(*end)) ++end;
     }
+    const char* last = trim_back(start, end);  // past the last character that is not a blank
     out.operands = std::string_view(start, static_cast<std::size_t>(last - start));
     if (!comma) {
         out.first = out.operands;
@@ -263,7 +284,9 @@ std::string_view pic_line_callee(const char* line) {
         if (*p == ';' || ends_text(*p)) return {};
         while (in_word(*p)) ++p;
     }
-    if (!past_word(p, "call")) return {};
+    // The word's first letter tells nearly every line.
+    while (is_blank_char(*p)) ++p;
+    if ((*p | 0x20) != 'c' || !past_word(p, "call")) return {};
     PicParsedLine read = read_pic_line(line);
     // A label in the first column, then what stands after it.
     if (read.kind == PicLineKind::label) read = read_pic_indented(read.word.data() + read.word.size());
@@ -282,7 +305,13 @@ bool is_pic_page_text(const char* text) {
     return after && has_operands(after);
 }
 
-bool is_pic_bank_line(const char* line) { return is_indented(line) && past_word(line, BANK_WORD); }
+bool is_pic_bank_line(const char* line) {
+    if (!is_indented(line)) return false;
+    // The word's first letter tells nearly every line.
+    const char* p = line + 1;
+    while (is_blank_char(*p)) ++p;
+    return (*p | 0x20) == 'b' && past_word(p, BANK_WORD);
+}
 
 std::optional<std::int32_t> pic_page_line_address(const char* line) {
     // The digits that begin the first operand, read where read_pic_line's

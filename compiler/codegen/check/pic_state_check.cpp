@@ -169,7 +169,7 @@ void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
     std::vector<std::string> pending;  // labels waiting for their instruction
     bool in_code = false;
     int vector = -1;  // the org address the next instruction stands at
-    CParsedAsmLine parsed;
+    CAsmOperands operands;
     // Each instruction is a line of the file: room for them all at once
     // instead of a copy of every instruction read so far at each growth.
     program.code.reserve(static_cast<std::size_t>(std::max(m_list.count(), 0)));
@@ -200,8 +200,8 @@ void CPicReader::read(CSelectProgram& program, CSelectSetup& setup) {
         insn.line = line;
         insn.address = address++;
         insn.skip = m_analyser.is_skip_instruction(node) != 0;
-        parse_asm_line(parsed, word);
-        describe(insn, parsed.m_opcode, parsed.m_operand1.c_str(), parsed.m_operand2.c_str());
+        const std::uint32_t opcode = parse_asm_operands(operands, word);
+        describe(insn, opcode, operands.first, operands.second);
         const int index = static_cast<int>(program.code.size());
         if (vector == 0) setup.reset = index;
         if (vector == 4 && m_bits.interrupt_vector) setup.interrupt = index;

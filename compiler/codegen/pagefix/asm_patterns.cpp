@@ -1,5 +1,6 @@
 #include "compiler/codegen/pagefix/asm_patterns.h"
 
+#include <array>
 #include <cstring>
 #include <cstdint>
 #include <string_view>
@@ -23,11 +24,21 @@ namespace {
 // A mnemonic of up to eight characters as one number.
 constexpr std::size_t MAX_KEY_LENGTH = 8;
 
+// The characters a byte each, the first in the highest.
 std::uint64_t mnemonic_key(const char* word, std::size_t length) {
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < length; ++i) key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    for (std::size_t i = 0; i < length; ++i) key = key << 8 | static_cast<unsigned char>(word[i]);
     return key;
 }
+
+// Each character as a key holds it: A to Z as a to z, 0 for a character that
+// ends the word (code 32 or below, ';'), any other as it is.
+constexpr std::array<unsigned char, 256> KEY_CHARS = [] {
+    std::array<unsigned char, 256> chars{};
+    for (unsigned c = 0; c < 256; ++c)
+        chars[c] = c <= 32 || c == ';' ? 0 : static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return chars;
+}();
 
 // The mnemonics as numbers in an open-addressed table: a look-up is a few
 // instructions, for every line of every pass tests its word.
@@ -65,14 +76,13 @@ int is_pattern_mnemonic_word(const char* text) {
     std::uint64_t key = 0;
     std::size_t length = 0;
     bool upper = false;
-    for (; static_cast<unsigned char>(text[length]) > 32 && text[length] != ';'; ++length) {
+    for (;; ++length) {
+        const unsigned char c = static_cast<unsigned char>(text[length]);
+        const unsigned char k = KEY_CHARS[c];
+        if (!k) break;
         if (length == MAX_KEY_LENGTH) return 0;
-        char c = text[length];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-            upper = true;
-        }
-        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length);
+        upper |= k != c;
+        key = key << 8 | k;
     }
     if (!length || !g_mnemonics.contains(key)) return 0;
     // An instruction or the compiler's own page line, in any case, as the

@@ -1,5 +1,6 @@
 #include "compiler/codegen/pagefix/bank_pass.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -38,37 +39,44 @@ bool takes_numeric_destination(std::uint32_t opcode) {
     return opcode == 18 || opcode == 20 || opcode == 41 || opcode == 42;
 }
 
-// What a line's "*"s matched; kept by the pass from line to line, so that
-// parsing a line allocates nothing once they have grown.
-struct COperandTexts {
-    std::string first;
-    std::string second;
+using COperandTexts = CAsmOperands;
 
-    void clear() {
-        first.clear();
-        second.clear();
-    }
+// The characters an operand may hold: code 32 and above but ';'.
+constexpr std::array<bool, 256> OPERAND_CHARS = [] {
+    std::array<bool, 256> chars{};
+    for (unsigned c = 32; c < 256; ++c) chars[c] = c != ';';
+    return chars;
+}();
+
+// Where each "*" of a pattern matched in the text, in the pattern's order:
+// the operands are copied out only from the pattern that matches.
+struct CStarMatches {
+    // No pattern has more "*"s.
+    static constexpr std::size_t MAX_STARS = 4;
+    struct CRange {
+        const char* begin;
+        const char* end;
+    };
+    CRange ranges[MAX_STARS];
+    std::size_t count = 0;
 };
 
 // The text's first `matched` characters are known to be the pattern's
 // mnemonic (each as char_matches compares it): the match goes on after it.
-bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& pattern, std::size_t matched) {
+bool try_pattern(CStarMatches& stars, const char* text, const CAsmPattern& pattern, std::size_t matched) {
+    stars.count = 0;
     const char* t = text + matched;
     const char* p = pattern.text + matched;
     while (code(*t) >= 32 && *t != ';' && code(*p) >= 32) {
         t = skip_blanks(t);
         p = skip_blanks(p);
         if (*p == '*') {
-            std::string& out = operands.first.empty() ? operands.first : operands.second;
+            // Up to the character after the "*" in the pattern, a comment or
+            // a control character.
             const char stop = p[1];
-            auto takes = [stop](char c) { return c != '\0' && c != stop && c != ';' && code(c) >= 32; };
-            // Taken in runs between the blanks it leaves out.
-            while (takes(*t)) {
-                const char* run = t;
-                while (takes(*t) && *t != ' ') ++t;
-                out.append(run, static_cast<std::size_t>(t - run));
-                if (*t == ' ' && takes(*t)) ++t;
-            }
+            const char* begin = t;
+            while (OPERAND_CHARS[code(*t)] && *t != stop) ++t;
+            if (stars.count < CStarMatches::MAX_STARS) stars.ranges[stars.count++] = {begin, t};
             ++p;
             continue;
         }
@@ -80,6 +88,23 @@ bool try_pattern(COperandTexts& operands, const char* text, const CAsmPattern& p
         ++p;
     }
     return (code(*t) <= 32 || *t == ';') && (*p == '\0' || is_blank(*p));
+}
+
+// What the "*"s of the matching pattern took, each without its blanks (code
+// 32; the operand takes no other), to the first operand while it is empty,
+// else to the second.
+void copy_operands(COperandTexts& operands, const CStarMatches& stars) {
+    for (std::size_t i = 0; i < stars.count; ++i) {
+        std::string& out = operands.first.empty() ? operands.first : operands.second;
+        const char* t = stars.ranges[i].begin;
+        const char* const end = stars.ranges[i].end;
+        while (t != end) {
+            const char* run = t;
+            while (t != end && *t != ' ') ++t;
+            out.append(run, static_cast<std::size_t>(t - run));
+            if (t != end) ++t;
+        }
+    }
 }
 
 // The opcode of the first pattern that the text (from its mnemonic on)
@@ -322,48 +347,69 @@ void CParsedAsmLine::clear_parsed_line() {
 
 namespace {
 
+// The patterns of each mnemonic, in table order, by the row of the
+// instruction table that the mnemonic names; "page" has the last slot.
+struct CPatternsByMnemonic {
+    static constexpr std::size_t PAGE_SLOT = static_cast<std::size_t>(PicOp::retfie) + 1;
+    std::vector<const CAsmPattern*> patterns[PAGE_SLOT + 1];
+    std::size_t lengths[PAGE_SLOT + 1] = {};
+
+    CPatternsByMnemonic() {
+        for (const CAsmPattern& pattern : g_asm_patterns) {
+            const std::string_view text(pattern.text);
+            const std::string_view mnemonic = text.substr(0, text.find(' '));
+            // The one pattern of no row is the page line's.
+            const PicInstruction* row = pic_instruction(mnemonic);
+            const std::size_t slot = row ? static_cast<std::size_t>(row->op) : PAGE_SLOT;
+            patterns[slot].push_back(&pattern);
+            lengths[slot] = mnemonic.size();
+        }
+    }
+};
+
+// Built when the program starts (no pass runs before).
+const CPatternsByMnemonic g_patterns_by_mnemonic;
+const std::vector<const CAsmPattern*> g_no_patterns;
+
+// "page" in any case, then the end of the word.
+bool is_page_mnemonic(const char* text) {
+    return (text[0] | 0x20) == 'p' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'g' && (text[3] | 0x20) == 'e' &&
+           !(is_above_blank(text[4]) && text[4] != ';');
+}
+
 // The patterns whose mnemonic the text's first word is, in table order: the
 // only ones that can match it (the word in lower case is the mnemonic, as
 // char_matches compares them); its length goes to word_length. The word is
-// looked up as one number, as every instruction line of the pass is.
+// the instruction table's mnemonic in any case (PicInstructionForms tests
+// that the patterns' mnemonics are the table's and "page").
 const std::vector<const CAsmPattern*>& patterns_of_first_word(const char* text, std::size_t& word_length) {
-    constexpr std::size_t MAX_KEY_LENGTH = 8;
-    auto key_of = [](const char* word, std::size_t length) {
-        std::uint64_t key = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
-            key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
-        }
-        return key;
-    };
-    static const std::unordered_map<std::uint64_t, std::vector<const CAsmPattern*>> by_mnemonic = [&] {
-        std::unordered_map<std::uint64_t, std::vector<const CAsmPattern*>> index;
-        for (const CAsmPattern& pattern : g_asm_patterns)
-            index[key_of(pattern.text, std::strcspn(pattern.text, " "))].push_back(&pattern);
-        return index;
-    }();
-    static const std::vector<const CAsmPattern*> none;
-    std::size_t length = 0;
-    while (is_above_blank(text[length]) && text[length] != ';')
-        if (++length > MAX_KEY_LENGTH) return none;  // longer than any mnemonic
-    if (length == 0) return none;
-    word_length = length;
-    const auto found = by_mnemonic.find(key_of(text, length));
-    return found != by_mnemonic.end() ? found->second : none;
+    std::size_t slot = CPatternsByMnemonic::PAGE_SLOT;
+    if (const PicInstruction* row = pic_word_instruction(text))
+        slot = static_cast<std::size_t>(row->op);
+    else if (!is_page_mnemonic(text))
+        return g_no_patterns;
+    word_length = g_patterns_by_mnemonic.lengths[slot];
+    return g_patterns_by_mnemonic.patterns[slot];
 }
 
 std::uint32_t parse_operands(COperandTexts& operands, const char* text) {
     operands.clear();
     if (!text) return 0;
     std::size_t length = 0;
+    CStarMatches stars;
     for (const CAsmPattern* pattern : patterns_of_first_word(text, length)) {
-        if (try_pattern(operands, text, *pattern, length)) return pattern->opcode;
-        operands.clear();
+        if (!try_pattern(stars, text, *pattern, length)) continue;
+        copy_operands(operands, stars);
+        return pattern->opcode;
     }
     return 0;
 }
 
 }  // namespace
+
+std::uint32_t parse_asm_operands(CAsmOperands& operands, const char* text) {
+    return parse_file_operands(operands, text);
+}
 
 void parse_asm_line(CParsedAsmLine& record, const char* text) {
     COperandTexts operands;

@@ -51,6 +51,23 @@ public:
 // When no pattern matches the record stays cleared.
 void parse_asm_line(CParsedAsmLine& record, const char* text);
 
+// What the "*"s of a line's pattern matched, as parse_asm_line reads them:
+// kept by a caller that reads line after line, so that reading a line
+// allocates nothing once the texts have grown.
+struct CAsmOperands {
+    std::string first;
+    std::string second;
+
+    void clear() {
+        first.clear();
+        second.clear();
+    }
+};
+
+// As parse_asm_line: the opcode (0 when no pattern matches, and then both
+// operands are empty) and the operands.
+std::uint32_t parse_asm_operands(CAsmOperands& operands, const char* text);
+
 // 1 for the opcodes of the instructions whose row of the PIC instruction
 // table names a file register, in every form.
 int is_file_register_opcode(std::uint32_t opcode);

@@ -111,8 +111,12 @@ public:
 private:
     bool check_jump_targets();
     void split_labels();
-    void remove_redundant_sublw();
-    void drop_nop_markers();
+    // Removes a "sublw 0" that a load and a zero test make redundant, and
+    // drops the bank slot marks of nops.
+    void remove_sublw_and_nop_marks();
+    // After the movf node: the node where the walk goes on.
+    CListNode* remove_redundant_sublw(CListNode* node);
+    void drop_nop_marker(CListNode* node);
     bool bank_lines_to_bits();
     bool irp_lines_to_bits();
     bool check_foreign_lines();
@@ -181,39 +185,41 @@ void CPostPass::split_labels() {
     m_analyser.split_label_lines(m_file, node);
 }
 
-void CPostPass::remove_redundant_sublw() {
+void CPostPass::remove_sublw_and_nop_marks() {
+    // One walk for both: neither changes a line that the other reads.
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const PicInstruction* row = pic_line_row(text_of(node));
-        if (!row || row->op != PicOp::movf) continue;
-        const PicParsedLine load = read_pic_line(text_of(node));
-        // The destination written as the compiler writes it: ", W".
-        const std::string_view destination = load.operands.substr(load.first.size());
-        if (!load.is(PicOp::movf) || !(destination.starts_with(", W") || destination.starts_with(", w"))) continue;
-        CListNode* sublw = next_node(node);
-        CListNode* test = next_node(sublw);
-        if (!sublw || !test) continue;
-        // Only "sublw 0" itself: "sublw 0x10" compares with another value.
-        if (!read_pic_line(text_of(sublw)).is(PicOp::sublw, "0")) continue;
-        if (!tests_zero_flag(read_pic_line(text_of(test)))) continue;
-        // The variable is looked up in every scope of the program: last, for
-        // the few loads that the lines above leave.
-        const std::string operand(load.first);
-        if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) continue;
-        m_file.remove_after(node);  // sublw, which follows the movf
-        count_instructions_saved(1);
-        node = test;
+        if (row && row->op == PicOp::movf)
+            node = remove_redundant_sublw(node);
+        else if (row && row->op == PicOp::nop)
+            drop_nop_marker(node);
     }
 }
 
+CListNode* CPostPass::remove_redundant_sublw(CListNode* node) {
+    const PicParsedLine load = read_pic_line(text_of(node));
+    // The destination written as the compiler writes it: ", W".
+    const std::string_view destination = load.operands.substr(load.first.size());
+    if (!load.is(PicOp::movf) || !(destination.starts_with(", W") || destination.starts_with(", w"))) return node;
+    CListNode* sublw = next_node(node);
+    CListNode* test = next_node(sublw);
+    if (!sublw || !test) return node;
+    // Only "sublw 0" itself: "sublw 0x10" compares with another value.
+    if (!read_pic_line(text_of(sublw)).is(PicOp::sublw, "0")) return node;
+    if (!tests_zero_flag(read_pic_line(text_of(test)))) return node;
+    // The variable is looked up in every scope of the program: last, for
+    // the few loads that the lines above leave.
+    const std::string operand(load.first);
+    if (operand.empty() || !symbol_any_scope(operand.c_str() + 1).found) return node;
+    m_file.remove_after(node);  // sublw, which follows the movf
+    count_instructions_saved(1);
+    return test;
+}
+
 // A nop that only holds a bank slot: the mark goes, the nop stays.
-void CPostPass::drop_nop_markers() {
-    for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
-        const char* text = text_of(node);
-        const PicInstruction* row = pic_line_row(text);
-        if (!row || row->op != PicOp::nop) continue;
-        std::string kept = without_bank_slot_mark(text);
-        if (!kept.empty()) m_file.set_line(node, std::move(kept));
-    }
+void CPostPass::drop_nop_marker(CListNode* node) {
+    std::string kept = without_bank_slot_mark(text_of(node));
+    if (!kept.empty()) m_file.set_line(node, std::move(kept));
 }
 
 CListNode* CPostPass::write_bits(CListNode* node, const char* first, const char* second) {
@@ -419,8 +425,7 @@ bool CPostPass::page_lines_to_bits() {
 void CPostPass::run() {
     if (!check_jump_targets()) return;
     split_labels();
-    remove_redundant_sublw();
-    drop_nop_markers();
+    remove_sublw_and_nop_marks();
     const CRelativeJumpLabels relative_jumps = label_pic_relative_jumps(m_file);
     if (report_state().had_errors) return;
     // Chips whose variables all lie in shared RAM or in bank 0 still keep
