@@ -62,24 +62,28 @@ struct CFreeBlock {
     CFreeBlock* next;
 };
 
-// Each thread frees onto its own lists, so no lock is needed; a block freed by
-// another thread than the one that made it simply joins that thread's lists.
-// Zero-initialised and trivially destructible: using it costs no check.
 // Large blocks freed are kept for the next large block (or piece) instead of
 // going back to the system: their pages are in use already, where new ones
 // cost the system a clear each on first use.
 constexpr std::size_t KEPT_LARGE = 4;
 
+// The size word of a large block (below) that was cut from a piece: it can
+// only be kept or dropped, never handed back to the system.
+constexpr std::size_t CUT = 1;
+
 struct CKeptLarge {
-    unsigned char* start;
-    std::size_t whole;
+    unsigned char* start;  // null: an empty place
+    std::size_t size_word;
 };
 
+// Each thread frees onto its own lists, so no lock is needed; a block freed by
+// another thread than the one that made it simply joins that thread's lists.
+// Zero-initialised and trivially destructible: using it costs no check.
 struct CThreadHeap {
     CFreeBlock* free[MIDDLE_FIRST + MIDDLE_CLASSES];
     unsigned char* next;
     unsigned char* end;
-    CKeptLarge kept[KEPT_LARGE];  // start null: an empty place
+    CKeptLarge kept[KEPT_LARGE];
 };
 
 thread_local CThreadHeap t_heap;
@@ -98,10 +102,11 @@ void* with_header(unsigned char* block, std::size_t size_class) {
     return block + HEADER;
 }
 
-// A block of class 0: `whole` bytes of large pages, or 0 for a block of the C
-// heap.
-void* with_large_header(unsigned char* block, std::size_t whole) {
-    *reinterpret_cast<std::size_t*>(block + sizeof(std::size_t)) = whole;
+// A block of class 0: its size word follows the class. It is 0 for a block
+// of the C heap; for a large block, its whole size (header included), plus
+// CUT when it was cut from a piece.
+void* with_large_header(unsigned char* block, std::size_t size_word) {
+    *reinterpret_cast<std::size_t*>(block + sizeof(std::size_t)) = size_word;
     return with_header(block, 0);
 }
 
@@ -133,22 +138,22 @@ std::size_t middle_whole(std::size_t size_class) {
 // smaller ones would run out again too soon.
 constexpr std::size_t CUT_SMALLEST = 32 * 1024;
 
-// When the piece runs out: the largest freed middle block of at least
-// CUT_SMALLEST bytes that holds `whole` bytes becomes what blocks are cut
-// from. False when there is none.
 // The smallest kept large block of at least `whole` bytes, taken from the
-// kept ones; null when none is large enough.
-unsigned char* take_kept_large(CThreadHeap& heap, std::size_t whole, std::size_t* size) {
+// kept ones (its size word in *size_word); null when none is large enough.
+unsigned char* take_kept_large(CThreadHeap& heap, std::size_t whole, std::size_t* size_word) {
     CKeptLarge* best = nullptr;
     for (CKeptLarge& kept : heap.kept)
-        if (kept.start && kept.whole >= whole && (!best || kept.whole < best->whole)) best = &kept;
+        if (kept.start && (kept.size_word & ~CUT) >= whole && (!best || kept.size_word < best->size_word)) best = &kept;
     if (!best) return nullptr;
     unsigned char* start = best->start;
-    *size = best->whole;
+    *size_word = best->size_word;
     best->start = nullptr;
     return start;
 }
 
+// When the piece runs out: the largest freed middle block of at least
+// CUT_SMALLEST bytes that holds `whole` bytes, or else a kept large block,
+// becomes what blocks are cut from. False when there is none.
 [[gnu::noinline]] bool cut_from_freed(CThreadHeap& heap, std::size_t whole) {
     for (std::size_t size_class = MIDDLE_FIRST + MIDDLE_CLASSES; size_class-- > MIDDLE_FIRST;) {
         const std::size_t size = middle_whole(size_class);
@@ -160,36 +165,48 @@ unsigned char* take_kept_large(CThreadHeap& heap, std::size_t whole, std::size_t
             return true;
         }
     }
-    std::size_t size = 0;
-    if (unsigned char* start = take_kept_large(heap, whole, &size)) {
+    std::size_t size_word = 0;
+    if (unsigned char* start = take_kept_large(heap, whole, &size_word)) {
         heap.next = start;
-        heap.end = start + size;
+        heap.end = start + (size_word & ~CUT);
         return true;
     }
     return false;
 }
 
-// A block larger than the middle sizes: large pages of its own (a kept one
-// when one is large enough), or a block of the C heap.
-void* from_large_pages(std::size_t size) {
-    const std::size_t whole = plus(size, HEADER);
+// A block larger than the middle sizes: a kept large block that holds it, or
+// else the rest of the piece when that holds it (its pages are in use
+// already), or else large pages of its own; a block of the C heap when there
+// are none.
+[[gnu::noinline]] void* from_large_pages(std::size_t size) {
+    const std::size_t whole = plus(size, HEADER + GRAIN - 1) / GRAIN * GRAIN;
+    CThreadHeap& heap = t_heap;
+    std::size_t size_word = 0;
+    if (unsigned char* start = take_kept_large(heap, whole, &size_word)) return with_large_header(start, size_word);
+    if (static_cast<std::size_t>(heap.end - heap.next) >= whole) {
+        unsigned char* start = heap.next;
+        heap.next += whole;
+        return with_large_header(start, whole | CUT);
+    }
     if (whole <= SIZE_MAX - PIECE) {
         const std::size_t pages = (whole + PIECE - 1) / PIECE * PIECE;
-        std::size_t kept_size = 0;
-        if (unsigned char* start = take_kept_large(t_heap, pages, &kept_size))
-            return with_large_header(start, kept_size);
         if (void* block = platform::allocate_large_pages(pages))
             return with_large_header(static_cast<unsigned char*>(block), pages);
     }
-    return with_large_header(static_cast<unsigned char*>(from_c_heap(whole)), 0);
+    return with_large_header(static_cast<unsigned char*>(from_c_heap(plus(size, HEADER))), 0);
 }
 
-// A block of class 0 freed. One of large pages is kept in an empty place, or
-// in place of a smaller kept one (which goes back to the system); else it
-// goes back itself, as a block of the C heap does.
+// Gives a large block back to the system, unless it was cut from a piece.
+void drop_large(unsigned char* start, std::size_t size_word) {
+    if ((size_word & CUT) == 0) std::free(start);
+}
+
+// A block of class 0 freed. A large one is kept in an empty place, or in
+// place of a smaller kept one (which is dropped); else it is dropped itself.
+// A block of the C heap goes back to it.
 [[gnu::noinline]] void release_whole(unsigned char* start) {
-    const std::size_t whole = *reinterpret_cast<const std::size_t*>(start + sizeof(std::size_t));
-    if (whole == 0) {
+    const std::size_t size_word = *reinterpret_cast<const std::size_t*>(start + sizeof(std::size_t));
+    if (size_word == 0) {
         std::free(start);
         return;
     }
@@ -200,14 +217,15 @@ void* from_large_pages(std::size_t size) {
             place = &kept;
             break;
         }
-        if (kept.whole < whole && (!place || kept.whole < place->whole)) place = &kept;
+        if ((kept.size_word & ~CUT) < (size_word & ~CUT) && (!place || kept.size_word < place->size_word))
+            place = &kept;
     }
     if (!place) {
-        std::free(start);
+        drop_large(start, size_word);
         return;
     }
-    if (place->start) std::free(place->start);
-    *place = {start, whole};
+    if (place->start) drop_large(place->start, place->size_word);
+    *place = {start, size_word};
 }
 
 void* allocate(std::size_t size) {
