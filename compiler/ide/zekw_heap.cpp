@@ -11,7 +11,9 @@
 // a quarter of a piece (the slabs of tokens and list nodes, the vectors of a
 // function's lines) are cut from the pieces as well, in sizes a quarter of a
 // power of two apart, and kept on free lists of their size likewise; blocks
-// larger still are whole large pages of their own.
+// larger still are whole large pages of their own, kept for the next such
+// block when freed. When a piece runs out, a large block freed before (the
+// slabs of a compiled unit's tokens) is cut up in place of a new piece.
 //
 // Only zekw is built with this: its C++ run-time is its own (see
 // CMakeLists.txt), and nothing it allocates is freed by the environment's
@@ -32,10 +34,10 @@ namespace {
 constexpr std::size_t GRAIN = alignof(std::max_align_t);
 constexpr std::size_t CLASSES = 32;
 constexpr std::size_t LARGEST = GRAIN * CLASSES;
-// In front of every block: its size class, 0 for a block of the C heap (or
-// of large pages of its own, which the C heap frees too),
-// ALIGNED for one of the C heap placed further in for a larger alignment,
-// whose start then follows the class.
+// In front of every block: its size class, 0 for a block of the C heap or
+// of large pages of its own (followed by its whole size for large pages, by
+// 0 for the C heap), ALIGNED for one of the C heap placed further in for a
+// larger alignment, whose start then follows the class.
 constexpr std::size_t HEADER = GRAIN;
 constexpr std::size_t ALIGNED = CLASSES + 1;
 static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
@@ -60,6 +62,20 @@ struct CFreeBlock {
     CFreeBlock* next;
 };
 
+// Large blocks freed are kept for the next large block (or piece) instead of
+// going back to the system: their pages are in use already, where new ones
+// cost the system a clear each on first use.
+constexpr std::size_t KEPT_LARGE = 4;
+
+// The size word of a large block (below) that was cut from a piece: it can
+// only be kept or dropped, never handed back to the system.
+constexpr std::size_t CUT = 1;
+
+struct CKeptLarge {
+    unsigned char* start;  // null: an empty place
+    std::size_t size_word;
+};
+
 // Each thread frees onto its own lists, so no lock is needed; a block freed by
 // another thread than the one that made it simply joins that thread's lists.
 // Zero-initialised and trivially destructible: using it costs no check.
@@ -67,6 +83,7 @@ struct CThreadHeap {
     CFreeBlock* free[MIDDLE_FIRST + MIDDLE_CLASSES];
     unsigned char* next;
     unsigned char* end;
+    CKeptLarge kept[KEPT_LARGE];
 };
 
 thread_local CThreadHeap t_heap;
@@ -83,6 +100,14 @@ void* from_c_heap(std::size_t size) {
 void* with_header(unsigned char* block, std::size_t size_class) {
     *reinterpret_cast<std::size_t*>(block) = size_class;
     return block + HEADER;
+}
+
+// A block of class 0: its size word follows the class. It is 0 for a block
+// of the C heap; for a large block, its whole size (header included), plus
+// CUT when it was cut from a piece.
+void* with_large_header(unsigned char* block, std::size_t size_word) {
+    *reinterpret_cast<std::size_t*>(block + sizeof(std::size_t)) = size_word;
+    return with_header(block, 0);
 }
 
 // A size that the header (and the room to align) would carry past the
@@ -102,15 +127,105 @@ CMiddle middle_class(std::size_t size) {
     return {MIDDLE_FIRST + (bits - MIDDLE_LOW_BITS) * 4 + (eighths - 5), HEADER + eighths * eighth};
 }
 
-// A block larger than the middle sizes: large pages of its own, freed as a
-// block of the C heap.
-void* from_large_pages(std::size_t size) {
-    const std::size_t whole = plus(size, HEADER);
-    if (whole <= SIZE_MAX - PIECE) {
-        if (void* block = platform::allocate_large_pages((whole + PIECE - 1) / PIECE * PIECE))
-            return with_header(static_cast<unsigned char*>(block), 0);
+// The whole size (header included) of the blocks of a middle class.
+std::size_t middle_whole(std::size_t size_class) {
+    const std::size_t index = size_class - MIDDLE_FIRST;
+    const std::size_t eighth = std::size_t{1} << (MIDDLE_LOW_BITS + index / 4 - 3);
+    return HEADER + (5 + index % 4) * eighth;
+}
+
+// The smallest freed block that is cut into others when a piece runs out:
+// smaller ones would run out again too soon.
+constexpr std::size_t CUT_SMALLEST = 32 * 1024;
+
+// The smallest kept large block of at least `whole` bytes, taken from the
+// kept ones (its size word in *size_word); null when none is large enough.
+unsigned char* take_kept_large(CThreadHeap& heap, std::size_t whole, std::size_t* size_word) {
+    CKeptLarge* best = nullptr;
+    for (CKeptLarge& kept : heap.kept)
+        if (kept.start && (kept.size_word & ~CUT) >= whole && (!best || kept.size_word < best->size_word)) best = &kept;
+    if (!best) return nullptr;
+    unsigned char* start = best->start;
+    *size_word = best->size_word;
+    best->start = nullptr;
+    return start;
+}
+
+// When the piece runs out: the largest freed middle block of at least
+// CUT_SMALLEST bytes that holds `whole` bytes, or else a kept large block,
+// becomes what blocks are cut from. False when there is none.
+[[gnu::noinline]] bool cut_from_freed(CThreadHeap& heap, std::size_t whole) {
+    for (std::size_t size_class = MIDDLE_FIRST + MIDDLE_CLASSES; size_class-- > MIDDLE_FIRST;) {
+        const std::size_t size = middle_whole(size_class);
+        if (size < CUT_SMALLEST || size < whole) break;
+        if (CFreeBlock* block = heap.free[size_class]) {
+            heap.free[size_class] = block->next;
+            heap.next = reinterpret_cast<unsigned char*>(block) - HEADER;
+            heap.end = heap.next + size;
+            return true;
+        }
     }
-    return with_header(static_cast<unsigned char*>(from_c_heap(whole)), 0);
+    std::size_t size_word = 0;
+    if (unsigned char* start = take_kept_large(heap, whole, &size_word)) {
+        heap.next = start;
+        heap.end = start + (size_word & ~CUT);
+        return true;
+    }
+    return false;
+}
+
+// A block larger than the middle sizes: a kept large block that holds it, or
+// else the rest of the piece when that holds it (its pages are in use
+// already), or else large pages of its own; a block of the C heap when there
+// are none.
+[[gnu::noinline]] void* from_large_pages(std::size_t size) {
+    const std::size_t whole = plus(size, HEADER + GRAIN - 1) / GRAIN * GRAIN;
+    CThreadHeap& heap = t_heap;
+    std::size_t size_word = 0;
+    if (unsigned char* start = take_kept_large(heap, whole, &size_word)) return with_large_header(start, size_word);
+    if (static_cast<std::size_t>(heap.end - heap.next) >= whole) {
+        unsigned char* start = heap.next;
+        heap.next += whole;
+        return with_large_header(start, whole | CUT);
+    }
+    if (whole <= SIZE_MAX - PIECE) {
+        const std::size_t pages = (whole + PIECE - 1) / PIECE * PIECE;
+        if (void* block = platform::allocate_large_pages(pages))
+            return with_large_header(static_cast<unsigned char*>(block), pages);
+    }
+    return with_large_header(static_cast<unsigned char*>(from_c_heap(plus(size, HEADER))), 0);
+}
+
+// Gives a large block back to the system, unless it was cut from a piece.
+void drop_large(unsigned char* start, std::size_t size_word) {
+    if ((size_word & CUT) == 0) std::free(start);
+}
+
+// A block of class 0 freed. A large one is kept in an empty place, or in
+// place of a smaller kept one (which is dropped); else it is dropped itself.
+// A block of the C heap goes back to it.
+[[gnu::noinline]] void release_whole(unsigned char* start) {
+    const std::size_t size_word = *reinterpret_cast<const std::size_t*>(start + sizeof(std::size_t));
+    if (size_word == 0) {
+        std::free(start);
+        return;
+    }
+    CThreadHeap& heap = t_heap;
+    CKeptLarge* place = nullptr;
+    for (CKeptLarge& kept : heap.kept) {
+        if (!kept.start) {
+            place = &kept;
+            break;
+        }
+        if ((kept.size_word & ~CUT) < (size_word & ~CUT) && (!place || kept.size_word < place->size_word))
+            place = &kept;
+    }
+    if (!place) {
+        drop_large(start, size_word);
+        return;
+    }
+    if (place->start) drop_large(place->start, place->size_word);
+    *place = {start, size_word};
 }
 
 void* allocate(std::size_t size) {
@@ -133,10 +248,15 @@ void* allocate(std::size_t size) {
     }
     if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
         // What is left of the old piece is too small for this block; it is
-        // given up.
-        void* piece = platform::allocate_large_pages(PIECE);
-        heap.next = static_cast<unsigned char*>(piece ? piece : from_c_heap(PIECE));
-        heap.end = heap.next + PIECE;
+        // given up. A large block freed before (the slabs of a unit's tokens,
+        // once the unit is compiled) serves in place of a new piece: its
+        // memory is in use already, where a new piece's first use costs the
+        // system a page to clear.
+        if (!cut_from_freed(heap, whole)) {
+            void* piece = platform::allocate_large_pages(PIECE);
+            heap.next = static_cast<unsigned char*>(piece ? piece : from_c_heap(PIECE));
+            heap.end = heap.next + PIECE;
+        }
     }
     unsigned char* block = heap.next;
     heap.next += whole;
@@ -169,7 +289,7 @@ void release(void* block) {
     unsigned char* start = static_cast<unsigned char*>(block) - HEADER;
     const std::size_t size_class = *reinterpret_cast<const std::size_t*>(start);
     if (size_class == 0) {
-        std::free(start);
+        release_whole(start);
         return;
     }
     if (size_class == ALIGNED) {

@@ -13,26 +13,55 @@ namespace {
 // The thread that ran the program's static initialisation: the main thread.
 const std::thread::id g_main_thread = std::this_thread::get_id();
 
-// Nodes cut from one block shared by every thread, so that most nodes cost no
-// call to the heap. The block lasts as long as the program: its nodes go from
-// pool to pool like any other but never back to the heap. Once it is used up,
-// nodes come from the heap.
+// Nodes cut from three blocks shared by every thread, so that most nodes
+// cost no call to the heap. Each block is taken from the heap when the nodes
+// before it have run out: a small compile then takes a small block of the
+// heap's memory rather than room for every node a large one needs, while the
+// last block, large enough for most nodes, is one large page. The blocks last
+// as long as the program: their nodes go from pool to pool like any other
+// but never back to the heap. Once they are used up, nodes come from the
+// heap.
 class CNodeArena {
 public:
     static constexpr std::size_t NODES = 1 << 16;
 
     void* take() {
         const std::size_t i = m_used.fetch_add(1, std::memory_order_relaxed);
-        return i < NODES ? m_begin + i * sizeof(CListNode) : nullptr;
+        if (i >= NODES) return nullptr;
+        const std::size_t segment = i < FIRST[1] ? 0 : i < FIRST[2] ? 1 : 2;
+        unsigned char* begin = m_segments[segment].load(std::memory_order_acquire);
+        if (!begin) begin = add_segment(segment);
+        return begin + (i - FIRST[segment]) * sizeof(CListNode);
     }
     bool holds(const void* block) const {
         const auto at = reinterpret_cast<std::uintptr_t>(block);
-        const auto begin = reinterpret_cast<std::uintptr_t>(m_begin);
-        return at >= begin && at < begin + NODES * sizeof(CListNode);
+        for (std::size_t segment = 0; segment < SEGMENTS; ++segment) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(m_segments[segment].load(std::memory_order_acquire));
+            if (at >= begin && at < begin + bytes(segment) && begin != 0) return true;
+        }
+        return false;
     }
 
 private:
-    unsigned char* const m_begin = static_cast<unsigned char*>(::operator new(NODES * sizeof(CListNode)));
+    static constexpr std::size_t SEGMENTS = 3;
+    // The first node of each block: 4,096 nodes, 12,288 and the rest.
+    static constexpr std::size_t FIRST[SEGMENTS + 1] = {0, 4096, 16384, NODES};
+    static constexpr std::size_t bytes(std::size_t segment) {
+        return (FIRST[segment + 1] - FIRST[segment]) * sizeof(CListNode);
+    }
+
+    // The block of a segment, taken by the first thread to reach it.
+    unsigned char* add_segment(std::size_t segment) {
+        auto* made = static_cast<unsigned char*>(::operator new(bytes(segment)));
+        unsigned char* expected = nullptr;
+        if (m_segments[segment].compare_exchange_strong(expected, made, std::memory_order_acq_rel,
+                                                        std::memory_order_acquire))
+            return made;
+        ::operator delete(made);
+        return expected;
+    }
+
+    std::atomic<unsigned char*> m_segments[SEGMENTS] = {};
     std::atomic<std::size_t> m_used{0};
 };
 

@@ -130,6 +130,19 @@ CStr& CStr::assign(const char* text) {
     return *this;
 }
 
+CStr& CStr::assign_view(std::string_view text) {
+    const std::int32_t n = text.size() > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<std::int32_t>(text.size());
+    if (n != 0 && points_into(text.data(), m_text, m_capacity)) {
+        std::memmove(m_text, text.data(), static_cast<std::size_t>(n));
+    } else {
+        if (m_capacity < n + 1) replace_buffer(n + 1, false);
+        if (n != 0) std::memcpy(m_text, text.data(), static_cast<std::size_t>(n));
+    }
+    m_text[n] = '\0';
+    m_length = n;
+    return *this;
+}
+
 CStr& CStr::assign_string(const CStr& other) {
     if (&other == this) return *this;
     return assign(other.m_text);

@@ -30,6 +30,9 @@ public:
 
     // A null text counts as an empty one everywhere.
     CStr& assign(const char* text);
+    // The n characters of the view (which need not end in a NUL; a NUL among
+    // them is copied like any other character).
+    CStr& assign_view(std::string_view text);
     CStr& assign_string(const CStr& other);
     CStr& assign_char(char c);  // empty when c is NUL
     CStr& append(const char* text);

@@ -95,17 +95,13 @@ private:
         if (t.m_text.length() != 0) t.m_text.assign("");
         t.m_line = *m_line;
     }
-    // A token whose text is a stretch of the source (copied through a buffer
-    // on the stack when it is short, so that it ends with a NUL).
+    // A token whose text is a stretch of the source.
     void fill_text(std::uint32_t kind, std::string_view text) {
-        char buffer[64];
-        if (text.size() < sizeof buffer) {
-            std::memcpy(buffer, text.data(), text.size());
-            buffer[text.size()] = '\0';
-            fill(kind, 0, buffer);
-        } else {
-            fill(kind, 0, std::string(text).c_str());
-        }
+        CToken& t = *m_slot;
+        t.m_kind = kind;
+        t.m_value = 0;
+        t.m_text.assign_view(text);
+        t.m_line = *m_line;
     }
     LexResult simple(std::uint32_t kind) {
         fill_empty(kind, 0);

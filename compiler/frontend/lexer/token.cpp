@@ -175,6 +175,23 @@ public:
         m_free = b;
         --m_live;
     }
+    // When no block is in use: every slab but one goes back to the heap, so
+    // that the memory of a large unit's tokens serves what the compile does
+    // after them. The one kept serves the next small list without a call to
+    // the heap.
+    void trim_if_unused() {
+        if (m_live != 0 || !m_slabs || !m_slabs->next) return;
+        Slab* slab = m_slabs->next;
+        while (slab) {
+            Slab* next = slab->next;
+            ::operator delete(slab);
+            slab = next;
+        }
+        m_slabs->next = nullptr;
+        m_free = nullptr;
+        m_next = reinterpret_cast<char*>(m_slabs) + HEADER;
+        m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+    }
     // When the thread ends: the slabs go back to the heap if no block is in
     // use (otherwise they stay for the blocks still in use).
     void release_if_unused() {
@@ -448,8 +465,22 @@ CSourceLineToken::CSourceLineToken(const char* text) {
 CTokenList::CTokenList() : CList(kPointerPayload) {}
 
 CTokenList::~CTokenList() {
-    // As delete_tokens, without emptying nodes that go next.
-    for (CListNode* node = m_head; node; node = node->next()) delete token_at(node);
+    // Each token with its node, in one walk over the list.
+    CListNode* node = m_head;
+    m_head = m_tail = nullptr;
+    while (node) {
+        CListNode* next = node->next();
+        delete token_at(node);
+        delete node;
+        node = next;
+    }
+    trim_pools();
+}
+
+void CTokenList::trim_pools() {
+    if (!USE_POOLS) return;
+    t_token_pool.trim_if_unused();
+    t_node_pool.trim_if_unused();
 }
 
 CListNode* CTokenList::append_token(CToken* token) { return add_node(new CTokenListNode(&token, m_item_size)); }
@@ -475,6 +506,7 @@ void CTokenList::discard_all() {
         delete node;
         node = next;
     }
+    trim_pools();
 }
 
 std::unique_ptr<std::uint8_t[]> CTokenList::serialise(std::size_t* size, int write) const {

@@ -188,7 +188,7 @@ public:
 };
 
 // A list of token pointers that owns its tokens.
-class CTokenList : public CList {
+class CTokenList final : public CList {
 public:
     CTokenList();
     ~CTokenList() override;
@@ -221,6 +221,9 @@ public:
 private:
     // Deletes every token and node: the list is empty afterwards.
     void discard_all();
+    // Once no token or token node of the thread is in use, the pools of
+    // tokens and nodes give back what a large list took.
+    static void trim_pools();
 };
 
 // The next node after `node` whose token is not an echoed source line; null

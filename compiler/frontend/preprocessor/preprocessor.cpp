@@ -152,6 +152,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
     }
     if (!define_state().define_table) replace_define_table(&define_state().define_table, nullptr);
 
+    CLexerState& state = lexer_state();
     const char* cursor = text;
     std::uint32_t previous_kind = 0;
     auto token = std::make_unique<CToken>();
@@ -161,6 +162,18 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         const bool active = stack->top_state() == COND_ACTIVE;
         const bool main_text = level == 1;
 
+        if (active && kind < TK_INCLUDE) {
+            // A plain token of the program (no directive, pragma or define):
+            // what the last branch below does, without asking the others.
+            if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
+                state.tokens_without_break = 0;
+            } else if (++state.tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
+                report_error(token->m_line, "Expression is too long");
+                return 0;
+            }
+            list->append_token(token.release());
+            continue;
+        }
         if (kind == TK_INCLUDE && include_flag && active) {
             std::string name = token->m_text.c_str();
             std::int32_t directive_line = token->m_line;
@@ -236,8 +249,8 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
             undefine_macro(token->m_text.c_str());
         } else if (active) {
             if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
-                lexer_state().tokens_without_break = 0;
-            } else if (++lexer_state().tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
+                state.tokens_without_break = 0;
+            } else if (++state.tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
                 report_error(token->m_line, "Expression is too long");
                 return 0;
             }

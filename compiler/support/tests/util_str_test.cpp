@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <utility>
 
@@ -95,6 +96,26 @@ TEST(CStrTest, SmallBufferEdgeCases) {
     c.assign_string(b).append_string(a);
     EXPECT_STREQ(c.c_str(), "abcdab");
     EXPECT_EQ(c.capacity(), 16);
+}
+
+// assign_view takes the view's characters alone, grows as assign does, and
+// takes a part of the string's own text.
+TEST(CStrTest, AssignViewTakesTheViewAlone) {
+    const char* source = "alpha beta gamma delta epsilon";
+    CStr s;
+    s.assign_view(std::string_view(source + 6, 4));
+    EXPECT_STREQ(s.c_str(), "beta");
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.capacity(), 16);
+    s.assign_view(std::string_view(source, 22));
+    EXPECT_STREQ(s.c_str(), "alpha beta gamma delta");
+    EXPECT_EQ(s.capacity(), 23);
+    s.assign_view(std::string_view(s.c_str() + 11, 5));
+    EXPECT_STREQ(s.c_str(), "gamma");
+    EXPECT_EQ(s.capacity(), 23);
+    s.assign_view(std::string_view());
+    EXPECT_STREQ(s.c_str(), "");
+    EXPECT_EQ(s.length(), 0);
 }
 
 TEST(CStrTest, SelfReferencesAreSafe) {

@@ -66,6 +66,65 @@ TEST(ZekwHeap, LargerBlocksAreWholeApartAndUsedAgain) {
     }
 }
 
+// The tests of what serves which request run on a thread of their own,
+// whose heap starts empty whatever the tests before left.
+
+// A large block freed is kept, and serves the next large block that fits in
+// it.
+TEST(ZekwHeap, AFreedLargeBlockServesTheNextLargeOne) {
+    std::thread([] {
+        const std::size_t size = 3u * 1024 * 1024;
+        auto* first = static_cast<unsigned char*>(::operator new(size));
+        fill(first, size);
+        ::operator delete(first);
+        auto* second = static_cast<unsigned char*>(::operator new(size - 1024 * 1024));
+        EXPECT_EQ(first, second);
+        fill(second, size - 1024 * 1024);
+        auto* third = static_cast<unsigned char*>(::operator new(size));
+        EXPECT_NE(first, third);
+        fill(third, size);
+        ::operator delete(third);
+        ::operator delete(second);
+    }).join();
+}
+
+// A large block that the rest of the piece holds is cut from it.
+TEST(ZekwHeap, ALargeBlockIsCutFromTheRestOfThePiece) {
+    std::thread([] {
+        auto* small = static_cast<unsigned char*>(::operator new(64));
+        const std::size_t size = 600 * 1024;
+        auto* large = static_cast<unsigned char*>(::operator new(size));
+        EXPECT_GT(large, small);
+        EXPECT_LT(large, small + 2 * 1024 * 1024);
+        fill(large, size);
+        ::operator delete(large);
+        ::operator delete(small);
+    }).join();
+}
+
+// Once the piece that small blocks are cut from runs out, a large middle
+// block freed before (a slab) is cut up before a new piece is taken.
+TEST(ZekwHeap, SmallBlocksAreCutFromAFreedSlab) {
+    std::thread([] {
+        const std::size_t slab = 256 * 1024;
+        std::vector<unsigned char*> slabs;
+        for (int i = 0; i < 4; ++i) slabs.push_back(static_cast<unsigned char*>(::operator new(slab)));
+        for (unsigned char* block : slabs) ::operator delete(block);
+        // Small blocks for more than the rest of the piece: one of them must
+        // come from a freed slab.
+        std::vector<void*> small;
+        bool in_slab = false;
+        for (std::size_t taken = 0; taken < 3u * 1024 * 1024 && !in_slab; taken += 64) {
+            auto* block = static_cast<unsigned char*>(::operator new(48));
+            small.push_back(block);
+            for (unsigned char* s : slabs)
+                if (block >= s && block < s + slab) in_slab = true;
+        }
+        EXPECT_TRUE(in_slab);
+        for (void* block : small) ::operator delete(block);
+    }).join();
+}
+
 TEST(ZekwHeap, AFreedSmallBlockIsUsedAgain) {
     void* first = ::operator new(40);
     ::operator delete(first);
