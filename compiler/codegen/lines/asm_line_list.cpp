@@ -40,6 +40,20 @@ int CAsmLineList::add_line(std::string_view text) {
     return 1;
 }
 
+int CAsmLineList::add_line(std::string_view text, std::string_view suffix) {
+    // As add_line, the suffix copied after the text.
+    char* copy = static_cast<char*>(::operator new(text.size() + suffix.size() + 3, std::nothrow));
+    if (!copy) return 0;
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+    if (!suffix.empty()) std::memcpy(copy + text.size(), suffix.data(), suffix.size());
+    copy[text.size() + suffix.size()] = '\0';
+    if (!append_copy(&copy)) {
+        free_text(copy);
+        return 0;
+    }
+    return 1;
+}
+
 CListNode* CAsmLineList::insert_line_after(std::string_view text, CListNode* after) {
     char* copy = copy_text(text);
     if (!copy) return nullptr;
@@ -84,8 +98,7 @@ int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, in
     if (!lines) return 0;
     for (std::string& line : lines->lines()) {
         if (!keep_bank && compare_prefix(line.c_str(), "\tbank ", 6) == 0) continue;
-        if (suffix) line += suffix;
-        list.add_line(line);
+        list.add_line(line, suffix ? std::string_view(suffix) : std::string_view());
     }
     return 1;
 }

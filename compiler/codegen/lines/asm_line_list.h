@@ -30,6 +30,8 @@ public:
     // Appends a copy of the text (its length plus three bytes). 1, or 0 when
     // the list refused the node.
     int add_line(std::string_view text);
+    // The same with the suffix copied after the text, in the same block.
+    int add_line(std::string_view text, std::string_view suffix);
 
     // Inserts a copy of the text after the node (at the head for null).
     CListNode* insert_line_after(std::string_view text, CListNode* after);
