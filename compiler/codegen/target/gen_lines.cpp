@@ -75,30 +75,35 @@ long format_plain(char (&buffer)[LINE_BUFFER], const char* format, va_list args)
     return static_cast<long>(at);
 }
 
+// format with the arguments in a list: the line in the buffer (its length)
+// when it is made there, else -1 and the line in `out`.
+long format_into(char (&buffer)[LINE_BUFFER], std::string& out, const char* format, va_list args) {
+    va_list plain;
+    va_copy(plain, args);
+    const long done = format_plain(buffer, format, plain);
+    va_end(plain);
+    if (done >= 0) return done;
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    if (length > 0) {
+        out.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(out.data(), out.size() + 1, format, again);
+    }
+    va_end(again);
+    return -1;
+}
+
 }  // namespace
 
 std::string format(const char* format, ...) {
     va_list args;
     va_start(args, format);
     char buffer[LINE_BUFFER];
-    va_list plain;
-    va_copy(plain, args);
-    const long done = format_plain(buffer, format, plain);
-    va_end(plain);
-    if (done >= 0) {
-        va_end(args);
-        return std::string(buffer, static_cast<std::size_t>(done));
-    }
     std::string out;
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const long done = format_into(buffer, out, format, args);
     va_end(args);
-    if (length > 0) {
-        out.resize(static_cast<std::size_t>(length));
-        std::vsnprintf(out.data(), out.size() + 1, format, again);
-    }
-    va_end(again);
+    if (done >= 0) return std::string(buffer, static_cast<std::size_t>(done));
     return out;
 }
 
@@ -125,6 +130,34 @@ void CGenLines::add(std::string_view line) {
     }
     item->assign(line.data(), static_cast<std::int32_t>(line.size()));
     ++m_position;
+}
+
+void CGenLines::add_format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char buffer[LINE_BUFFER];
+    std::string out;
+    const long done = format_into(buffer, out, format, args);
+    va_end(args);
+    if (done >= 0)
+        add(std::string_view(buffer, static_cast<std::size_t>(done)));
+    else
+        add(out);
+}
+
+void CGenLines::add_parts(std::string_view first, std::string_view second, std::string_view third) {
+    char buffer[LINE_BUFFER];
+    if (first.size() + second.size() + third.size() > sizeof buffer) {
+        add(std::string(first).append(second).append(third));
+        return;
+    }
+    char* p = buffer;
+    for (std::string_view part : {first, second, third}) {
+        if (part.empty()) continue;
+        std::memcpy(p, part.data(), part.size());
+        p += part.size();
+    }
+    add(std::string_view(buffer, static_cast<std::size_t>(p - buffer)));
 }
 
 void CGenLines::code(CExprOp* operand) {
