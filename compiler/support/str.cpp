@@ -126,7 +126,13 @@ CStr& CStr::assign(const char* text, std::int32_t n) {
         std::memmove(m_text, text, static_cast<std::size_t>(n));
         if (m_capacity < n + 1) m_capacity = n + 1;
     } else {
-        if (m_capacity < n + 1) replace_buffer(n + 1, false);
+        if (m_capacity < n + 1) {
+            // A text that still fits in the string itself needs no new buffer.
+            if (m_text == m_inline && n < INLINE_BYTES)
+                m_capacity = n + 1;
+            else
+                replace_buffer(n + 1, false);
+        }
         std::memcpy(m_text, text, static_cast<std::size_t>(n));
     }
     m_text[n] = '\0';
