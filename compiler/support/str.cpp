@@ -278,8 +278,12 @@ CStr* CStrArray::make_at(std::int32_t i) {
     // The caller may empty the string it gets.
     m_counted = std::min(m_counted, i);
     if (i >= m_count) {
-        reserve(i + 1);
-        for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = nullptr;
+        if (i >= m_room) reserve(i + 1);
+        // Mostly the array grows by the one string.
+        if (i == m_count)
+            m_items[i] = nullptr;
+        else
+            std::fill(m_items + m_count, m_items + i + 1, nullptr);
         m_count = static_cast<std::uint16_t>(i + 1);
     }
     if (!m_items[i]) m_items[i] = new CStr();
