@@ -37,7 +37,7 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 // ---------------------------------------------------------------- CStr
 
-char* CStr::buffer_for(std::int32_t capacity) { return capacity > INLINE_CAPACITY ? new_buffer(capacity) : m_inline; }
+char* CStr::buffer_for(std::int32_t capacity) { return capacity > INLINE_BYTES ? new_buffer(capacity) : m_inline; }
 
 CStr::CStr() : m_text(m_inline), m_scratch(nullptr), m_capacity(INLINE_CAPACITY), m_length(0) { m_inline[0] = '\0'; }
 
@@ -117,12 +117,22 @@ void CStr::replace_buffer(std::int32_t new_capacity, bool keep_text) {
 
 CStr& CStr::assign(const char* text) {
     text = or_empty(text);
-    std::int32_t n = text_length(text);
-    if (points_into(text, m_text, m_capacity)) {
+    return assign(text, text_length(text));
+}
+
+CStr& CStr::assign(const char* text, std::int32_t n) {
+    if (points_into(text, m_text, buffer_size())) {
         // The text lies in this string's own buffer: it fits, move it down.
         std::memmove(m_text, text, static_cast<std::size_t>(n));
+        if (m_capacity < n + 1) m_capacity = n + 1;
     } else {
-        if (m_capacity < n + 1) replace_buffer(n + 1, false);
+        if (m_capacity < n + 1) {
+            // A text that still fits in the string itself needs no new buffer.
+            if (m_text == m_inline && n < INLINE_BYTES)
+                m_capacity = n + 1;
+            else
+                replace_buffer(n + 1, false);
+        }
         std::memcpy(m_text, text, static_cast<std::size_t>(n));
     }
     m_text[n] = '\0';
@@ -132,15 +142,7 @@ CStr& CStr::assign(const char* text) {
 
 CStr& CStr::assign_view(std::string_view text) {
     const std::int32_t n = text.size() > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<std::int32_t>(text.size());
-    if (n != 0 && points_into(text.data(), m_text, m_capacity)) {
-        std::memmove(m_text, text.data(), static_cast<std::size_t>(n));
-    } else {
-        if (m_capacity < n + 1) replace_buffer(n + 1, false);
-        if (n != 0) std::memcpy(m_text, text.data(), static_cast<std::size_t>(n));
-    }
-    m_text[n] = '\0';
-    m_length = n;
-    return *this;
+    return n == 0 ? assign("") : assign(text.data(), n);
 }
 
 CStr& CStr::assign_string(const CStr& other) {
@@ -161,7 +163,7 @@ CStr& CStr::append(const char* text) {
     std::int32_t n = text_length(text);
     if (n == 0) return *this;
     if (m_capacity - m_length - 1 < n) {
-        if (points_into(text, m_text, m_capacity)) {
+        if (points_into(text, m_text, buffer_size())) {
             // Appending (part of) itself: copy the text out before the buffer goes.
             CStr copy(text);
             return append(copy.m_text);
@@ -242,18 +244,18 @@ bool equals(const char* text, const CStr& s) { return s.equals(text); }
 // A string of the array is made when at() first hands it out: until then its
 // entry is null and counts as an empty string. Most arrays of the code
 // generator's operands never use both of the two they start with.
-CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(new CStr* [2] {}) {}
+CStrArray::CStrArray() : m_count(2), m_front(0), m_room(2), m_items(m_local) {}
 
 CStrArray::~CStrArray() {
     for (std::uint16_t i = 0; i < m_count; ++i) delete m_items[i];
-    delete[](m_items - m_front);
+    if (block() != m_local) delete[] block();
 }
 
 void CStrArray::reallocate(std::int32_t front, std::int32_t room) {
-    auto** block = new CStr*[static_cast<std::size_t>(front + room)];
-    std::copy(m_items, m_items + m_count, block + front);
-    delete[](m_items - m_front);
-    m_items = block + front;
+    auto** fresh = new CStr*[static_cast<std::size_t>(front + room)];
+    std::copy(m_items, m_items + m_count, fresh + front);
+    if (block() != m_local) delete[] block();
+    m_items = fresh + front;
     m_front = front;
     m_room = room;
 }
@@ -276,13 +278,17 @@ void CStrArray::truncate(std::int32_t n) {
     if (n < m_count) m_count = static_cast<std::uint16_t>(n);
 }
 
-CStr* CStrArray::at(std::int32_t i) {
+CStr* CStrArray::make_at(std::int32_t i) {
     if (i < 0 || i > 0xFFFE) return nullptr;
     // The caller may empty the string it gets.
     m_counted = std::min(m_counted, i);
     if (i >= m_count) {
-        reserve(i + 1);
-        for (std::int32_t k = m_count; k <= i; ++k) m_items[k] = nullptr;
+        if (i >= m_room) reserve(i + 1);
+        // Mostly the array grows by the one string.
+        if (i == m_count)
+            m_items[i] = nullptr;
+        else
+            std::fill(m_items + m_count, m_items + i + 1, nullptr);
         m_count = static_cast<std::uint16_t>(i + 1);
     }
     if (!m_items[i]) m_items[i] = new CStr();
@@ -300,11 +306,18 @@ std::int32_t CStrArray::counted_up_to(std::int32_t end) const {
 }
 
 void CStrArray::swap(CStrArray& other) noexcept {
+    const bool local = block() == m_local;
+    const bool other_local = other.block() == other.m_local;
     std::swap(m_count, other.m_count);
     std::swap(m_front, other.m_front);
     std::swap(m_room, other.m_room);
     std::swap(m_items, other.m_items);
     std::swap(m_counted, other.m_counted);
+    std::swap(m_local, other.m_local);
+    // A block in an array itself stays there: its strings went with the
+    // swap, and the pointers follow them.
+    if (local) other.m_items = other.m_local + (other.m_items - m_local);
+    if (other_local) m_items = m_local + (m_items - other.m_local);
 }
 
 bool CStrArray::take_lines(std::int32_t at, CStrArray& from, std::int32_t n) {
@@ -362,10 +375,17 @@ void CStrArray::note_taken(CStrArray& from, std::int32_t at, std::int32_t counte
 
 void CStrArray::clear() {
     truncate(0);
-    delete[](m_items - m_front);
-    m_items = new CStr* [2] {};
+    // The block stays when it has room for the two strings.
+    m_items = block();
+    m_room += m_front;
     m_front = 0;
-    m_room = 2;
+    if (m_room < 2) {
+        if (m_items != m_local) delete[] m_items;
+        m_items = m_local;
+        m_room = 2;
+    }
+    m_items[0] = nullptr;
+    m_items[1] = nullptr;
     m_count = 2;
 }
 

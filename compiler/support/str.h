@@ -33,6 +33,8 @@ public:
     // The n characters of the view (which need not end in a NUL; a NUL among
     // them is copied like any other character).
     CStr& assign_view(std::string_view text);
+    // The first n characters of text (which holds at least n).
+    CStr& assign(const char* text, std::int32_t n);
     CStr& assign_string(const CStr& other);
     CStr& assign_char(char c);  // empty when c is NUL
     CStr& append(const char* text);
@@ -62,13 +64,18 @@ private:
     void replace_buffer(std::int32_t new_capacity, bool keep_text);
     const char* set_scratch(const char* from, std::int32_t n);
 
-    // A text of up to INLINE_CAPACITY bytes (the default capacity) lives in
-    // the string itself: most compiler strings are short names, and a heap
-    // block for each cost the compile much of its time.
+    // The capacity of a new string.
     static constexpr std::int32_t INLINE_CAPACITY = 16;
+    // A buffer of up to INLINE_BYTES bytes lives in the string itself: most
+    // compiler strings are short names or code lines, and a heap block for
+    // each cost the compile much of its time. The capacity stays what the
+    // texts asked for, wherever the buffer is.
+    static constexpr std::int32_t INLINE_BYTES = 40;
     // A buffer of the capacity: the inline one when it is large enough.
     char* buffer_for(std::int32_t capacity);
     bool on_heap() const { return m_capacity > 0 && m_text != m_inline; }
+    // The bytes of the buffer the text is in.
+    std::int32_t buffer_size() const { return m_text == m_inline ? INLINE_BYTES : m_capacity; }
     // Takes the other string's text (and its buffer when on the heap).
     void take_text(CStr& other);
 
@@ -76,7 +83,7 @@ private:
     char* m_scratch;  // last left/right/mid result, or null
     std::int32_t m_capacity;
     std::int32_t m_length;
-    char m_inline[INLINE_CAPACITY];
+    char m_inline[INLINE_BYTES];
 };
 
 // The third form of `equals`: text with string.
@@ -99,7 +106,15 @@ public:
     // Null for a negative index or one that the 16-bit count cannot reach
     // (i > 65534). The caller writes the string before it next asks for
     // leading_lines.
-    CStr* at(std::int32_t i);
+    CStr* at(std::int32_t i) {
+        // The string is there already: the common case, kept inline.
+        if (i >= 0 && i < m_count && m_items[i]) {
+            // The caller may empty the string it gets.
+            if (m_counted > i) m_counted = i;
+            return m_items[i];
+        }
+        return make_at(i);
+    }
     std::uint16_t count() const { return m_count; }
     // The number of strings before the first empty one (or the count): the
     // lines of an array that holds a list of lines. The strings counted
@@ -124,6 +139,10 @@ public:
     void clear();
 
 private:
+    // at() for a string that is not there yet.
+    CStr* make_at(std::int32_t i);
+    // The block of the pointer array (m_local for the one in the array itself).
+    CStr** block() const { return m_items - m_front; }
     // A new block with front entries before the strings and room from them on.
     void reallocate(std::int32_t front, std::int32_t room);
     void reserve(std::int32_t room);
@@ -141,6 +160,9 @@ private:
     CStr** m_items;
     // The first m_counted strings are known to be non-empty.
     mutable std::int32_t m_counted = 0;
+    // The block of a new array: most arrays never hold more than two strings,
+    // and a heap block for each cost the code generator much of its time.
+    CStr* m_local[2] = {};
 };
 
 // 0 when the first n characters of a and b are equal and a has no NUL among

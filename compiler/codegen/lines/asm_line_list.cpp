@@ -8,18 +8,68 @@
 
 namespace {
 
-// Line texts come from the C++ heap, whose small blocks cost the program far
-// less than the C heap's: a compile makes and drops one for every line.
-void free_text(char* text) { ::operator delete(text); }
+// Line texts that leave their node's block come from the C++ heap, whose
+// small blocks cost the program far less than the C heap's.
+void free_block(char* text) { ::operator delete(text); }
+
+// The room a line node has for its text, after the node itself.
+struct CTextRoom {
+    std::size_t bytes;
+};
+
+// The node of a line: one heap block holding the node and, after it, the
+// text it was made with (a compile makes and drops one for every line). Its
+// payload points to that text, or to a text from ::operator new that
+// set_line or insert_after gave it.
+class CAsmLineNode final : public CListNode {
+public:
+    // A node whose payload points to its room (the text there is not set).
+    explicit CAsmLineNode(std::size_t room) : CListNode(nullptr, sizeof(char*)), m_room(room) {
+        char* text = this->room();
+        std::memcpy(data(), &text, sizeof text);
+    }
+
+    char* room() { return reinterpret_cast<char*>(this) + sizeof(CAsmLineNode); }
+    std::size_t room_size() const { return m_room; }
+
+    static void* operator new(std::size_t size, CTextRoom room) noexcept {
+        return ::operator new(size + room.bytes, std::nothrow);
+    }
+    static void operator delete(void* block, CTextRoom) noexcept { ::operator delete(block); }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+
+private:
+    std::size_t m_room;
+};
+
+// Every node of a line list is one of the list's own.
+CAsmLineNode* line_node(CListNode* node) { return static_cast<CAsmLineNode*>(node); }
+
+// A new node holding the text and the suffix after it, with the NUL and two
+// more bytes, as every assembly line has; null when there is no memory.
+CAsmLineNode* new_line_node(std::string_view text, std::string_view suffix = {}) {
+    const std::size_t size = text.size() + suffix.size();
+    auto* node = new (CTextRoom{size + 3}) CAsmLineNode(size + 3);
+    if (!node) return nullptr;
+    char* room = node->room();
+    if (!text.empty()) std::memcpy(room, text.data(), text.size());
+    if (!suffix.empty()) std::memcpy(room + text.size(), suffix.data(), suffix.size());
+    room[size] = '\0';
+    return node;
+}
 
 }  // namespace
 
 CAsmLineList::CAsmLineList() : CCountedList(kPointerPayload) {}
 
 CAsmLineList::~CAsmLineList() {
-    for (CListNode* node = m_head; node; node = node->next()) free_text(stored_text(node));
+    for (CListNode* node = m_head; node; node = node->next()) free_text(node);
 }
 
+void CAsmLineList::free_text(CListNode* node) {
+    char* text = stored_text(node);
+    if (text != line_node(node)->room()) free_block(text);
+}
 
 char* CAsmLineList::copy_text(std::string_view text) {
     // Room for the text, its NUL and two more bytes, as every assembly line has.
@@ -31,42 +81,84 @@ char* CAsmLineList::copy_text(std::string_view text) {
 }
 
 int CAsmLineList::add_line(std::string_view text) {
-    char* copy = copy_text(text);
-    if (!copy) return 0;
-    if (!append_copy(&copy)) {
-        free_text(copy);
-        return 0;
-    }
+    CAsmLineNode* node = new_line_node(text);
+    if (!node) return 0;
+    CCountedList::add_node(node);
     return 1;
 }
 
+int CAsmLineList::add_line(std::string_view text, std::string_view suffix) {
+    CAsmLineNode* node = new_line_node(text, suffix);
+    if (!node) return 0;
+    CCountedList::add_node(node);
+    return 1;
+}
+
+CListNode* CAsmLineList::link_after(CListNode* node, CListNode* after) {
+    if (after) {
+        node->set_next(after->next());
+        after->set_next(node);
+        if (after == m_tail) m_tail = node;
+    } else {
+        node->set_next(m_head);
+        m_head = node;
+        m_tail = node;
+        while (m_tail->next()) m_tail = m_tail->next();
+    }
+    ++m_count;
+    return node;
+}
+
 CListNode* CAsmLineList::insert_line_after(std::string_view text, CListNode* after) {
-    char* copy = copy_text(text);
-    if (!copy) return nullptr;
-    return insert_after(&copy, after);
+    CAsmLineNode* node = new_line_node(text);
+    if (!node) return nullptr;
+    return link_after(node, after);
+}
+
+CListNode* CAsmLineList::insert_after(const void* payload, CListNode* after) {
+    char* text = nullptr;
+    if (payload) std::memcpy(&text, payload, sizeof text);
+    // The list takes the text over: its copy goes into the node.
+    CAsmLineNode* node = new_line_node(text ? std::string_view(text) : std::string_view());
+    if (!node) return nullptr;
+    if (!text) {
+        char* none = nullptr;
+        std::memcpy(node->data(), &none, sizeof none);
+    }
+    free_block(text);
+    return link_after(node, after);
 }
 
 int CAsmLineList::remove_node(CListNode* node) {
     char* text = stored_text(node);
+    const bool own = node && text != line_node(node)->room();
     if (!CCountedList::remove_node(node)) return 0;
-    free_text(text);
+    if (own) free_block(text);
     return 1;
 }
 
 CListNode* CAsmLineList::remove_after(CListNode* before) {
     CListNode* node = before ? before->next() : m_head;
     if (!node) return nullptr;
-    char* text = stored_text(node);
-    CListNode* next = CCountedList::remove_after(before);
-    free_text(text);
-    return next;
+    free_text(node);
+    return CCountedList::remove_after(before);
 }
 
 void CAsmLineList::set_line(CListNode* node, std::string_view text) {
     if (!node || node->size() < sizeof(char*)) return;
-    char* copy = copy_text(text);
-    if (!copy) return;
-    free_text(stored_text(node));
+    CAsmLineNode* line = line_node(node);
+    char* old = stored_text(node);
+    char* room = line->room();
+    char* copy = room;
+    if (text.size() + 3 <= line->room_size()) {
+        // The node's own room holds it (the text may lie there already).
+        if (!text.empty()) std::memmove(room, text.data(), text.size());
+        room[text.size()] = '\0';
+    } else {
+        copy = copy_text(text);
+        if (!copy) return;
+    }
+    if (old != room) free_block(old);
     // Written in place, so that the node keeps its state.
     std::memcpy(node->data(), &copy, sizeof copy);
 }
@@ -84,8 +176,7 @@ int append_lines(CAsmLineList& list, CLineArrayPtr lines, const char* suffix, in
     if (!lines) return 0;
     for (std::string& line : lines->lines()) {
         if (!keep_bank && compare_prefix(line.c_str(), "\tbank ", 6) == 0) continue;
-        if (suffix) line += suffix;
-        list.add_line(line);
+        list.add_line(line, suffix ? std::string_view(suffix) : std::string_view());
     }
     return 1;
 }

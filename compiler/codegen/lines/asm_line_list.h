@@ -13,15 +13,18 @@
 #include "compiler/support/list.h"
 
 // A counted list of assembly lines. Each node's payload is a pointer (char*)
-// to the line's text: a NUL-terminated block from ::operator new with at least
-// two spare bytes after the NUL. Inside a list a line normally ends in "\r\n".
+// to the line's text: a NUL-terminated text with at least two spare bytes
+// after the NUL. Inside a list a line normally ends in "\r\n".
 //
-// Ownership: the list owns its texts as well as its nodes. Its destructor
-// frees every text, remove_node frees the removed line's text, and the
-// inherited insert_after, whose payload points to a pointer to a text from
-// ::operator new (char* const*), takes that text over. So a text that is in a
-// list is never freed by anyone else: to change a line use set_line, to read
-// it line_text. A block that owns a list simply deletes it.
+// Ownership: the list owns its texts as well as its nodes. It makes every
+// node itself, with the text it is made with in the node's own block; a text
+// that set_line puts in a node comes from ::operator new when the node has
+// no room for it. Its destructor frees every text, remove_node frees the
+// removed line's text, and insert_after, whose payload points to a pointer
+// to a text from ::operator new (char* const*), takes that text over. So a
+// text that is in a list is never freed by anyone else: to change a line use
+// set_line, to read it line_text. A block that owns a list simply deletes it.
+// Nodes leave a list only for another line list (move_lines).
 class CAsmLineList : public CCountedList {
 public:
     CAsmLineList();
@@ -30,9 +33,13 @@ public:
     // Appends a copy of the text (its length plus three bytes). 1, or 0 when
     // the list refused the node.
     int add_line(std::string_view text);
+    // The same with the suffix copied after the text, in the same block.
+    int add_line(std::string_view text, std::string_view suffix);
 
     // Inserts a copy of the text after the node (at the head for null).
     CListNode* insert_line_after(std::string_view text, CListNode* after);
+    // The same for a text from ::operator new, which the list takes over.
+    CListNode* insert_after(const void* payload, CListNode* after) override;
 
     // Unlinks the node and frees it and its text: 1, or 0 when the node is not
     // in the list (nothing is freed then).
@@ -52,7 +59,14 @@ public:
     std::vector<std::string> texts() const;
 
 private:
+    // Every node is the list's own: none is made from a bare payload.
+    using CCountedList::append_copy;
+
     static char* copy_text(std::string_view text);
+    // Frees the node's text unless it lies in the node's own block.
+    static void free_text(CListNode* node);
+    // Links a new node in after `after` (at the head for null).
+    CListNode* link_after(CListNode* node, CListNode* after);
     static char* stored_text(const CListNode* node) {
         char* text = nullptr;
         if (node && node->size() >= sizeof text) std::memcpy(&text, node->data(), sizeof text);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "compiler/codegen/target/line_array.h"
@@ -14,13 +15,21 @@
 template <class Self>
 class CBranchLinesOf {
 public:
-    Self& add(const std::string& line) {
-        m_lines->add(line + "\r\n");
-        return static_cast<Self&>(*this);
-    }
-    Self& jump(const std::string& label) { return add(Self::JUMP + label); }
+    Self& add(std::string_view line) { return add_parts(line, {}); }
+    Self& add(const std::string& line) { return add(std::string_view(line)); }
+    Self& add(const char* line) { return add(std::string_view(line)); }
+    Self& jump(std::string_view label) { return add_parts(Self::JUMP, label); }
     CLineArrayPtr take() { return std::move(m_lines); }
 
 private:
+    // The line of the two parts and its line end, made in one string.
+    Self& add_parts(std::string_view first, std::string_view second) {
+        std::string line;
+        line.reserve(first.size() + second.size() + 2);
+        line.append(first).append(second).append("\r\n");
+        m_lines->add(std::move(line));
+        return static_cast<Self&>(*this);
+    }
+
     CLineArrayPtr m_lines = std::make_unique<CLineArray>();
 };

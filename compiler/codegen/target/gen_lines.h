@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "compiler/codegen/target/expr_op.h"
@@ -46,7 +47,13 @@ public:
     CGenLines(CExprOp* result, std::uint16_t position, std::int32_t line)
         : m_result(result), m_position(position), m_line(line) {}
 
-    void add(const std::string& line);
+    void add(std::string_view line);
+    void add(const std::string& line) { add(std::string_view(line)); }
+    void add(const char* line) { add(std::string_view(line)); }
+    // The line format makes, written straight into the record.
+    void add_format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The line of the parts, one after the other.
+    void add_parts(std::string_view first, std::string_view second, std::string_view third = {});
     // Moves the lines of a computed operand, up to its first empty item; the
     // operand is left without lines.
     void code(CExprOp* operand);

@@ -57,10 +57,13 @@ std::uint16_t CTarget::store_increment_lines(CExprOp* operand, CExprOp* result, 
 }
 
 std::uint16_t CTarget::append_increment(CExprOp* operand, CExprOp* result, std::uint16_t position) {
+    // Most operands have no increment: nothing to look up for them.
+    if (!operand || (operand->uo != UO_PRE_INC && operand->uo != UO_PRE_DEC)) return position;
     return store_increment_lines(operand, result, position, UO_PRE_INC, UO_PRE_DEC, "append_increment");
 }
 
 std::uint16_t CTarget::append_decrement(CExprOp* operand, CExprOp* result, std::uint16_t position) {
+    if (!operand || (operand->uo != UO_POST_INC && operand->uo != UO_POST_DEC)) return position;
     return store_increment_lines(operand, result, position, UO_POST_INC, UO_POST_DEC, "append_decrement");
 }
 

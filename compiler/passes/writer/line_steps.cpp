@@ -156,7 +156,13 @@ void drop_temp_bank_lines(CAsmLineList* list, std::uint32_t family) {
     if (!list) return;
     CListWalk walk(*list);
     while (CListNode* node = walk.node()) {
-        const std::string operand = bank_line_operand(CAsmLineList::line_text(node), family);
+        // Only a bank line has an operand to read.
+        const char* line = CAsmLineList::line_text(node);
+        if (!line || line[0] != '\t' || !is_bank_line(line, family)) {
+            walk.next();
+            continue;
+        }
+        const std::string operand = sx_line_operands(line);
         if (operand.rfind("_code_tmp_T", 0) == 0 || operand.rfind("_intr_tmp_T", 0) == 0)
             walk.delete_node();
         else

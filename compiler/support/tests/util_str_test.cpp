@@ -144,7 +144,7 @@ TEST(CStrTest, CopyAndMoveOwnTheirBuffers) {
     EXPECT_NE(c.c_str(), b.c_str());
 
     // A text longer than a string holds in itself moves with its buffer.
-    b.append(", and more of it");
+    b.append(", and more of it, past what the string holds in itself");
     const char* buffer = b.c_str();
     CStr d(std::move(b));
     EXPECT_EQ(d.c_str(), buffer);
@@ -153,7 +153,7 @@ TEST(CStrTest, CopyAndMoveOwnTheirBuffers) {
     CStr e("other");
     e = std::move(d);
     EXPECT_EQ(e.c_str(), buffer);
-    EXPECT_STREQ(e.c_str(), "hello world, and more of it");
+    EXPECT_STREQ(e.c_str(), "hello world, and more of it, past what the string holds in itself");
     EXPECT_STREQ(d.c_str(), "");  // NOLINT(bugprone-use-after-move)
     d.append("still usable");
     EXPECT_STREQ(d.c_str(), "still usable");
@@ -163,12 +163,12 @@ TEST(CStrTest, CopyAndMoveOwnTheirBuffers) {
     CStr g(std::move(f));
     EXPECT_STREQ(g.c_str(), "short");
     EXPECT_STREQ(f.c_str(), "");  // NOLINT(bugprone-use-after-move)
-    CStr h("a long text that lives on the heap");
+    CStr h("a long text that lives on the heap, past the string's own room");
     h = std::move(g);
     EXPECT_STREQ(h.c_str(), "short");
     EXPECT_STREQ(g.c_str(), "");  // NOLINT(bugprone-use-after-move)
-    g.append("grows past its own room again");
-    EXPECT_STREQ(g.c_str(), "grows past its own room again");
+    g.append("grows past its own room again, well beyond forty bytes");
+    EXPECT_STREQ(g.c_str(), "grows past its own room again, well beyond forty bytes");
     // Every string above is destroyed once (AddressSanitizer checks the rest).
 }
 

@@ -36,7 +36,7 @@ void load_low(CGenLines& out, CExprOp* x) {
     if (x->opcode == OP_CONST)
         out.add(movlw(lo(x)));
     else if (x->opcode == OP_VAR)
-        out.add(format("\tmovf %s, W", var_name(x)));
+        out.add_format("\tmovf %s, W", var_name(x));
 }
 
 // The high byte of a constant or variable into W (0 for an 8-bit one).
@@ -46,7 +46,7 @@ void load_high(CGenLines& out, CExprOp* x) {
     else if (x->opcode == OP_CONST)
         out.add(movlw(hi(x)));
     else
-        out.add(format("\tmovf %s+1, W", var_name(x)));
+        out.add_format("\tmovf %s+1, W", var_name(x));
 }
 
 // The end of every 16-bit difference: the high byte in W goes into the first
@@ -54,14 +54,14 @@ void load_high(CGenLines& out, CExprOp* x) {
 void finish_difference(CGenLines& out) {
     out.add(ctl(-2, true));
     out.add(STORE_NEW);
-    out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+    out.add_parts("\tmovf ", TMP_NEW, ", W");
     out.add(ctl(-2, true));
 }
 
 // W = the operand's low byte plus W, with the carry out.
 void add_low(CGenLines& out, CExprOp* y) {
     if (y->opcode == OP_VAR) {
-        out.add(format("\taddwf %s, W", var_name(y)));
+        out.add_format("\taddwf %s, W", var_name(y));
     } else if (y->opcode == OP_CONST) {
         out.add(STORE_NEW);
         out.add(movlw(lo(y)));
@@ -77,7 +77,7 @@ void add_low(CGenLines& out, CExprOp* y) {
 void sum_with_one_code(CGenLines& out, CExprOp* x, CExprOp* y) {
     out.code(x);  // W = low x, t0 = high x
     if (y->opcode == OP_VAR) {
-        out.add(format("\taddwf %s, W", var_name(y)));
+        out.add_format("\taddwf %s, W", var_name(y));
         out.add(ctl(1, true));
         out.add(STORE_NEW);  // t1 = low sum
     } else {
@@ -91,12 +91,12 @@ void sum_with_one_code(CGenLines& out, CExprOp* x, CExprOp* y) {
     }
     out.add(ctl(-2, true));
     out.add("\tbtfsc STATUS, C");
-    out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t0 = high x + carry
+    out.add_parts("\tincf ", TMP_NEW, ", F");  // t0 = high x + carry
     if (wide(y) && y->opcode != OP_CODE) {
         load_high(out, y);
         out.add(ADD_TO_CURRENT);
     }
-    out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+    out.add_parts("\tmovf ", TMP_NEW, ", W");
     out.add(ctl(-2, true));
 }
 
@@ -104,10 +104,10 @@ void sum_with_one_code(CGenLines& out, CExprOp* x, CExprOp* y) {
 // then the low byte in W and its carry into the high byte.
 void sum_without_wide_code(CGenLines& out, CExprOp* a, CExprOp* b) {
     if (!wide(a) && !wide(b)) {
-        out.add(std::string("\tclrf ") + TMP_NEW);
+        out.add_parts("\tclrf ", TMP_NEW);
     } else {
         if (a->opcode == OP_CODE) {
-            out.add(std::string("\tclrf ") + TMP_NEW);
+            out.add_parts("\tclrf ", TMP_NEW);
         } else {
             load_high(out, a);
             out.add(STORE_NEW);
@@ -123,7 +123,7 @@ void sum_without_wide_code(CGenLines& out, CExprOp* a, CExprOp* b) {
         load_low(out, a);
     add_low(out, b);
     out.add("\tbtfsc STATUS, C");
-    out.add(std::string("\tincf ") + TMP_RELEASE);
+    out.add_parts("\tincf ", TMP_RELEASE);
 }
 
 // Both operands 8-bit: W = a - b.
@@ -136,10 +136,10 @@ void difference8(CTargetEmitters& target, CGenLines& out, CExprOp* a, CExprOp* b
         out.add(buffer);
     } else if (a->opcode == OP_VAR && b->opcode != OP_CODE) {
         load_low(out, b);
-        out.add(format("\tsubwf %s, W", var_name(a)));
+        out.add_format("\tsubwf %s, W", var_name(a));
     } else if (a->opcode == OP_VAR) {
         out.code(b);
-        out.add(format("\tsubwf %s, W", var_name(a)));
+        out.add_format("\tsubwf %s, W", var_name(a));
     } else {
         // The first operand waits in a temporary.
         if (a->opcode == OP_CONST) {
@@ -171,14 +171,14 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
         // Variable minus constant: the high byte subtracts the constant's
         // high byte and the borrow.
         out.add(movlw(lo(b)));
-        out.add(format("\tsubwf %s, W", var_name(a)));
+        out.add_format("\tsubwf %s, W", var_name(a));
         out.add(ctl(1, true));
         out.add(STORE_NEW);
         if (wide(a)) {
             out.add(movlw(hi(b)));
             out.add("\tbtfss STATUS, C");
             out.add(movlw(hi(b) + 1));
-            out.add(format("\tsubwf %s+1, W", var_name(a)));
+            out.add_format("\tsubwf %s+1, W", var_name(a));
         } else {
             // 0 - n is NOT(n - 1); the constant is 256 or more here, so
             // its high byte minus 1 is no negative number.
@@ -195,14 +195,14 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
         // low byte of 255 carries into the high byte.
         const unsigned next = (pic_gen::const_value(a) + 1u) & 0xFFFFu;
         out.add(movlw(next & 0xFFu));
-        out.add(format("\tsubwf %s, W", var_name(b)));
+        out.add_format("\tsubwf %s, W", var_name(b));
         out.add(COMPLEMENT_W);
         out.add(ctl(1, true));
         out.add(STORE_NEW);
         if (wide(b)) {
-            out.add(format("\tmovf %s+1, W", var_name(b)));
+            out.add_format("\tmovf %s+1, W", var_name(b));
             out.add("\tbtfsc STATUS, C");
-            out.add(format("\tincf %s+1, W", var_name(b)));
+            out.add_format("\tincf %s+1, W", var_name(b));
         } else {
             out.add(movlw(0));
             out.add("\tbtfsc STATUS, C");
@@ -216,28 +216,28 @@ void difference16(CGenLines& out, CExprOp* a, CExprOp* b) {
         return;
     }
     // Variable minus variable.
-    out.add(format("\tmovf %s, W", var_name(b)));
-    out.add(format("\tsubwf %s, W", var_name(a)));
+    out.add_format("\tmovf %s, W", var_name(b));
+    out.add_format("\tsubwf %s, W", var_name(a));
     out.add(ctl(1, true));
     out.add(STORE_NEW);
     if (!wide(a)) {
         // An 8-bit first operand: 0 - n is NOT(n - 1), with n the second's
         // high byte plus the borrow.
-        out.add(format("\tmovf %s+1, W", var_name(b)));
+        out.add_format("\tmovf %s+1, W", var_name(b));
         out.add("\tbtfsc STATUS, C");
-        out.add(format("\tdecf %s+1, W", var_name(b)));
+        out.add_format("\tdecf %s+1, W", var_name(b));
         out.add(COMPLEMENT_W);
     } else {
         if (wide(b)) {
-            out.add(format("\tmovf %s+1, W", var_name(b)));
+            out.add_format("\tmovf %s+1, W", var_name(b));
             out.add("\tbtfss STATUS, C");
-            out.add(format("\tincf %s+1, W", var_name(b)));
+            out.add_format("\tincf %s+1, W", var_name(b));
         } else {
             out.add(movlw(0));
             out.add("\tbtfss STATUS, C");
             out.add(movlw(1));
         }
-        out.add(format("\tsubwf %s+1, W", var_name(a)));
+        out.add_format("\tsubwf %s+1, W", var_name(a));
     }
     finish_difference(out);
 }
@@ -264,7 +264,7 @@ void CPIC5XTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, 
         if (!wide(a) && !wide(b)) {
             difference8(*this, out, a, b);
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
             return 8;

@@ -39,7 +39,7 @@ std::string subtract_from(CExprOp* x, const char* suffix = "") {
 // that the next value's high byte would take.
 void zero_high_byte(CGenLines& out, std::uint16_t width) {
     if (width != 16) return;
-    out.add(std::string("\tclrf ") + TMP_NEW);
+    out.add_parts("\tclrf ", TMP_NEW);
     out.add(ctl(-1, true));
 }
 
@@ -305,7 +305,7 @@ void equal16(CGenLines& out, CExprOp* a, CExprOp* b, bool equal, std::int32_t li
     case OP_VAR: out.add(wide(a) ? load(a, "+1") : movlw(0)); break;
     case OP_CODE:
         if (code16) {
-            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+            out.add_parts("\tmovf ", TMP_NEW, ", W");
             out.add(ctl(-1, false));
         } else {
             out.add("\tclrw");

@@ -29,7 +29,7 @@ void load_low(CGenLines& out, CExprOp* x) {
     if (x->opcode == OP_CONST)
         out.add(pic_gen::literal("movlw", lo(x)));
     else if (x->opcode == OP_VAR)
-        out.add(format("\tmovf %s, W", var_name(x)));
+        out.add_format("\tmovf %s, W", var_name(x));
 }
 
 // W = the operand's low byte minus W, for a constant or variable operand.
@@ -37,7 +37,7 @@ void subtract_w_from_low(CGenLines& out, CExprOp* x) {
     if (x->opcode == OP_CONST)
         out.add(pic_gen::literal("sublw", lo(x)));
     else if (x->opcode == OP_VAR)
-        out.add(format("\tsubwf %s, W", var_name(x)));
+        out.add_format("\tsubwf %s, W", var_name(x));
 }
 
 // W = low byte of a plus W, with the carry out, for the second operand of a sum.
@@ -45,23 +45,23 @@ void add_low(CGenLines& out, CExprOp* b) {
     if (b->opcode == OP_CONST)
         out.add(pic_gen::literal("addlw", lo(b)));
     else if (b->opcode == OP_VAR)
-        out.add(format("\taddwf %s, W", var_name(b)));
+        out.add_format("\taddwf %s, W", var_name(b));
 }
 
 }  // namespace
 
 void pic_gen::sum_of_two_codes(CGenLines& out, CExprOp* a, CExprOp* b) {
-    out.code(a);                                             // W = low a, t0 = high a
-    out.add(ctl(1, true));                                   // t0 used
-    out.add(STORE_NEW);                                      // t1 = low a
-    out.code(b);                                             // W = low b, t2 = high b
-    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");  // t1 = low sum
+    out.code(a);                                    // W = low a, t0 = high a
+    out.add(ctl(1, true));                          // t0 used
+    out.add(STORE_NEW);                             // t1 = low a
+    out.code(b);                                    // W = low b, t2 = high b
+    out.add_parts("\taddwf ", TMP_CURRENT, ", F");  // t1 = low sum
     out.add("\tbtfsc STATUS, C");
-    out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t2 = high b + carry
-    out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
+    out.add_parts("\tincf ", TMP_NEW, ", F");  // t2 = high b + carry
+    out.add_parts("\tmovf ", TMP_CURRENT, ", W");
     out.add(ctl(-3, true));
-    out.add(std::string("\taddwf ") + TMP_NEW + ", F");  // t0 = high sum
-    out.add(std::string("\tmovf ") + TMP_NEW + ", W");   // W = low sum
+    out.add_parts("\taddwf ", TMP_NEW, ", F");  // t0 = high sum
+    out.add_parts("\tmovf ", TMP_NEW, ", W");   // W = low sum
     out.add(ctl(-2, true));
 }
 
@@ -76,7 +76,7 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
                 out.add(ctl(1, true));
                 out.add(STORE_NEW);  // t1 holds low a while b's code runs
                 out.code(b);
-                out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
+                out.add_parts("\taddwf ", TMP_RELEASE, ", W");
                 out.add(ctl(-1, true));
             } else {
                 add_low(out, b);
@@ -85,25 +85,25 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
             out.add(STORE_NEW);  // t1 = low sum
             out.add(ctl(-2, true));
             out.add("\tbtfsc STATUS, C");
-            out.add(std::string("\tincf ") + TMP_NEW + ", F");  // t0 = high a + carry
+            out.add_parts("\tincf ", TMP_NEW, ", F");  // t0 = high a + carry
             if (wide(b)) {
                 if (b->opcode == OP_CONST) {
                     out.add(pic_gen::literal("movlw", hi(b)));
-                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                    out.add_parts("\taddwf ", TMP_CURRENT, ", F");
                 } else if (b->opcode == OP_VAR) {
-                    out.add(format("\tmovf %s+1, W", var_name(b)));
-                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                    out.add_format("\tmovf %s+1, W", var_name(b));
+                    out.add_parts("\taddwf ", TMP_CURRENT, ", F");
                 }
             }
-            out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+            out.add_parts("\tmovf ", TMP_NEW, ", W");
             out.add(ctl(-2, true));
         } else {
             // High byte first, in t0.
             if (!wide(a) && !wide(b)) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
             } else {
                 if (a->opcode == OP_CODE) {
-                    out.add(std::string("\tclrf ") + TMP_NEW);
+                    out.add_parts("\tclrf ", TMP_NEW);
                 } else {
                     if (a->opcode == OP_CONST)
                         out.add(wide(a) ? pic_gen::literal("movlw", hi(a)) : "\tmovlw 0");
@@ -116,7 +116,7 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
                         out.add(wide(b) ? pic_gen::literal("movlw", hi(b)) : "\tmovlw 0");
                     else
                         out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
-                    out.add(std::string("\taddwf ") + TMP_CURRENT + ", F");
+                    out.add_parts("\taddwf ", TMP_CURRENT, ", F");
                 }
             }
             // Low byte, then the carry into t0.
@@ -127,12 +127,12 @@ void CPICTarget::gen_add(CExprOp* left, CExprOp* right, CExprOp* result, std::ui
             if (b->opcode == OP_CODE) {
                 out.add(STORE_NEW);
                 out.code(b);
-                out.add(std::string("\taddwf ") + TMP_RELEASE + ", W");
+                out.add_parts("\taddwf ", TMP_RELEASE, ", W");
             } else {
                 add_low(out, b);
             }
             out.add("\tbtfsc STATUS, C");
-            out.add(std::string("\tincf ") + TMP_RELEASE + ", F");
+            out.add_parts("\tincf ", TMP_RELEASE, ", F");
         }
     };
     gen_lines::gen_sum<CGenLines>(*this, left, right, result, line, write);
@@ -153,16 +153,16 @@ void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, st
                 out.code(a);
                 subtract_w_from_low(out, b);  // W = b - a
                 out.add(STORE_NEW);
-                out.add(std::string("\tcomf ") + TMP_RELEASE + ", W");
+                out.add_parts("\tcomf ", TMP_RELEASE, ", W");
                 out.add("\taddlw 1");  // W = a - b
             } else {
                 out.code(a);
                 out.add(STORE_NEW);  // t0 holds a while b's code runs
                 out.code(b);
-                out.add(std::string("\tsubwf ") + TMP_RELEASE + ", W");
+                out.add_parts("\tsubwf ", TMP_RELEASE, ", W");
             }
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
             result_width = 8;
@@ -177,7 +177,7 @@ void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, st
             if (b->opcode == OP_CONST)
                 out.add(pic_gen::literal("movlw", hi(b)));
             else if (wide(b))
-                out.add(format("\tmovf %s+1, W", var_name(b)));
+                out.add_format("\tmovf %s+1, W", var_name(b));
             else
                 out.add(a->opcode == OP_CONST ? "\tmovlw 0 " : "\tmovlw 0");
             out.add("\tbtfss STATUS, C");
@@ -186,12 +186,12 @@ void CPICTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, st
             if (a->opcode == OP_CONST)
                 out.add(pic_gen::literal("sublw", hi(a)));
             else if (wide(a))
-                out.add(format("\tsubwf %s+1, W", var_name(a)));
+                out.add_format("\tsubwf %s+1, W", var_name(a));
             else
                 out.add("\tsublw 0");
             out.add(ctl(-2, true));
-            out.add(STORE_NEW);                                 // t0 = high difference
-            out.add(std::string("\tmovf ") + TMP_NEW + ", W");  // W = low difference
+            out.add(STORE_NEW);                        // t0 = high difference
+            out.add_parts("\tmovf ", TMP_NEW, ", W");  // W = low difference
             out.add(ctl(-2, true));
         }
         return result_width;

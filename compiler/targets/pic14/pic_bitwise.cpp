@@ -54,7 +54,7 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
             // Both 8 bits: a code operand comes first.
             if (a->opcode != OP_CODE && b->opcode == OP_CODE) std::swap(a, b);
             switch (a->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_VAR: out.add_format("\tmovf %s, W", var_name(a)); break;
             case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
             case OP_CODE: out.code(a); break;
             default: pic_gen::error(line, "Code error #pic4"); break;
@@ -64,14 +64,14 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
             case OP_CONST: out.add(with_literal(word, lo(b))); break;
             case OP_CODE:
                 // a waits in a temporary while b's code runs.
-                out.add(std::string("\tmovwf ") + TMP_NEW);
+                out.add_parts("\tmovwf ", TMP_NEW);
                 out.code(b);
                 out.add(with_register(word, TMP_RELEASE));
                 break;
             default: pic_gen::error(line, "Code error #pic5"); break;
             }
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
             result_width = 8;
@@ -86,10 +86,10 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
             case OP_CODE:
                 out.code(a);
                 out.add(ctl(1, false));
-                out.add(std::string("\tmovwf ") + TMP_NEW);
+                out.add_parts("\tmovwf ", TMP_NEW);
                 if (wide(a)) {
                     out.add(ctl(-1, false));
-                    out.add(std::string("\tmovf ") + TMP_RELEASE + ", W");
+                    out.add_parts("\tmovf ", TMP_RELEASE, ", W");
                 } else {
                     // An 8-bit value has no high byte in a temporary: it is 0.
                     out.add(ctl(-2, false));
@@ -105,15 +105,15 @@ void CPICTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, 
                 break;
             default: break;
             }
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_parts("\tmovwf ", TMP_NEW);
             out.add(ctl(-1, false));
             // Low bytes in W.
             switch (a->opcode) {
             case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_VAR: out.add_format("\tmovf %s, W", var_name(a)); break;
             case OP_CODE:
                 out.add(ctl(1, false));
-                out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+                out.add_parts("\tmovf ", TMP_NEW, ", W");
                 out.add(ctl(-2, false));
                 break;
             default: break;
@@ -146,14 +146,14 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
         const std::string name = var_name(a);
         if (!wide(a)) {
             switch (b->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(b))); break;
+            case OP_VAR: out.add_format("\tmovf %s, W", var_name(b)); break;
             case OP_CONST: out.add(pic_gen::literal("movlw", lo(b))); break;
             case OP_CODE: out.code(b); break;
             default: pic_gen::error(line, "Code error #pic5"); break;
             }
-            out.add(format("\t%swf %s, F", word, name.c_str()));
+            out.add_format("\t%swf %s, F", word, name.c_str());
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
         } else if (b->opcode == OP_CODE) {
@@ -165,12 +165,12 @@ void CPICTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resu
                 out.add(wide(b) ? format("\tmovf %s+1, W", var_name(b)) : "\tmovlw 0");
             else if (b->opcode == OP_CONST)
                 out.add(pic_gen::literal("movlw", hi(b)));
-            out.add(format("\t%swf %s+1, F", word, name.c_str()));
+            out.add_format("\t%swf %s+1, F", word, name.c_str());
             if (b->opcode == OP_VAR)
-                out.add(format("\tmovf %s, W", var_name(b)));
+                out.add_format("\tmovf %s, W", var_name(b));
             else if (b->opcode == OP_CONST)
                 out.add(pic_gen::literal("movlw", lo(b)));
-            out.add(format("\t%swf %s, F", word, name.c_str()));
+            out.add_format("\t%swf %s, F", word, name.c_str());
         }
         return a->width;
     };

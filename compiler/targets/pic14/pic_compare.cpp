@@ -37,13 +37,13 @@ void compare(CTargetOperations& target, CExprOp* left, CExprOp* right, CExprOp* 
             if (x->opcode == OP_CONST)
                 out.add(pic_gen::literal("movlw", lo(x)));
             else if (x->opcode == OP_VAR)
-                out.add(format("\tmovf %s, W", var_name(x)));
+                out.add_format("\tmovf %s, W", var_name(x));
         };
         const auto subtract_from_low = [&](CExprOp* x) {
             if (x->opcode == OP_CONST)
                 out.add(pic_gen::literal("sublw", lo(x)));
             else if (x->opcode == OP_VAR)
-                out.add(format("\tsubwf %s, W", var_name(x)));
+                out.add_format("\tsubwf %s, W", var_name(x));
         };
 
         if (!wide(a) && !wide(b)) {
@@ -61,13 +61,13 @@ void compare(CTargetOperations& target, CExprOp* left, CExprOp* right, CExprOp* 
                     out.code(b);
                 else
                     load_low(b);
-                out.add(std::string("\tsubwf ") + TMP_RELEASE + ", W");
+                out.add_parts("\tsubwf ", TMP_RELEASE, ", W");
             }
             out.add("\tmovlw 1");
             out.add(carry_test);
             out.add("\tclrw");
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
         } else if (a->opcode == OP_CODE || b->opcode == OP_CODE) {
@@ -136,13 +136,13 @@ void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, st
             const bool shortened = opt_level >= 2 && !equal && is_zero(b) && a->opcode == OP_VAR;
 
             switch (a->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_VAR: out.add_format("\tmovf %s, W", var_name(a)); break;
             case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
             case OP_CODE: out.code(a); break;
             default: pic_gen::error(line, "Code error #pic31"); break;
             }
             switch (b->opcode) {
-            case OP_VAR: out.add(format("\tsubwf %s, W", var_name(b))); break;
+            case OP_VAR: out.add_format("\tsubwf %s, W", var_name(b)); break;
             case OP_CONST:
                 if (shortened)
                     count_saved(1);
@@ -152,7 +152,7 @@ void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, st
             case OP_CODE:
                 out.add(STORE_NEW);
                 out.code(b);
-                out.add(std::string("\tsubwf ") + TMP_RELEASE + ", W");
+                out.add_parts("\tsubwf ", TMP_RELEASE, ", W");
                 break;
             default: pic_gen::error(line, "Code error #pic32"); break;
             }
@@ -163,13 +163,13 @@ void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, st
             pic_gen::error(line, pic_gen::TOO_COMPLICATED);
         } else {
             switch (a->opcode) {
-            case OP_VAR: out.add(format("\tmovf %s, W", var_name(a))); break;
+            case OP_VAR: out.add_format("\tmovf %s, W", var_name(a)); break;
             case OP_CONST: out.add(pic_gen::literal("movlw", lo(a))); break;
             case OP_CODE: out.code(a); break;
             default: pic_gen::error(line, "Code error #pic33"); break;
             }
             switch (b->opcode) {
-            case OP_VAR: out.add(format("\tsubwf %s, W", var_name(b))); break;
+            case OP_VAR: out.add_format("\tsubwf %s, W", var_name(b)); break;
             case OP_CONST: out.add(pic_gen::literal("sublw", lo(b))); break;
             default: pic_gen::error(line, "Code error #pic34"); break;
             }
@@ -185,7 +185,7 @@ void CPICTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, st
             case OP_CONST: out.add(pic_gen::literal("movlw", hi(a))); break;
             case OP_CODE:
                 if (wide(a)) {
-                    out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+                    out.add_parts("\tmovf ", TMP_NEW, ", W");
                     out.add(ctl(-1, false));
                 } else {
                     out.add("\tclrw");

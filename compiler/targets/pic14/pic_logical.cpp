@@ -36,7 +36,7 @@ CExprOp* single_operand(CExprOp* operand, CExprOp* none) {
 // The 16-bit value of a computed operand: its high byte waits in the first
 // free temporary. Loads it into W, setting Z, and keeps the temporary free.
 void load_code_high(CGenLines& out) {
-    out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+    out.add_parts("\tmovf ", TMP_NEW, ", W");
     out.add(ctl(-1, true));
     out.add(AND_FF);
 }
@@ -45,7 +45,7 @@ void load_code_high(CGenLines& out) {
 void jump_if_low_nonzero(CGenLines& out, CExprOp* x, const std::string& label, std::int32_t line, const char* error) {
     switch (x->opcode) {
     case OP_VAR:
-        out.add(format("\tmovf %s, F", var_name(x)));
+        out.add_format("\tmovf %s, F", var_name(x));
         out.add(SKIP_UNLESS_ZERO);
         out.add(jump(label));
         break;
@@ -67,7 +67,7 @@ void jump_if_low_nonzero(CGenLines& out, CExprOp* x, const std::string& label, s
 void jump_if_zero(CGenLines& out, CExprOp* x, const std::string& jump_line, std::int32_t line, const char* error) {
     switch (x->opcode) {
     case OP_VAR:
-        out.add(format("\tmovf %s, W", var_name(x)));
+        out.add_format("\tmovf %s, W", var_name(x));
         out.add(AND_FF);
         out.add(SKIP_IF_ZERO);
         out.add(jump_line);
@@ -95,7 +95,7 @@ void jump_past_if_high_zero(CGenLines& out, CExprOp* x, const std::string& label
     switch (x->opcode) {
     case OP_VAR:
         if (wide(x)) {
-            out.add(format("\tmovf %s+1, W", var_name(x)));
+            out.add_format("\tmovf %s+1, W", var_name(x));
             out.add(AND_FF);
             out.add(SKIP_IF_ZERO);
         } else {
@@ -136,23 +136,23 @@ void CPICTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, st
     case OP_CONST:
         if (wide(x)) {
             out.add(pic_gen::literal("movlw", 255 - hi(x)));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_parts("\tmovwf ", TMP_NEW);
             out.add(ctl(-1, true));
         }
         out.add(pic_gen::literal("movlw", 255 - lo(x)));
         break;
     case OP_VAR:
         if (wide(x)) {
-            out.add(format("\tcomf %s+1, W", var_name(x)));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_format("\tcomf %s+1, W", var_name(x));
+            out.add_parts("\tmovwf ", TMP_NEW);
             out.add(ctl(-1, true));
         }
-        out.add(format("\tcomf %s, W", var_name(x)));
+        out.add_format("\tcomf %s, W", var_name(x));
         break;
     case OP_CODE:
         out.code(x);
         if (wide(x)) {
-            out.add(std::string("\tcomf ") + TMP_NEW + ", F");
+            out.add_parts("\tcomf ", TMP_NEW, ", F");
             out.add(ctl(-1, true));
         }
         out.add("\txorlw 0xFF");
@@ -173,14 +173,14 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
     }
     CGenLines out(result, append_increment(x, result, 0), 0);
     switch (x->opcode) {
-    case OP_CONST: out.add(format("\tmovlw D'%d'", pic_gen::const_value(x) == 0 ? 1 : 0)); break;
+    case OP_CONST: out.add_format("\tmovlw D'%d'", pic_gen::const_value(x) == 0 ? 1 : 0); break;
     case OP_VAR:
         out.add("\tmovlw 1");
-        out.add(format("\tmovf %s, F", var_name(x)));
+        out.add_format("\tmovf %s, F", var_name(x));
         out.add(SKIP_UNLESS_ZERO);
         out.add("\tmovlw 0");
         if (wide(x)) {
-            out.add(format("\tmovf %s+1, F", var_name(x)));
+            out.add_format("\tmovf %s+1, F", var_name(x));
             out.add(SKIP_UNLESS_ZERO);
             out.add("\tmovlw 0");
         }
@@ -192,7 +192,7 @@ void CPICTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* resul
         out.add(SKIP_UNLESS_ZERO);
         out.add("\tmovlw 0");
         if (wide(x)) {
-            out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+            out.add_parts("\tmovf ", TMP_NEW, ", F");
             out.add(ctl(-1, true));
             out.add(SKIP_UNLESS_ZERO);
             out.add("\tmovlw 0");
@@ -225,7 +225,7 @@ void CPICTarget::gen_logical_and(CExprOp* left, CExprOp* right, CExprOp* result,
             out.add("\tmovlw 1");
             out.add(l1);
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
         } else {
@@ -262,7 +262,7 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
             out.add(label);
             out.add("\tmovlw 1");
             if (width == 16) {
-                out.add(std::string("\tclrf ") + TMP_NEW);
+                out.add_parts("\tclrf ", TMP_NEW);
                 out.add(ctl(-1, true));
             }
         } else {
@@ -270,7 +270,7 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
             switch (a->opcode) {
             case OP_VAR:
                 if (wide(a)) {
-                    out.add(format("\tmovf %s+1, F", var_name(a)));
+                    out.add_format("\tmovf %s+1, F", var_name(a));
                     out.add(SKIP_UNLESS_ZERO);
                     out.add(jump(label));
                 }
@@ -280,7 +280,7 @@ void CPICTarget::gen_logical_or(CExprOp* left, CExprOp* right, CExprOp* result, 
                 break;
             case OP_CODE:
                 if (wide(a)) {
-                    out.add(std::string("\tmovf ") + TMP_NEW + ", F");
+                    out.add_parts("\tmovf ", TMP_NEW, ", F");
                     out.add(ctl(-1, true));
                     out.add(SKIP_UNLESS_ZERO);
                     out.add(jump(label));

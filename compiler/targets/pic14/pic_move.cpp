@@ -105,7 +105,7 @@ void stage(CGenLines& out, CExprOp* x, bool high_first) {
                 out.add(CLEAR_NEW);
                 return;
             }
-            out.add(format("\tmovlw D'%u'", lo(x)));
+            out.add_format("\tmovlw D'%u'", lo(x));
             out.add(STORE_NEW);
         };
         const auto high = [&] {
@@ -113,7 +113,7 @@ void stage(CGenLines& out, CExprOp* x, bool high_first) {
                 out.add(CLEAR_NEW);
                 return;
             }
-            out.add(format("\tmovlw D'%u'", hi(x)));
+            out.add_format("\tmovlw D'%u'", hi(x));
             out.add(STORE_NEW);
         };
         if (high_first) {
@@ -141,9 +141,9 @@ void stage(CGenLines& out, CExprOp* x, bool high_first) {
             out.add(STORE_NEW);
         } else {
             // Exchange W with the high byte's temporary, then store it.
-            out.add(std::string("\txorwf ") + TMP_NEW + ", F");
-            out.add(std::string("\txorwf ") + TMP_CURRENT + ", W");
-            out.add(std::string("\txorwf ") + TMP_CURRENT + ", F");
+            out.add_parts("\txorwf ", TMP_NEW, ", F");
+            out.add_parts("\txorwf ", TMP_CURRENT, ", W");
+            out.add_parts("\txorwf ", TMP_CURRENT, ", F");
             out.add(STORE_NEW);
         }
         break;

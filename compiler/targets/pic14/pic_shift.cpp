@@ -59,7 +59,7 @@ bool operands_fit(CExprOp* op1, CExprOp* op2, const char* assign_text, std::int3
 // The 8-bit operand into W.
 void load_8(CGenLines& out, CExprOp* x) {
     switch (x->opcode) {
-    case OP_VAR: out.add(format("\tmovf %s, W", var_name(x))); break;
+    case OP_VAR: out.add_format("\tmovf %s, W", var_name(x)); break;
     case OP_CONST: out.add(pic_gen::literal("movlw", lo(x))); break;
     case OP_CODE: out.code(x); break;
     default: break;
@@ -74,10 +74,10 @@ void lay_out_16(CGenLines& out, CExprOp* x) {
     const std::string name = var_name(x);
     out.add(ctl(1, true));
     out.add(is_const ? pic_gen::literal("movlw", lo(x)) : "\tmovf " + name + ", W");
-    out.add(std::string("\tmovwf ") + TMP_NEW);
+    out.add_parts("\tmovwf ", TMP_NEW);
     out.add(ctl(-2, true));
     out.add(is_const ? pic_gen::literal("movlw", hi(x)) : "\tmovf " + name + "+1, W");
-    out.add(std::string("\tmovwf ") + TMP_NEW);
+    out.add_parts("\tmovwf ", TMP_NEW);
 }
 
 // The plain shifts: the value ends in W (16 bits: high byte in the first
@@ -87,12 +87,12 @@ void plain_shift(CGenLines& out, CExprOp* x, unsigned count, bool left, std::uin
     if (!wide(x)) {
         const ShiftPlan p = plan(count, false, left);
         load_8(out, x);
-        out.add(std::string("\tmovwf ") + TMP_NEW);
+        out.add_parts("\tmovwf ", TMP_NEW);
         for (unsigned i = 0; i < p.rotations; ++i)
-            out.add(format("\t%s %s, %s", rotate, TMP_CURRENT, i + 1 < p.rotations ? "F" : "W"));
-        out.add(format("\tandlw D'%u'", p.mask));
+            out.add_format("\t%s %s, %s", rotate, TMP_CURRENT, i + 1 < p.rotations ? "F" : "W");
+        out.add_format("\tandlw D'%u'", p.mask);
         if (width == 16)
-            out.add(std::string("\tclrf ") + TMP_RELEASE);
+            out.add_parts("\tclrf ", TMP_RELEASE);
         else
             out.add(ctl(-1, true));
         return;
@@ -104,7 +104,7 @@ void plain_shift(CGenLines& out, CExprOp* x, unsigned count, bool left, std::uin
         if (x->opcode == OP_CODE) {
             out.code(x);
             out.add(ctl(1, true));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_parts("\tmovwf ", TMP_NEW);
             out.add(ctl(-1, true));
         } else {
             lay_out_16(out, x);
@@ -112,21 +112,21 @@ void plain_shift(CGenLines& out, CExprOp* x, unsigned count, bool left, std::uin
         for (unsigned i = 0; i < p.rotations; ++i) {
             const bool last = i + 1 == p.rotations;
             out.add(ctl(1, true));
-            out.add(std::string("\trlf ") + TMP_RELEASE + ", F");
+            out.add_parts("\trlf ", TMP_RELEASE, ", F");
             out.add(std::string("\trlf ") + TMP_CURRENT + (last && p.mask_hi() != 255 ? ", W" : ", F"));
         }
         if (p.mask_hi() != 255) {
-            out.add(format("\tandlw D'%u'", p.mask_hi()));
-            out.add(std::string("\tmovwf ") + TMP_CURRENT);
+            out.add_format("\tandlw D'%u'", p.mask_hi());
+            out.add_parts("\tmovwf ", TMP_CURRENT);
         }
         out.add(ctl(1, true));
-        out.add(std::string("\tmovf ") + TMP_CURRENT + ", W");
+        out.add_parts("\tmovf ", TMP_CURRENT, ", W");
     } else {
         // The same layout with neither temporary counted as taken.
         if (x->opcode == OP_CODE) {
             out.code(x);
             out.add(ctl(1, true));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_parts("\tmovwf ", TMP_NEW);
             out.add(ctl(-2, true));
         } else {
             lay_out_16(out, x);
@@ -135,19 +135,19 @@ void plain_shift(CGenLines& out, CExprOp* x, unsigned count, bool left, std::uin
         for (unsigned i = 0; i < p.rotations; ++i) {
             const bool last = i + 1 == p.rotations;
             out.add(std::string("\trrf ") + TMP_NEW + (last ? ", W" : ", F"));
-            out.add(std::string("\trrf ") + TMP_NEW + ", F");
+            out.add_parts("\trrf ", TMP_NEW, ", F");
             out.add(ctl(-2, true));
         }
         if (p.mask_hi() != 255) {
-            out.add(format("\tandlw D'%u'", p.mask_hi()));
-            out.add(std::string("\tmovwf ") + TMP_NEW);
+            out.add_format("\tandlw D'%u'", p.mask_hi());
+            out.add_parts("\tmovwf ", TMP_NEW);
         } else {
             out.add(ctl(1, true));
         }
-        out.add(std::string("\tmovf ") + TMP_NEW + ", W");
+        out.add_parts("\tmovf ", TMP_NEW, ", W");
     }
-    if (p.mask_lo() != 255) out.add(format("\tandlw D'%u'", p.mask_lo()));
-    out.add(std::string("\tclrf ") + TMP_RELEASE);
+    if (p.mask_lo() != 255) out.add_format("\tandlw D'%u'", p.mask_lo());
+    out.add_parts("\tclrf ", TMP_RELEASE);
     out.add(ctl(-1, true));
 }
 
@@ -159,8 +159,8 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
     if (!wide(x)) {
         const ShiftPlan p = plan(count, false, left);
         for (unsigned i = 0; i < p.rotations; ++i)
-            out.add(format("\t%s %s, %s", rotate, v.c_str(), i + 1 < p.rotations ? "F" : "W"));
-        out.add(format("\tandlw D'%u'", p.mask));
+            out.add_format("\t%s %s, %s", rotate, v.c_str(), i + 1 < p.rotations ? "F" : "W");
+        out.add_format("\tandlw D'%u'", p.mask);
         out.add("\tmovwf " + v);
         return;
     }
@@ -176,12 +176,12 @@ void assign_shift(CGenLines& out, CExprOp* x, unsigned count, bool left) {
         }
     }
     if (p.mask_hi() != 255) {
-        out.add(format("\tandlw D'%u'", p.mask_hi()));
+        out.add_format("\tandlw D'%u'", p.mask_hi());
         out.add("\tmovwf " + v + "+1");
     }
     if (p.mask_lo() != 255) {
         out.add("\tmovf " + v + ", W");
-        out.add(format("\tandlw D'%u'", p.mask_lo()));
+        out.add_format("\tandlw D'%u'", p.mask_lo());
         out.add("\tmovwf " + v);
     }
 }

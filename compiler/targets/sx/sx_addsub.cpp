@@ -222,7 +222,7 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             if (wide(b)) {
                 out.banked(var_name(b), load_high(b));
                 out.add("\tsnb 3.0");
-                out.add(format("\tmov w, ++%s+1", var_name(b)));
+                out.add_format("\tmov w, ++%s+1", var_name(b));
             } else {
                 out.add("\tmov w, #0");
                 out.add("\tsnb 3.0");
@@ -241,7 +241,7 @@ void CSXTarget::gen_subtract(CExprOp* left, CExprOp* right, CExprOp* result, std
             if (wide(b)) {
                 out.banked(var_name(b), load_high(b));
                 out.add("\tsb 3.0");
-                out.add(format("\tmov w, ++%s+1", var_name(b)));
+                out.add_format("\tmov w, ++%s+1", var_name(b));
             } else {
                 out.add("\tmov w, #0");
                 out.add("\tsb 3.0");

@@ -72,11 +72,11 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
             }
             switch (b->opcode) {
             case OP_VAR: out.banked(var_name(b), format("\t%s w, %s", word, var_name(b))); break;
-            case OP_CONST: out.add(format("\t%s w, #%u", word, lo(b))); break;
+            case OP_CONST: out.add_format("\t%s w, #%u", word, lo(b)); break;
             case OP_CODE:
                 out.add(STORE_NEW);
                 out.code(b);
-                out.add(format("\t%s w, _code_tmp_T----", word));
+                out.add_format("\t%s w, _code_tmp_T----", word);
                 break;
             default: report_error(0, "Code error #e4"); break;
             }
@@ -111,11 +111,11 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
             default: report_error(line, "General error"); break;
             }
             if (b->opcode == OP_CONST)
-                out.add(format("\t%s w, #%u", word, wide(b) ? hi(b) : 0u));
+                out.add_format("\t%s w, #%u", word, wide(b) ? hi(b) : 0u);
             else if (b->opcode == OP_VAR && wide(b))
                 out.banked(var_name(b), format("\t%s w, %s+1", word, var_name(b)));
             else if (b->opcode == OP_VAR)
-                out.add(format("\t%s w, #0", word));
+                out.add_format("\t%s w, #0", word);
             out.add(STORE_NEW);
             out.add(ctl(-1, false));
             // The low bytes.
@@ -130,7 +130,7 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
             default: report_error(line, "General error"); break;
             }
             if (b->opcode == OP_CONST)
-                out.add(format("\t%s w, #%u", word, lo(b)));
+                out.add_format("\t%s w, #%u", word, lo(b));
             else if (b->opcode == OP_VAR)
                 out.banked(var_name(b), format("\t%s w, %s", word, var_name(b)));
         }
@@ -203,7 +203,7 @@ void CSXTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std
     switch (x->opcode) {
     case OP_CONST:
         if (is16) {
-            out.add(format("\tmov w,#%u", ~hi(x) & 0xFFu));
+            out.add_format("\tmov w,#%u", ~hi(x) & 0xFFu);
             out.add(STORE_NEW);
             out.add(ctl(-1, true));
         }
@@ -214,7 +214,7 @@ void CSXTarget::gen_negate(CExprOp* operand, CExprOp* none, CExprOp* result, std
             out.banked(var_name(x), format("\tmov w, /%s+1", var_name(x)));
             out.add(STORE_NEW);
             out.add(ctl(-1, true));
-            out.add(format("\tmov w, /%s", var_name(x)));
+            out.add_format("\tmov w, /%s", var_name(x));
         } else {
             out.banked(var_name(x), format("\tmov w, /%s", var_name(x)));
         }

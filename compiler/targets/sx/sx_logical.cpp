@@ -114,13 +114,13 @@ void CSXTarget::gen_logical_not(CExprOp* operand, CExprOp* none, CExprOp* result
     switch (x->opcode) {
     case OP_CONST: out.add(load_literal(sx_gen::const_value(x) == 0 ? 1 : 0)); break;
     case OP_VAR:
-        out.add(format("\tbank %s", var_name(x)));
+        out.add_format("\tbank %s", var_name(x));
         out.add("\tmov w, #1");
-        out.add(format("\ttest %s", var_name(x)));
+        out.add_format("\ttest %s", var_name(x));
         out.add("\tsb 3.2");
         out.add("\tmov w, #0");
         if (wide(x)) {
-            out.add(format("\ttest %s+1", var_name(x)));
+            out.add_format("\ttest %s+1", var_name(x));
             out.add("\tsb 3.2");
             out.add("\tmov w, #0");
         }

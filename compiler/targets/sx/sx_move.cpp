@@ -51,14 +51,14 @@ bool move_operand(CGenLines& out, CExprOp* x, bool high_first) {
     }
     case OP_VAR: {
         const char* name = var_name(x);
-        out.add(format("\tbank %s", name));
+        out.add_format("\tbank %s", name);
         const auto low = [&] {
-            out.add(format("\tmov w, %s", name));
+            out.add_format("\tmov w, %s", name);
             out.add(STORE_NEW);
         };
         const auto high = [&] {
             if (wide(x)) {
-                out.add(format("\tmov w, %s+1", name));
+                out.add_format("\tmov w, %s+1", name);
                 out.add(STORE_NEW);
             } else {
                 out.add(CLEAR_NEW);

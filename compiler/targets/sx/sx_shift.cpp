@@ -85,10 +85,10 @@ void shift_value(CTargetEmitters& target, CGenLines& out, CExprOp* a, unsigned n
             out.code(a);
         out.add(STORE_NEW);
         for (unsigned i = 1; i <= n; ++i) {
-            out.add(format("\t%s _code_tmp_T====", rotate));
+            out.add_format("\t%s _code_tmp_T====", rotate);
             if (i == n) out.add("\tmov w, _code_tmp_T====");
         }
-        out.add(format("\tand w, #%u", mask_lo));
+        out.add_format("\tand w, #%u", mask_lo);
         if (width == 16)
             out.add("\tclr _code_tmp_T----");
         else
@@ -119,7 +119,7 @@ void shift_value(CTargetEmitters& target, CGenLines& out, CExprOp* a, unsigned n
             if (i == n && mask_hi != 0xFF) out.add("\tmov w, _code_tmp_T====");
         }
         if (mask_hi != 0xFF) {
-            out.add(format("\tand w, #%u", mask_hi));
+            out.add_format("\tand w, #%u", mask_hi);
             out.add("\tmov _code_tmp_T====, w");
         }
         out.add(ctl(1, true));
@@ -133,14 +133,14 @@ void shift_value(CTargetEmitters& target, CGenLines& out, CExprOp* a, unsigned n
             out.add(ctl(-2, true));
         }
         if (mask_hi != 0xFF) {
-            out.add(format("\tand w, #%u", mask_hi));
+            out.add_format("\tand w, #%u", mask_hi);
             out.add(STORE_NEW);
         } else {
             out.add(ctl(1, true));
         }
         out.add("\tmov w, _code_tmp_T++++");
     }
-    if (mask_lo != 0xFF) out.add(format("\tand w, #%u", mask_lo));
+    if (mask_lo != 0xFF) out.add_format("\tand w, #%u", mask_lo);
     out.add("\tclr _code_tmp_T----");
     out.add(ctl(-1, true));
 }
@@ -162,15 +162,15 @@ void shift_in_place(CGenLines& out, CExprOp* a, unsigned n, bool left) {
     if (!is16) {
         if (n == 1) {
             out.add("\tclrb 3.0");
-            out.add(format("\t%s %s", rotate, name.c_str()));
+            out.add_format("\t%s %s", rotate, name.c_str());
             return;
         }
         for (unsigned i = 1; i <= n; ++i) {
-            out.add(format("\t%s %s", rotate, name.c_str()));
+            out.add_format("\t%s %s", rotate, name.c_str());
             if (i == n) out.add("\tmov w, " + name);
         }
         if (n > 0 && mask_lo != 0xFF) {
-            out.add(format("\tand w, #%u", mask_lo));
+            out.add_format("\tand w, #%u", mask_lo);
             out.add("\tmov " + name + ", w");
         }
         return;
@@ -188,12 +188,12 @@ void shift_in_place(CGenLines& out, CExprOp* a, unsigned n, bool left) {
         }
     }
     if (mask_hi != 0xFF) {
-        out.add(format("\tand w, #%u", mask_hi));
+        out.add_format("\tand w, #%u", mask_hi);
         out.add("\tmov " + name + "+1, w");
     }
     if (mask_lo != 0xFF) {
         out.add("\tmov w, " + name);
-        out.add(format("\tand w, #%u", mask_lo));
+        out.add_format("\tand w, #%u", mask_lo);
         out.add("\tmov " + name + ", w");
     }
 }
