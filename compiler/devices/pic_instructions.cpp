@@ -160,15 +160,22 @@ struct WordRead {
     const char* after = nullptr;  // past the word; null without one
 };
 
-WordRead split_word(const char* p, bool indented) {
-    WordRead out;
-    if (!p) return out;
+// The line's first word past its blanks; null when it has none (a blank line,
+// or a comment, which `out` then says).
+const char* word_start(const char* p, WordRead& out) {
+    if (!p) return nullptr;
     while (is_blank_char(*p)) ++p;
     if (*p == ';') {
         out.kind = PicLineKind::comment;
-        return out;
+        return nullptr;
     }
-    if (ends_text(*p)) return out;
+    return ends_text(*p) ? nullptr : p;
+}
+
+WordRead split_word(const char* p, bool indented) {
+    WordRead out;
+    p = word_start(p, out);
+    if (!p) return out;
     const char* word = p;
     while (in_word(*p)) ++p;
     out.word = std::string_view(word, static_cast<std::size_t>(p - word));
@@ -192,13 +199,8 @@ WordRead read_word(const char* p, bool indented) {
     if (!indented) return split_word(p, false);
     // split_word's walk, and the row's look-up in the same walk over the word.
     WordRead out;
+    p = word_start(p, out);
     if (!p) return out;
-    while (is_blank_char(*p)) ++p;
-    if (*p == ';') {
-        out.kind = PicLineKind::comment;
-        return out;
-    }
-    if (ends_text(*p)) return out;
     std::size_t length = 0;
     out.row = MNEMONICS.find_word(p, &length);
     out.word = std::string_view(p, length);

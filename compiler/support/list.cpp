@@ -205,7 +205,10 @@ CListNode* CCountedList::add_node(CListNode* node) {
 }
 
 CListNode* CCountedList::insert_after(const void* payload, CListNode* after) {
-    auto* node = new CListNode(payload, m_item_size);
+    return link_after(new CListNode(payload, m_item_size), after);
+}
+
+CListNode* CCountedList::link_after(CListNode* node, CListNode* after) {
     if (after) {
         node->set_next(after->next());
         after->set_next(node);

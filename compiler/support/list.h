@@ -112,6 +112,9 @@ public:
     std::int32_t element_count() const { return m_count; }
 
 protected:
+    // Links a new node in behind `after` (at the head for null) and counts it.
+    CListNode* link_after(CListNode* node, CListNode* after);
+
     std::int32_t m_count;
 };
 

@@ -94,21 +94,6 @@ int CAsmLineList::add_line(std::string_view text, std::string_view suffix) {
     return 1;
 }
 
-CListNode* CAsmLineList::link_after(CListNode* node, CListNode* after) {
-    if (after) {
-        node->set_next(after->next());
-        after->set_next(node);
-        if (after == m_tail) m_tail = node;
-    } else {
-        node->set_next(m_head);
-        m_head = node;
-        m_tail = node;
-        while (m_tail->next()) m_tail = m_tail->next();
-    }
-    ++m_count;
-    return node;
-}
-
 CListNode* CAsmLineList::insert_line_after(std::string_view text, CListNode* after) {
     CAsmLineNode* node = new_line_node(text);
     if (!node) return nullptr;

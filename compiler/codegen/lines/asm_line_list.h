@@ -65,8 +65,6 @@ private:
     static char* copy_text(std::string_view text);
     // Frees the node's text unless it lies in the node's own block.
     static void free_text(CListNode* node);
-    // Links a new node in after `after` (at the head for null).
-    CListNode* link_after(CListNode* node, CListNode* after);
     static char* stored_text(const CListNode* node) {
         char* text = nullptr;
         if (node && node->size() >= sizeof text) std::memcpy(&text, node->data(), sizeof text);

@@ -156,6 +156,19 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
     const char* cursor = text;
     std::uint32_t previous_kind = 0;
     auto token = std::make_unique<CToken>();
+    // Hands the token of the program to the list; false when the expression
+    // it belongs to has grown too long (reported).
+    const auto keep_token = [&] {
+        const std::uint32_t kind = token->m_kind;
+        if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
+            state.tokens_without_break = 0;
+        } else if (++state.tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
+            report_error(token->m_line, "Expression is too long");
+            return false;
+        }
+        list->append_token(token.release());
+        return true;
+    };
     while (next_token(token, &cursor, line, list, previous_kind)) {
         const std::uint32_t kind = token->m_kind;
         previous_kind = kind;
@@ -165,13 +178,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         if (active && kind < TK_INCLUDE) {
             // A plain token of the program (no directive, pragma or define):
             // what the last branch below does, without asking the others.
-            if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
-                state.tokens_without_break = 0;
-            } else if (++state.tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
-                report_error(token->m_line, "Expression is too long");
-                return 0;
-            }
-            list->append_token(token.release());
+            if (!keep_token()) return 0;
             continue;
         }
         if (kind == TK_INCLUDE && include_flag && active) {
@@ -248,13 +255,7 @@ int preprocess_text(CTokenList* list, const char* text, std::int32_t* line, std:
         } else if (kind == TK_UNDEF && active && !library_flag) {
             undefine_macro(token->m_text.c_str());
         } else if (active) {
-            if (kind == TK_SEMICOLON || kind == TK_LBRACE || kind == TK_RBRACE) {
-                state.tokens_without_break = 0;
-            } else if (++state.tokens_without_break > MAX_TOKENS_WITHOUT_BREAK) {
-                report_error(token->m_line, "Expression is too long");
-                return 0;
-            }
-            list->append_token(token.release());
+            if (!keep_token()) return 0;
         }
         // A fresh token for the next one: a plain token that was dropped is
         // emptied and used again.
