@@ -88,12 +88,7 @@ void CSXTarget::gen_bitwise_op(CExprOp* left, CExprOp* right, CExprOp* result, s
             // The high bytes.
             switch (a->opcode) {
             case OP_CONST: out.add(wide(a) ? load_literal(hi(a)) : std::string("\tmov w, #0")); break;
-            case OP_VAR:
-                if (wide(a))
-                    out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-                else
-                    out.add("\tmov w, #0");
-                break;
+            case OP_VAR: out.load_high_byte(a); break;
             case OP_CODE:
                 // The low byte is parked above the high byte's slot. An 8-bit
                 // value's high byte is 0, whatever that slot holds.
@@ -172,12 +167,7 @@ void CSXTarget::gen_bitwise_assign(CExprOp* left, CExprOp* right, CExprOp* resul
             sx_gen::error(line, sx_gen::TOO_COMPLICATED);
         } else {
             switch (b->opcode) {
-            case OP_VAR:
-                if (wide(b))
-                    out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
-                else
-                    out.add("\tmov w, #0");
-                break;
+            case OP_VAR: out.load_high_byte(b); break;
             case OP_CONST: out.add(load_literal(hi(b))); break;
             default: report_error(line, "Code error #pic5"); break;
             }

@@ -76,10 +76,8 @@ bool subtract8(CTargetEmitters& target, CGenLines& out, CExprOp* a, CExprOp* b) 
 void less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, const std::string& low) {
     if (b->opcode == OP_CONST)
         out.add(load_literal(hi(b)));
-    else if (wide(b))
-        out.banked(var_name(b), format("\tmov w, %s+1", var_name(b)));
     else
-        out.add("\tmov w, #0");
+        out.load_high_byte(b);
     if (a->opcode == OP_CONST) {
         out.add(STORE_NEW);
         out.add(load_literal(hi(a)));
@@ -144,10 +142,7 @@ void not_less16(CGenLines& out, CExprOp* a, CExprOp* b, const std::string& end, 
         out.add(load_literal(hi(b)));
         against_b_high(a, wide(a), "\tsb 3.0", "\tmov w, #0");
     } else {
-        if (wide(a))
-            out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-        else
-            out.add("\tmov w, #0");
+        out.load_high_byte(a);
         against_b_high(b, wide(b), "\tsnb 3.0", "\tmov w, #1");
     }
     out.add(low);
@@ -305,12 +300,7 @@ void CSXTarget::gen_equality(CExprOp* left, CExprOp* right, CExprOp* result, std
             out.add(high);
             switch (a->opcode) {
             case OP_CONST: out.add(load_literal(hi(a))); break;
-            case OP_VAR:
-                if (wide(a))
-                    out.banked(var_name(a), format("\tmov w, %s+1", var_name(a)));
-                else
-                    out.add("\tmov w, #0");
-                break;
+            case OP_VAR: out.load_high_byte(a); break;
             case OP_CODE:
                 if (code16) {
                     out.add("\tmov w, _code_tmp_T++++");

@@ -33,6 +33,13 @@ void CGenLines::banked(const char* name, const std::string& line) {
     add(line);
 }
 
+void CGenLines::load_high_byte(CExprOp* variable) {
+    if (wide(variable))
+        banked(var_name(variable), format("\tmov w, %s+1", var_name(variable)));
+    else
+        add("\tmov w, #0");
+}
+
 void CGenLines::lines(CLineArrayPtr array) {
     if (!array) return;
     for (const std::string& line : array->lines()) add(line);

@@ -46,6 +46,8 @@ public:
     // The bank line and the instruction: every generator line that touches a
     // variable is preceded by its bank line.
     void banked(const char* name, const std::string& line);
+    // W takes a variable's high byte (with its bank line); 0 for an 8-bit one.
+    void load_high_byte(CExprOp* variable);
     // Every line of a target operation's array, in order; nothing for null.
     void lines(CLineArrayPtr array);
 };
