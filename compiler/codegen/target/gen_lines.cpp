@@ -75,14 +75,14 @@ long format_plain(char (&buffer)[LINE_BUFFER], const char* format, va_list args)
     return static_cast<long>(at);
 }
 
-// format with the arguments in a list: the line in the buffer (its length)
-// when it is made there, else -1 and the line in `out`.
-long format_into(char (&buffer)[LINE_BUFFER], std::string& out, const char* format, va_list args) {
+// format with the arguments in a list: the line, made in the buffer, or in
+// `out` when the buffer cannot hold it or the format is not a plain one.
+std::string_view format_into(char (&buffer)[LINE_BUFFER], std::string& out, const char* format, va_list args) {
     va_list plain;
     va_copy(plain, args);
     const long done = format_plain(buffer, format, plain);
     va_end(plain);
-    if (done >= 0) return done;
+    if (done >= 0) return {buffer, static_cast<std::size_t>(done)};
     va_list again;
     va_copy(again, args);
     const int length = std::vsnprintf(nullptr, 0, format, args);
@@ -91,7 +91,7 @@ long format_into(char (&buffer)[LINE_BUFFER], std::string& out, const char* form
         std::vsnprintf(out.data(), out.size() + 1, format, again);
     }
     va_end(again);
-    return -1;
+    return out;
 }
 
 }  // namespace
@@ -101,10 +101,9 @@ std::string format(const char* format, ...) {
     va_start(args, format);
     char buffer[LINE_BUFFER];
     std::string out;
-    const long done = format_into(buffer, out, format, args);
+    const std::string line(format_into(buffer, out, format, args));
     va_end(args);
-    if (done >= 0) return std::string(buffer, static_cast<std::size_t>(done));
-    return out;
+    return line;
 }
 
 const char* var_name(CExprOp* op) {
@@ -137,12 +136,8 @@ void CGenLines::add_format(const char* format, ...) {
     va_start(args, format);
     char buffer[LINE_BUFFER];
     std::string out;
-    const long done = format_into(buffer, out, format, args);
+    add(format_into(buffer, out, format, args));
     va_end(args);
-    if (done >= 0)
-        add(std::string_view(buffer, static_cast<std::size_t>(done)));
-    else
-        add(out);
 }
 
 void CGenLines::add_parts(std::string_view first, std::string_view second, std::string_view third) {
