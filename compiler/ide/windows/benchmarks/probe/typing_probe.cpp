@@ -1,18 +1,23 @@
 // Preloaded into zekw by the typing benchmark, it types as a user does at the
-// end of the file zekw opened (ZEK_TYPING_PROBE_SOURCE), and beside it into a
-// plain Qt editor (QPlainTextEdit) holding the same file, shown on the same
-// display at the size of the source window's text: Ctrl+End in each, then
-// rounds of keys ("x" and Backspace in turn), each key delivered and its
-// repaint drawn before the next. The two editors take turns, round by round
-// (each round the other one first), so that a machine's load falls on both
-// alike. For each round it writes a line to ZEK_TYPING_PROBE_TIMES: the
-// processor time of the whole program (every thread) a key in the IDE and in
-// the plain editor, in milliseconds, and the paints a key got in each; then
-// it ends the program with code 0. Codes 2 and 3: no source window was
-// found, or Ctrl+End did not take the IDE's caret to the file's last line.
-// A run that takes more than two minutes is ended by the alarm.
+// end of C files of several lengths open in zekw at once, and beside each into
+// a plain Qt editor (QPlainTextEdit) holding the same file, shown on the same
+// display at the size of the source window's text. zekw opened the first file
+// of ZEK_TYPING_PROBE_SOURCES (one path a line); the others are dropped on its
+// frame as a user drops files from a file manager. Each editor gets Ctrl+End,
+// then rounds of keys ("x" and Backspace in turn), each key delivered and its
+// repaint drawn before the next. Every round types into every editor, the
+// IDE's windows and the plain editors of every length, in an order that
+// turns round by round, so that a machine's load falls on all of them alike
+// and two lengths can be compared within one round. For each round it writes
+// a line to ZEK_TYPING_PROBE_TIMES: for each file in turn, the processor time
+// of the whole program (every thread) a key in the IDE and in the plain
+// editor, in milliseconds, and the paints a key got in each; then it ends the
+// program with code 0. Codes 2, 3 and 4: no source window was found, Ctrl+End
+// did not take the IDE's caret to a file's last line, or a dropped file did
+// not open. A round that takes more than two minutes is ended by the alarm.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -21,10 +26,13 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <time.h>
@@ -40,7 +48,7 @@ namespace {
 constexpr unsigned kDeadlineSeconds = 120;
 const unsigned g_deadline = alarm(kDeadlineSeconds);
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 12;
 constexpr int kKeysPerRound = 40;
 
 double cpu_ms() {
@@ -62,10 +70,12 @@ protected:
     }
 };
 
-// One of the two editors: the widget that takes its keys and its viewport.
+// One editor: the widget that takes its keys, its paints, and for the IDE
+// the window of the frame that holds it.
 struct CTyped {
     QWidget* keys = nullptr;
     CPaints* paints = nullptr;
+    QMdiSubWindow* window = nullptr;
 };
 
 // What one round of one editor cost.
@@ -94,10 +104,17 @@ void key_and_paint(const CTyped& editor, Qt::Key key) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-CRound type_round(const CTyped& editor) {
+// The editor brought to the front as a user clicks it: the IDE's window made
+// the frame's active one.
+void bring_forward(const CTyped& editor) {
+    if (editor.window) editor.window->mdiArea()->setActiveSubWindow(editor.window);
     editor.keys->window()->raise();
     editor.keys->window()->activateWindow();
     editor.keys->setFocus();
+}
+
+CRound type_round(const CTyped& editor) {
+    bring_forward(editor);
     settle(150);
     const int paints = editor.paints->count;
     const double start = cpu_ms();
@@ -105,6 +122,16 @@ CRound type_round(const CTyped& editor) {
     const double spent = cpu_ms() - start;
     return {spent / kKeysPerRound, static_cast<double>(editor.paints->count - paints) / kKeysPerRound};
 }
+
+std::vector<QString> probe_sources() {
+    std::vector<QString> sources;
+    for (const QString& line : QString::fromLocal8Bit(std::getenv("ZEK_TYPING_PROBE_SOURCES")).split('\n'))
+        if (!line.isEmpty()) sources.push_back(line);
+    return sources;
+}
+
+// The lines of a file, as the benchmark wrote it: as many as its line breaks.
+int lines_of(const QString& text) { return static_cast<int>(text.count('\n')); }
 
 class CTypingProbe : public QObject {
 protected:
@@ -123,61 +150,111 @@ private:
             auto* frame = qobject_cast<QMainWindow*>(widget);
             auto* area = frame ? frame->findChild<QMdiArea*>() : nullptr;
             if (!area || area->subWindowList().isEmpty() || !area->activeSubWindow()) continue;
-            auto* view = area->activeSubWindow()->findChild<QAbstractScrollArea*>();
-            if (!view) end(2);
+            if (!area->activeSubWindow()->findChild<QAbstractScrollArea*>()) end(2);
             m_started = true;
-            QTimer::singleShot(0, this, [this, frame, view] { run(*frame, *view); });
+            QTimer::singleShot(0, this, [this, frame, area] { run(*frame, *area); });
             return;
         }
         QTimer::singleShot(20, this, [this] { find_source(); });
     }
 
-    void run(QMainWindow& frame, QAbstractScrollArea& view) {
-        settle(300);
-        const CTyped ide{view.viewport(), new CPaints(view.viewport())};
-        QTest::keyClick(ide.keys, Qt::Key_End, Qt::ControlModifier);
-        settle(100);
-        if (!shows_last_line(frame)) end(3);
+    // The files after the first dropped on the frame, one at a time, each
+    // opened in a window of its own.
+    static void open_the_others(QMainWindow& frame, QMdiArea& area, const std::vector<QString>& sources) {
+        for (std::size_t i = 1; i < sources.size(); ++i) {
+            const auto before = area.subWindowList().size();
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(sources[i])});
+            // Qt hands a drop to the widget that took the drag's entry.
+            const QPoint middle(frame.width() / 2, frame.height() / 2);
+            QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&frame, &enter);
+            QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&frame, &drop);
+            QElapsedTimer clock;
+            clock.start();
+            while (area.subWindowList().size() == before && clock.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (area.subWindowList().size() == before) end(4);
+            settle(200);
+        }
+    }
 
-        QString text;
-        QFile file(QString::fromLocal8Bit(std::getenv("ZEK_TYPING_PROBE_SOURCE")));
-        if (file.open(QIODevice::ReadOnly)) text = QString::fromLatin1(file.readAll());
-        auto* plain = new QPlainTextEdit;
-        plain->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        plain->setLineWrapMode(QPlainTextEdit::NoWrap);
-        plain->setPlainText(text);
-        plain->resize(view.size());
-        plain->show();
-        plain->moveCursor(QTextCursor::End);
-        const CTyped other{plain, new CPaints(plain->viewport())};
+    void run(QMainWindow& frame, QMdiArea& area) {
         settle(300);
+        const std::vector<QString> sources = probe_sources();
+        open_the_others(frame, area, sources);
+        // Every window of text at the first one's size, as the plain editors.
+        QMdiSubWindow* first = area.subWindowList().front();
+        for (QMdiSubWindow* window : area.subWindowList())
+            if (!window->isMaximized() && window != first) window->resize(first->size());
+        settle(200);
 
-        std::vector<std::pair<CRound, CRound>> rounds;
-        for (int r = 0; r < kRounds; ++r) {
-            alarm(kDeadlineSeconds);
-            if (r % 2 == 0) {
-                const CRound first = type_round(ide);
-                rounds.emplace_back(first, type_round(other));
-            } else {
-                const CRound first = type_round(other);
-                rounds.emplace_back(type_round(ide), first);
+        // Each file's IDE window (found by the last line Ctrl+End reaches)
+        // and its plain editor, in the order of the sources.
+        std::vector<std::pair<CTyped, CTyped>> editors(sources.size());
+        for (QMdiSubWindow* window : area.subWindowList()) {
+            auto* view = window->findChild<QAbstractScrollArea*>();
+            if (!view) end(2);
+            const CTyped ide{view->viewport(), new CPaints(view->viewport()), window};
+            bring_forward(ide);
+            settle(100);
+            QTest::keyClick(ide.keys, Qt::Key_End, Qt::ControlModifier);
+            settle(100);
+            const int last = shown_line(frame);
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                QString text;
+                QFile file(sources[i]);
+                if (file.open(QIODevice::ReadOnly)) text = QString::fromLatin1(file.readAll());
+                if (lines_of(text) != last || editors[i].first.keys) continue;
+                auto* plain = new QPlainTextEdit;
+                plain->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+                plain->setPlainText(text);
+                plain->resize(view->size());
+                plain->show();
+                plain->moveCursor(QTextCursor::End);
+                editors[i] = {ide, CTyped{plain, new CPaints(plain->viewport()), nullptr}};
+                break;
             }
         }
+        for (const auto& [ide, plain] : editors)
+            if (!ide.keys) end(3);
+        settle(300);
+
+        // Round r starts at the r-th editor and goes on in turn, so that each
+        // editor types in every place of a round as often as the others.
+        std::vector<const CTyped*> order;
+        for (const auto& [ide, plain] : editors) order.insert(order.end(), {&ide, &plain});
+        std::vector<std::vector<CRound>> rounds;
+        for (int r = 0; r < kRounds; ++r) {
+            alarm(kDeadlineSeconds);
+            std::vector<CRound> round(order.size());
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const std::size_t which = (static_cast<std::size_t>(r) + k) % order.size();
+                round[which] = type_round(*order[which]);
+            }
+            rounds.push_back(round);
+        }
         if (FILE* out = std::fopen(std::getenv("ZEK_TYPING_PROBE_TIMES"), "w")) {
-            for (const auto& [in_ide, in_plain] : rounds)
-                std::fprintf(out, "%.4f %.4f %.3f %.3f\n", in_ide.cpu_ms_per_key, in_plain.cpu_ms_per_key,
-                             in_ide.paints_per_key, in_plain.paints_per_key);
+            for (const std::vector<CRound>& round : rounds) {
+                for (std::size_t i = 0; i + 1 < round.size(); i += 2)
+                    std::fprintf(out, "%s%.4f %.4f %.3f %.3f", i == 0 ? "" : " ", round[i].cpu_ms_per_key,
+                                 round[i + 1].cpu_ms_per_key, round[i].paints_per_key, round[i + 1].paints_per_key);
+                std::fprintf(out, "\n");
+            }
             std::fclose(out);
         }
         end(0);
     }
 
-    // The status bar names the file's last line as the caret's.
-    static bool shows_last_line(QMainWindow& frame) {
-        const QString wanted = QStringLiteral("Ln %1,").arg(std::atoi(std::getenv("ZEK_TYPING_PROBE_LINES")));
+    // The caret's line as the status bar names it ("Ln 12, Col 1"), 0 when none.
+    static int shown_line(QMainWindow& frame) {
+        static const QRegularExpression shown(QStringLiteral("^Ln (\\d+),"));
         for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
-            if (label->text().startsWith(wanted)) return true;
-        return false;
+            if (const QRegularExpressionMatch match = shown.match(label->text()); match.hasMatch())
+                return match.captured(1).toInt();
+        return 0;
     }
 
     static void end(int code) { _exit(code); }
