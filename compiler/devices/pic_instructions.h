@@ -177,6 +177,13 @@ PicLineKind pic_indented_kind(const char* text);
 // line that is no instruction, a label line among them), read from the first
 // word alone.
 const PicInstruction* pic_line_row(const char* line);
+// Both, from one read of the first word: what pic_line_kind and pic_line_row
+// give.
+struct PicLineHead {
+    PicLineKind kind = PicLineKind::blank;
+    const PicInstruction* row = nullptr;
+};
+PicLineHead pic_line_head(const char* line);
 
 // The callee of the line's call instruction, as written: the word of its
 // operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label

@@ -148,7 +148,7 @@ public:
     // Moves on to the node (which lies at or after the cursor).
     void advance_to(const CListNode* node) {
         for (; m_cursor && m_cursor != node; m_cursor = next_node(m_cursor)) {
-            if (m_cursor != m_first && !m_analyser.is_instruction_line(text_of(m_cursor))) continue;
+            if (m_cursor != m_first && !m_analyser.is_instruction_node(m_cursor)) continue;
             if (m_analyser.is_skip_instruction(m_cursor)) {
                 m_skips.push_back(m_cursor);
             } else {
