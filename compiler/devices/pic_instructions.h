@@ -190,6 +190,15 @@ PicLineHead pic_line_head(const char* line);
 // before it read as such); empty for a line that holds no call. A label that
 // holds the letters ("xcall", "call" itself) is no call.
 std::string_view pic_line_callee(const char* line);
+// False for a line that pic_line_callee need not read: a tab, then a letter
+// other than c in either case (nearly every instruction line the compiler
+// writes); true for any other line, which may hold a call.
+inline bool pic_line_may_call(const char* line) {
+    if (!line) return false;
+    if (line[0] != '\t') return true;
+    const char letter = static_cast<char>(line[1] | 0x20);
+    return letter == 'c' || letter < 'a' || letter > 'z';
+}
 
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);
