@@ -6,6 +6,7 @@
 
 std::string line_callee(const char* line, std::uint32_t family) {
     if (family == FAMILY_SX) return sx_line_callee(line);
+    if (!pic_line_may_call(line)) return {};
     const std::string_view callee = pic_line_callee(line);
     return callee.empty() ? std::string() : std::string(callee);
 }

@@ -274,6 +274,11 @@ PicLineKind pic_line_kind(const char* line) { return read_word(line, is_indented
 
 const PicInstruction* pic_line_row(const char* line) { return read_word(line, is_indented(line)).row; }
 
+PicLineHead pic_line_head(const char* line) {
+    const WordRead read = read_word(line, is_indented(line));
+    return PicLineHead{read.kind, read.row};
+}
+
 PicLineKind pic_indented_kind(const char* text) { return read_word(text, true).kind; }
 
 std::string_view pic_line_callee(const char* line) {

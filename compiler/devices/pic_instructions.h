@@ -177,12 +177,28 @@ PicLineKind pic_indented_kind(const char* text);
 // line that is no instruction, a label line among them), read from the first
 // word alone.
 const PicInstruction* pic_line_row(const char* line);
+// Both, from one read of the first word: what pic_line_kind and pic_line_row
+// give.
+struct PicLineHead {
+    PicLineKind kind = PicLineKind::blank;
+    const PicInstruction* row = nullptr;
+};
+PicLineHead pic_line_head(const char* line);
 
 // The callee of the line's call instruction, as written: the word of its
 // operand ("_f" of "\tcall _f ; comment" or of "loop CALL _f", a label
 // before it read as such); empty for a line that holds no call. A label that
 // holds the letters ("xcall", "call" itself) is no call.
 std::string_view pic_line_callee(const char* line);
+// False for a line that pic_line_callee need not read: a tab, then a letter
+// other than c in either case (nearly every instruction line the compiler
+// writes); true for any other line, which may hold a call.
+inline bool pic_line_may_call(const char* line) {
+    if (!line) return false;
+    if (line[0] != '\t') return true;
+    const char letter = static_cast<char>(line[1] | 0x20);
+    return letter == 'c' || letter < 'a' || letter > 'z';
+}
 
 // Whether the line is the compiler's own page line.
 bool is_pic_page_line(const char* line);

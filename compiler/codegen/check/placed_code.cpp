@@ -118,7 +118,7 @@ bool CPlacedCheck::run() {
                 after_org = true;
                 continue;
             }
-            address += m_analyser.instruction_words(skip_blanks(text));
+            address += m_analyser.line_words(node);
             m_piece.end = address;
             m_reached = std::max(m_reached, address);
             continue;

@@ -144,8 +144,9 @@ void CAsmLineList::set_line(CListNode* node, std::string_view text) {
         if (!copy) return;
     }
     if (old != room) free_block(old);
-    // Written in place, so that the node keeps its state.
     std::memcpy(node->data(), &copy, sizeof copy);
+    // The state holds what a reader kept of the old text (pic_line_view).
+    node->set_state(-1);
 }
 
 std::vector<std::string> CAsmLineList::texts() const {

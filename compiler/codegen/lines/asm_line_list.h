@@ -48,7 +48,9 @@ public:
     // its text, without walking the list; the node that now follows `before`.
     CListNode* remove_after(CListNode* before) override;
 
-    // Replaces the node's text by a copy of text (the old one is freed).
+    // Replaces the node's text by a copy of text (the old one is freed). The
+    // node's state, where a reader keeps what it read of the text, goes back
+    // to -1.
     void set_line(CListNode* node, std::string_view text);
 
     // The text of a node of such a list; null for a null node. Inline: the

@@ -31,9 +31,13 @@ int CAsmAnalyser::is_instruction_line(const char* text) const {
     return begins_with_nocase(word, "org") && (word[3] == ' ' || word[3] == '\t') ? 1 : 0;
 }
 
+int CAsmAnalyser::is_instruction_node(const CListNode* node) const {
+    return node ? is_instruction_line(text_of(node)) : 0;
+}
+
 CListNode* CAsmAnalyser::next_instruction(const CListNode* node) const {
     for (CListNode* n = next_node(node); n; n = next_node(n))
-        if (is_instruction_line(text_of(n))) return n;
+        if (is_instruction_node(n)) return n;
     return nullptr;
 }
 
@@ -70,6 +74,10 @@ std::int32_t CAsmAnalyser::instruction_words(const char* word) const {
     return is_instruction(word) ? 1 : 0;
 }
 
+std::int32_t CAsmAnalyser::line_words(const CListNode* node) const {
+    return instruction_words(skip_blanks(text_of(node)));
+}
+
 void CAsmAnalyser::compute_label_addresses(CLabelTable& labels, const CAsmLineList& list) {
     count_label_addresses(labels, list, nullptr);
 }
@@ -89,10 +97,10 @@ void CAsmAnalyser::count_label_addresses(CLabelTable& labels, const CAsmLineList
                 if (shifter) shifter->add_org();
                 continue;
             }
-            const char* word = skip_blanks(text);
-            if (const std::int32_t words = instruction_words(word)) {
+            if (const std::int32_t words = line_words(node)) {
                 address += words;
-            } else if (m_warn_unknown_opcodes && *word) {
+            } else if (m_warn_unknown_opcodes && *skip_blanks(text)) {
+                const char* word = skip_blanks(text);
                 const char* rest = skip_blanks(skip_word(word));
                 if (*rest && !begins_with_nocase(rest, "equ ") && !begins_with_nocase(rest, "equ\t") &&
                     !begins_with_nocase(word, "END"))
@@ -139,7 +147,7 @@ std::int32_t CAsmAnalyser::code_end(const CAsmLineList& list) const {
             address = read_address(skip_blanks(text + 4));
             continue;
         }
-        address += instruction_words(skip_blanks(text));
+        address += line_words(node);
         end = std::max(end, address);
     }
     return end;
@@ -169,7 +177,7 @@ void CAsmAnalyser::previous_instructions(const CAsmLineList& list, CListNode*& p
     p1 = p2 = p3 = nullptr;
     CListNode* first = first_code_line(list);
     for (CListNode* n = first; n && n != node; n = next_node(n)) {
-        if (n != first && !is_instruction_line(text_of(n))) continue;
+        if (n != first && !is_instruction_node(n)) continue;
         p3 = p2;
         p2 = p1;
         p1 = n;

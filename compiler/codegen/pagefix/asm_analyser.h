@@ -137,6 +137,10 @@ public:
     // line's, 1 for an instruction, 0 for anything else. Every count of the
     // code's addresses reads it.
     std::int32_t instruction_words(const char* word) const;
+    // The same of a node's line (which begins with a blank or is empty):
+    // instruction_words of its word past the blanks. A fixer may answer from
+    // what it keeps about the line.
+    virtual std::int32_t line_words(const CListNode* node) const;
 
     std::uint16_t program_size() const { return m_program_size; }
     std::int16_t page_size() const { return static_cast<std::int16_t>(m_page_size); }
@@ -148,6 +152,9 @@ public:
     std::int32_t page_base(std::int32_t address) const;
     // The line's text (an instruction line by next_instruction's test).
     int is_instruction_line(const char* text) const;
+    // The same of a node's line (0 for null); a fixer may answer from what it
+    // keeps about the line.
+    virtual int is_instruction_node(const CListNode* node) const;
 
 protected:
     std::uint16_t m_program_size;

@@ -18,6 +18,7 @@
 #include "compiler/codegen/pagefix/asm_patterns.h"
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/label_table.h"
+#include "compiler/codegen/pagefix/pic_line_view.h"
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 
@@ -148,7 +149,7 @@ public:
     // Moves on to the node (which lies at or after the cursor).
     void advance_to(const CListNode* node) {
         for (; m_cursor && m_cursor != node; m_cursor = next_node(m_cursor)) {
-            if (m_cursor != m_first && !m_analyser.is_instruction_line(text_of(m_cursor))) continue;
+            if (m_cursor != m_first && !m_analyser.is_instruction_node(m_cursor)) continue;
             if (m_analyser.is_skip_instruction(m_cursor)) {
                 m_skips.push_back(m_cursor);
             } else {
@@ -330,6 +331,10 @@ int CBankPass::run() {
     for (CListNode* line = m_analyser.first_code_line(m_list); line; line = m_analyser.next_significant_line(line)) {
         const char* text = text_of(line);
         if (text[0] == '\0' || !is_blank(text[0])) continue;
+        // The opcode of a line's pattern is of its first word's row: a row
+        // that names no register needs no parse.
+        const PicInstruction* row = pic_line_view(line).row();
+        if (!row || !row->names_register) continue;
         if (is_file_register_opcode(parse_file_operands(m_operands, skip_blanks(text)))) insert(line, m_operands.first);
     }
     return 1;

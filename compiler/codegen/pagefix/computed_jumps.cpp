@@ -178,7 +178,7 @@ bool is_bank_bit_line(const char* text) {
 bool short_dispatcher_holds(const CAsmAnalyser& analyser, const CDispatcher& d, const CLabelTable& labels,
                             const std::vector<CTable>& tables) {
     std::size_t i = 0;
-    while (i < d.body.size() && !analyser.is_instruction_line(text_of(d.body[i]))) ++i;
+    while (i < d.body.size() && !analyser.is_instruction_node(d.body[i])) ++i;
     if (i == d.body.size() || !read_pic_line(text_of(d.body[i])).is(PicOp::clrf, "PCLATH")) return false;
     const CLabel* label = labels.find_label(DISPATCHER);
     if (!label) return false;

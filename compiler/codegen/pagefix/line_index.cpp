@@ -94,7 +94,7 @@ void CLabelShifter::build(const CAsmAnalyser& analyser, const CLabelTable& label
                 add_org();
                 continue;
             }
-            address += analyser.instruction_words(skip_blanks(text));
+            address += analyser.line_words(node);
             continue;
         }
         add_label_line(node, labels.find_label(text), address);

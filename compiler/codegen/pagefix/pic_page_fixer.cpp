@@ -11,6 +11,7 @@
 #include "compiler/codegen/pagefix/computed_jumps.h"
 #include "compiler/codegen/pagefix/label_table.h"
 #include "compiler/codegen/pagefix/line_index.h"
+#include "compiler/codegen/pagefix/pic_line_view.h"
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/devices/pic_instructions.h"
 #include "compiler/support/str.h"
@@ -66,7 +67,7 @@ CPIC12PageFixer::CPIC12PageFixer(std::uint16_t program_size) : CPICPageFixer(pro
 int CPICPageFixer::check_const_data(CAsmLineList&) { return 1; }
 
 int CPICPageFixer::is_skip_instruction(const CListNode* node) const {
-    return node && pic_line_skips(text_of(node)) ? 1 : 0;
+    return node && pic_line_view(node).skips() ? 1 : 0;
 }
 
 CListNode* CPICPageFixer::first_code_line(const CAsmLineList& list) const { return first_line_after(list, "\tORG 0"); }
@@ -82,7 +83,22 @@ std::string CPICPageFixer::make_page_line(std::int32_t page_address) const {
     return line;
 }
 
-int CPICPageFixer::is_page_line(const CListNode* node) { return node && is_pic_page_line(text_of(node)) ? 1 : 0; }
+int CPICPageFixer::is_instruction_node(const CListNode* node) const {
+    return node && pic_line_view(node).instruction_line() ? 1 : 0;
+}
+
+std::int32_t CPICPageFixer::line_words(const CListNode* node) const {
+    // The view reads an indented line; a page line's word as is_page_word
+    // reads it is the view's page line.
+    if (!is_blank_or_end(text_of(node)[0])) return CAsmAnalyser::line_words(node);
+    const CPicLineView view = pic_line_view(node);
+    if (view.kind() == PicLineKind::page) return page_line_words();
+    return view.pattern_word() ? 1 : 0;
+}
+
+int CPICPageFixer::is_page_line(const CListNode* node) {
+    return node && pic_line_view(node).kind() == PicLineKind::page ? 1 : 0;
+}
 
 bool CPICPageFixer::is_page_word(const char* word) const { return is_pic_page_text(word); }
 
@@ -107,7 +123,7 @@ CPICPageFixer::CGuardChain CPICPageFixer::guard_chain(const CAsmLineList& list, 
     chain = CGuardChain();
     CListNode* first = first_code_line(list);
     for (CListNode* n = first; n && n != node; n = next_node(n)) {
-        if (n != first && !is_instruction_line(text_of(n))) continue;
+        if (n != first && !is_instruction_node(n)) continue;
         if (is_skip_instruction(n)) {
             chain.skips.push_back(n);
         } else {
@@ -151,7 +167,7 @@ bool CPICPageFixer::guard_chain_back(const CListNode* node, CGuardChain& chain) 
     // no skip is the base, the skips after it the chain.
     bool reached = false;  // the base or the first code line
     for (CListNode* n = m_pass->index.previous(node); n && !reached; n = m_pass->index.previous(n)) {
-        if (n == first || is_instruction_line(text_of(n))) {
+        if (n == first || is_instruction_node(n)) {
             if (is_skip_instruction(n)) {
                 chain.skips.push_back(n);
             } else {
@@ -327,7 +343,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
     } scope{m_pass};
     m_pass = &state;
 
-    if (line && !is_instruction_line(text_of(line))) line = next_instruction(line);
+    if (line && !is_instruction_node(line)) line = next_instruction(line);
     while (line) {
         std::optional<std::int32_t> target;
         bool restore = false;
@@ -360,9 +376,12 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             }
         }
 
-        // The line is read once for its flow and for a write of the page bits.
+        // The line is read whole only for the operand of a jump or call:
+        // its view tells the rest.
         const char* text = text_of(line);
-        const PicParsedLine read = read_pic_line(text);
+        const CPicLineView view = pic_line_view(line);
+        const PicInstruction* row = view.row();
+        const PicParsedLine read = row && row->flow != PicFlow::next ? read_pic_line(text) : PicParsedLine{};
         const char* operand_text = nullptr;
         const PicFlow flow = line_flow(read, &operand_text);
         if (flow == PicFlow::call) {
@@ -391,7 +410,7 @@ int CPICPageFixer::fix_pages(CAsmLineList& list, int) {
             select_always = true;
             page_written = false;
         }
-        if (pic_line_writes_page_bits(read, core) && inline_source_line_of(text) >= 0) page_written = true;
+        if (view.writes_page_bits(core) && inline_source_line_of(text) >= 0) page_written = true;
 
         if (org) {
             line = enter_org(labels, list, line, address, page, count);

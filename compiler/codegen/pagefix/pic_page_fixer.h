@@ -48,7 +48,11 @@ public:
     std::string make_page_line(std::int32_t page_address) const override;
     // The first word, ended by a character of code 32 or below or by ';', is
     // the mnemonic of one of the instruction patterns (case-sensitive).
-    int is_instruction(const char* text) const override;
+    int is_instruction(const char* text) const final;
+    // is_instruction_line and instruction_words as above, of a node's line:
+    // read from the line's view (pic_line_view), which keeps them.
+    int is_instruction_node(const CListNode* node) const final;
+    std::int32_t line_words(const CListNode* node) const final;
 
     // The page that an existing page line at `address` must select for the
     // jump it serves: the next instruction after the node, past up to two
@@ -68,7 +72,7 @@ public:
     // turns it into page bits.
     static int is_page_line(const CListNode* node);
     // The same test of an instruction line's word past its blanks.
-    bool is_page_word(const char* word) const override;
+    bool is_page_word(const char* word) const final;
     // The decimal operand of a page line (0 without digits).
     static std::int32_t page_line_operand(const CListNode* node);
 

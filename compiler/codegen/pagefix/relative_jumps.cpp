@@ -8,6 +8,7 @@
 
 #include "compiler/codegen/lines/asm_line_list.h"
 #include "compiler/codegen/pagefix/asm_text.h"
+#include "compiler/codegen/pagefix/pic_line_view.h"
 #include "compiler/codegen/target/compile_services.h"
 #include "compiler/codegen/target/target.h"
 #include "compiler/devices/pic_instructions.h"
@@ -37,7 +38,7 @@ struct CLineRead {
     std::string mnemonic;
 };
 
-using LineReader = CLineRead (*)(const char* text);
+using LineReader = CLineRead (*)(const CListNode* node);
 
 // The distance behind "$" as the assembler reads it: a number without a
 // radix of its own is hexadecimal there.
@@ -53,8 +54,13 @@ std::optional<long> pic_distance(std::string_view text) {
     return sign == '-' ? -*n : *n;
 }
 
-CLineRead read_pic(const char* text) {
-    const PicParsedLine line = read_pic_line(text);
+CLineRead read_pic(const CListNode* node) {
+    // Only a jump or a call counts by "$": the kept view of any other line
+    // tells its kind.
+    const CPicLineView view = pic_line_view(node);
+    const PicInstruction* row = view.row();
+    const bool counts = row && (row->flow == PicFlow::jump || row->flow == PicFlow::call);
+    const PicParsedLine line = counts ? read_pic_line(text_of(node)) : PicParsedLine{view.kind(), row};
     CLineRead read;
     switch (line.kind) {
     case PicLineKind::instruction: read.kind = WordKind::word; break;
@@ -71,7 +77,8 @@ CLineRead read_pic(const char* text) {
     return read;
 }
 
-CLineRead read_sx(const char* text) {
+CLineRead read_sx(const CListNode* node) {
+    const char* text = text_of(node);
     const SxLine line = sx_read_line(text);
     CLineRead read;
     if (line.kind == SxLineKind::directive) read.kind = WordKind::stop;
@@ -98,13 +105,13 @@ CRelativeJumpLabels label_relative_jumps(CAsmLineList& list, LineReader reader) 
     // Nearly every program has none: the lines are read once, and kept only
     // when there is one.
     const CListNode* first = next_node(&list);
-    while (first && !reader(text_of(first)).distance) first = next_node(first);
+    while (first && !reader(first).distance) first = next_node(first);
     if (!first) return made;
     std::vector<CListNode*> nodes;
     std::vector<CLineRead> reads;
     for (CListNode* node = next_node(&list); node; node = next_node(node)) {
         nodes.push_back(node);
-        reads.push_back(reader(text_of(node)));
+        reads.push_back(reader(node));
     }
     // The label of each jump goes after the node at the index (-1: the list's head).
     std::vector<std::pair<std::ptrdiff_t, std::string>> labels;
@@ -186,7 +193,7 @@ bool check_relative_jump_labels(const CAsmLineList& list, const CRelativeJumpLab
                 continue;
             }
             if (reached) continue;
-            const WordKind kind = reader(text).kind;
+            const WordKind kind = reader(node).kind;
             if (kind == WordKind::word || kind == WordKind::stop) reached = text;
         }
         if (jump_found && reached && made.target == reached) continue;

@@ -26,6 +26,7 @@
 #include "compiler/codegen/pagefix/asm_text.h"
 #include "compiler/codegen/pagefix/bank_pass.h"
 #include "compiler/codegen/pagefix/computed_jumps.h"
+#include "compiler/codegen/pagefix/pic_line_view.h"
 #include "compiler/codegen/pagefix/pic_page_fixer.h"
 #include "compiler/codegen/pagefix/program_size.h"
 #include "compiler/codegen/pagefix/relative_jumps.h"
@@ -161,7 +162,7 @@ bool CPostPass::check_jump_targets() {
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
         const char* text = text_of(node);
         if (!is_above_blank(text[0])) {
-            const PicInstruction* row = pic_line_row(text);
+            const PicInstruction* row = pic_line_view(node).row();
             if (!row || (row->flow != PicFlow::jump && row->flow != PicFlow::call)) continue;
         }
         PicParsedLine read = read_pic_line(text);
@@ -188,7 +189,7 @@ void CPostPass::split_labels() {
 void CPostPass::remove_sublw_and_nop_marks() {
     // One walk for both: neither changes a line that the other reads.
     for (CListNode* node = next_node(&m_file); node; node = next_node(node)) {
-        const PicInstruction* row = pic_line_row(text_of(node));
+        const PicInstruction* row = pic_line_view(node).row();
         if (row && row->op == PicOp::movf)
             node = remove_redundant_sublw(node);
         else if (row && row->op == PicOp::nop)
@@ -241,8 +242,11 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         const char* p = skip_blanks(text);
-        const PicParsedLine line = read_pic_line(text);
-        if (line.kind == PicLineKind::bank) {
+        // The line's view tells all but a bank line's operand and the
+        // register of a move.
+        const CPicLineView view = pic_line_view(node);
+        if (view.kind() == PicLineKind::bank) {
+            const PicParsedLine line = read_pic_line(text);
             const char* q = line.operands.data();
             int bank;
             if (*q >= '0' && *q <= '9') {
@@ -281,14 +285,16 @@ bool CPostPass::bank_lines_to_bits() {
             continue;
         }
         // The routine may select any bank.
-        if (line.row && line.row->flow == PicFlow::call) tracked = -1;
+        const PicInstruction* row = view.row();
+        if (row && row->flow == PicFlow::call) tracked = -1;
         // So may a line of the program's own that writes a bank bit
         // ("bsf STATUS, RP0"): the next bank line selects its bank again.
-        if (pic_line_writes_bank_bits(line, bank_bits_in_fsr ? PicCore::twelve_bit : PicCore::fourteen_bit))
-            tracked = -1;
+        if (view.writes_bank_bits(bank_bits_in_fsr ? PicCore::twelve_bit : PicCore::fourteen_bit)) tracked = -1;
         // The 12-bit chips keep their bank bits in FSR.
         if (bank_bits_in_fsr && names_fsr_or_indf(p)) tracked = -1;
-        if ((line.is(PicOp::movwf) || line.is(PicOp::movf)) && equal_nocase(line.first, "INDF")) tracked = -1;
+        if (row && (row->op == PicOp::movwf || row->op == PicOp::movf) &&
+            equal_nocase(read_pic_line(text).first, "INDF"))
+            tracked = -1;
     }
     return true;
 }
