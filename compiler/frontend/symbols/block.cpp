@@ -42,9 +42,8 @@ CVariable* CBlock::find_symbol(const char* name, int flag) const {
 }
 
 void CBlock::add_code_line(const char* text) {
-    std::string line(text ? text : "");
-    line += "\r\n";
-    ensure_lines()->add_line(line);
+    // The line end is written after the text into the node the list makes.
+    ensure_lines()->add_line(text ? std::string_view(text) : std::string_view(), "\r\n");
 }
 
 void CBlock::add_line_copy(const char* line) { ensure_lines()->add_line(line ? line : ""); }
