@@ -21,6 +21,9 @@
 
 namespace {
 
+// The highest position a record's lines can reach (CStrArray::at).
+constexpr int MAX_LINE_INDEX = 0xFFFE;
+
 // The number of lines before the first empty item.
 int line_count(const CStrArray& lines) { return lines.leading_lines(); }
 
@@ -339,11 +342,14 @@ bool CExpression::reduce(CExprOp* r, CExprOp* a, CExprOp* b, const CCompileOptio
     // arrays change hands; no line is copied.
     const int n = line_count(r->lines);
     a->lines.swap(r->lines);
-    if (!a->lines.at(n)) {
+    // The lines end at the first empty item or at the array's end: an array
+    // that the lines fill needs no empty item after them.
+    if (n < a->lines.count()) {
+        a->lines.at(n)->assign("");
+    } else if (n > MAX_LINE_INDEX) {
         report_error(m_line, "Expression is too long");
         return false;
     }
-    a->lines.at(n)->assign("");
     a->opcode = OP_CODE;
     a->width = r->width;
     r->opcode = OP_NONE;

@@ -213,18 +213,17 @@ int CExpression::compile(CListNode** cursor, const CCompileOptions* options, CMe
     // A generation step that stopped early leaves no code to copy.
     if (!m_op_list.empty() && m_op_list.front()->opcode == OP_CODE) {
         CStrArray& out = m_op_list.front()->lines;
-        std::string text;  // one buffer for the lines that need their line end
+        CAsmLineList* list = lines();
         for (int i = 0; i < out.count(); ++i) {
             const CStr* line = out.at(i);
             if (line->length() == 0) break;
+            // The text up to its first NUL, as the line list keeps it.
             const std::string_view written(line->c_str());
-            if (written.ends_with("\r\n")) {
-                lines()->add_line(written);
-                continue;
-            }
-            text.assign(written);
-            text += "\r\n";
-            lines()->add_line(text);
+            // The line end goes into the node the list makes, after the text.
+            if (written.ends_with("\r\n"))
+                list->add_line(written);
+            else
+                list->add_line(written, "\r\n");
         }
     }
     delete_op_list();

@@ -185,16 +185,50 @@ int parse_parameters(CCompiler* compiler, CListNode** cursor, CParamList& params
     }
 }
 
-// The lines of a function's body block that do not begin with prefix; the
-// last such line, or null.
-const char* last_line_not_starting_with(const CAsmLineList* lines, const char* prefix) {
+// Whether the text begins with the prefix.
+bool starts_with_prefix(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+// An instruction line that a skip before the body's last line may be: a tab
+// followed by a character other than ';' that does not end the line.
+bool is_skip_candidate(const char* text) {
+    return text && text[0] == '\t' && text[1] != ';' && text[1] != '\0' && text[1] != '\r';
+}
+
+// The end of a function's body block, found in one walk over its lines: the
+// last line that does not begin with a prefix, and the last instruction line
+// (is_skip_candidate) before that one.
+struct CBodyEnd {
     const char* last = nullptr;
-    const std::size_t n = std::strlen(prefix);
+    const char* before_last = nullptr;
+};
+
+CBodyEnd body_end(const CAsmLineList* lines, const char* prefix) {
+    CBodyEnd end;
+    const char* instruction = nullptr;  // the last instruction line so far
     for (CListNode* node = next_node(lines); node; node = next_node(node)) {
         const char* text = CAsmLineList::line_text(node);
-        if (text && std::strncmp(text, prefix, n) != 0) last = text;
+        if (!text) continue;
+        if (!starts_with_prefix(text, prefix)) {
+            end.last = text;
+            end.before_last = instruction;
+        }
+        if (is_skip_candidate(text)) instruction = text;
     }
-    return last;
+    return end;
+}
+
+// Whether the instruction line (null: none) is a conditional skip, which
+// means the line after it does not always run.
+bool is_skip_line(CTargetControlFlow& target, const char* before) {
+    if (!before) return false;
+    std::string word;
+    for (const char* p = before + 1; *p && static_cast<unsigned char>(*p) > ' '; ++p)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return target.is_skip_mnemonic(word.c_str()) != 0;
 }
 
 // Whether the instruction before the last line of the body may skip it: a
@@ -204,13 +238,9 @@ bool last_line_may_be_skipped(CTargetControlFlow& target, const CAsmLineList* li
     for (CListNode* node = next_node(lines); node; node = next_node(node)) {
         const char* text = CAsmLineList::line_text(node);
         if (text == last) break;
-        if (text && text[0] == '\t' && text[1] != ';' && text[1] != '\0' && text[1] != '\r') before = text;
+        if (is_skip_candidate(text)) before = text;
     }
-    if (!before) return false;
-    std::string word;
-    for (const char* p = before + 1; *p && static_cast<unsigned char>(*p) > ' '; ++p)
-        word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return target.is_skip_mnemonic(word.c_str()) != 0;
+    return is_skip_line(target, before);
 }
 
 // The last instruction line: a tab followed by a character other than ';'.
@@ -516,12 +546,13 @@ void add_closing_return(CTarget* target, CFunctionBody* body, const char* name, 
                               !last_line_may_be_skipped(*control_flow, body->lines(), last)))
             add_interrupt_return(body, options, *target);
     } else if (std::strcmp(name, "main") != 0 && control_flow) {
-        const char* last = last_line_not_starting_with(body->lines(), "\t;;;;");
+        const CBodyEnd end = body_end(body->lines(), "\t;;;;");
+        const char* last = end.last;
         const bool ends_in_jump = options && options->m_opt_level == 2 && last && control_flow->is_jump_line(last);
         // A last jump or return that a skip can step over still needs the
         // return behind it.
         const bool always_leaves = last && (control_flow->is_return_line(last) || ends_in_jump) &&
-                                   !last_line_may_be_skipped(*control_flow, body->lines(), last);
+                                   !is_skip_line(*control_flow, end.before_last);
         if (!always_leaves) {
             std::string ret;
             control_flow->line_return(ret, 0);

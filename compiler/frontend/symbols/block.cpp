@@ -1,5 +1,6 @@
 #include "compiler/frontend/symbols/block.h"
 
+#include <cstring>
 #include <string>
 
 #include "compiler/codegen/lines/asm_line_list.h"
@@ -29,22 +30,58 @@ int CBlock::add_variable(CVariable* variable) {
     return 1;
 }
 
+namespace {
+
+// Whether the look-up is the last one, asked again with nothing changed.
+bool repeats(const CSymbolLookup& last, const CSymbolState& state, const CBlock* block, const CNamedList* table,
+             const char* name, int flag) {
+    return last.block == block && last.table == table && last.flag == flag &&
+           last.index_changes == state.index_changes && last.table_changes == state.table_changes &&
+           std::strcmp(last.name, name) == 0;
+}
+
+// Keeps the look-up as the last one, when its name fits.
+void keep(CSymbolLookup& last, const CSymbolState& state, const CBlock* block, const CNamedList* table,
+          const char* name, int flag, CVariable* variable) {
+    const std::size_t length = std::strlen(name);
+    if (length >= sizeof last.name) {
+        last.block = nullptr;
+        return;
+    }
+    std::memcpy(last.name, name, length + 1);
+    last.block = block;
+    last.table = table;
+    last.flag = flag;
+    last.variable = variable;
+    last.index_changes = state.index_changes;
+    last.table_changes = state.table_changes;
+}
+
+}  // namespace
+
 CVariable* CBlock::find_symbol(const char* name, int flag) const {
     if (!name) return nullptr;
+    // Blocks without a table (an expression's) hold no name.
+    const CBlock* first = this;
+    while (first && !first->m_table) first = first->m_parent;
+    if (!first) return nullptr;
+    CSymbolState* state = CCurrentState<CSymbolState>::installed() ? &symbol_state() : nullptr;
+    if (state && repeats(state->last_lookup, *state, first, first->m_table, name, flag))
+        return state->last_lookup.variable;
     // Whether the name is a register's is asked once, for every table.
-    int is_register = -1;
-    for (const CBlock* b = this; b; b = b->m_parent) {
+    const bool is_register = is_predefined_register(name) != 0;
+    CVariable* found = nullptr;
+    for (const CBlock* b = first; b; b = b->m_parent) {
         if (!b->m_table) continue;
-        if (is_register < 0) is_register = is_predefined_register(name) != 0 ? 1 : 0;
-        if (CVariable* v = b->m_table->find_variable(name, flag, is_register == 1)) return v;
+        if ((found = b->m_table->find_variable(name, flag, is_register))) break;
     }
-    return nullptr;
+    if (state) keep(state->last_lookup, *state, first, first->m_table, name, flag, found);
+    return found;
 }
 
 void CBlock::add_code_line(const char* text) {
-    std::string line(text ? text : "");
-    line += "\r\n";
-    ensure_lines()->add_line(line);
+    // The line end is written after the text into the node the list makes.
+    ensure_lines()->add_line(text ? std::string_view(text) : std::string_view(), "\r\n");
 }
 
 void CBlock::add_line_copy(const char* line) { ensure_lines()->add_line(line ? line : ""); }

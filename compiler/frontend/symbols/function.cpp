@@ -118,7 +118,11 @@ CFunction* CFunctionList::function_at(const CListNode* node) {
 }
 
 void CFunctionList::index_node(CListNode* node) const {
-    if (CFunction* f = function_at(node)) m_index.emplace(f->plain_name(), f);  // the first stays
+    if (CFunction* f = function_at(node)) {
+        const char* name = f->plain_name();
+        m_index.emplace(name, f);  // the first stays
+        m_initials.set(static_cast<unsigned char>(name[0]));
+    }
     m_indexed_tail = node;
 }
 
@@ -140,10 +144,12 @@ CFunction* CFunctionList::find(const char* plain_name) const {
     if (!plain_name) return nullptr;
     if (!m_index_built || m_indexed_tail != tail()) {
         m_index.clear();
+        m_initials.reset();
         m_indexed_tail = nullptr;
         for (CListNode* n = next_node(this); n; n = next_node(n)) index_node(n);
         m_index_built = true;
     }
+    if (!m_initials.test(static_cast<unsigned char>(plain_name[0]))) return nullptr;
     auto it = m_index.find(plain_name);
     return it == m_index.end() ? nullptr : it->second;
 }

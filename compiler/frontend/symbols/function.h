@@ -3,6 +3,7 @@
 // use count and optional code address.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -154,6 +155,9 @@ private:
     // Plain name -> the first function of that name (names never change).
     // Built at the first look-up; m_indexed_tail is the last node in it.
     mutable std::unordered_map<std::string_view, CFunction*> m_index;
+    // The first characters of the names in the index: most names looked up
+    // (every variable of an expression is asked for) begin with none of them.
+    mutable std::bitset<256> m_initials;
     mutable const CListNode* m_indexed_tail = nullptr;
     mutable bool m_index_built = false;
 };

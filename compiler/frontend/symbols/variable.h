@@ -36,11 +36,32 @@ int is_declarable_name(const char* name);
 // that an index cannot see by itself (a new table name for a variable that is
 // indexed, a variable put into a node in place of another) counts here, and
 // every index built before it is rebuilt at its next look-up.
+class CNamedList;
+class CVariable;
+
+// The last look-up of a name through the scopes (CBlock::find_symbol): from
+// the first block on the way that has a table, with the counts of changes
+// then. While both counts are unchanged, the same look-up finds the same
+// variable (or none) again: a statement asks for the same name several
+// times on its way (a condition's first operand, an assignment's variable
+// read again on the right).
+struct CSymbolLookup {
+    static constexpr int NAME_ROOM = 2 * MAX_DECLARED_NAME + 4;
+    const void* block = nullptr;  // none yet
+    const CNamedList* table = nullptr;
+    CVariable* variable = nullptr;
+    std::uint64_t index_changes = 0;
+    std::uint64_t table_changes = 0;
+    int flag = 0;
+    char name[NAME_ROOM] = {};
+};
+
 struct CSymbolState {
     std::uint64_t index_changes = 0;
     // A table gained, lost or changed its variables, or a function its body:
     // what an index over several tables (CNamedList::CChain) follows.
     std::uint64_t table_changes = 0;
+    CSymbolLookup last_lookup;
 };
 inline CSymbolState& symbol_state() { return CCurrentState<CSymbolState>::get(); }
 // Counts a change of a table or of the tables of the functions, when a
