@@ -141,10 +141,6 @@ void CListNode::take_payload(const void* payload, std::size_t size) {
     if (payload && size) std::memcpy(data(), payload, size);
 }
 
-CListNode::~CListNode() {
-    if (m_size > sizeof m_payload.bytes) delete[] m_payload.block;
-}
-
 bool CListNode::set_data_bytes(const void* payload, std::size_t n) {
     if (n > m_size || (!payload && n)) return false;
     if (n) std::memcpy(data(), payload, n);

@@ -20,7 +20,11 @@ public:
         else if (payload)
             std::memcpy(m_payload.bytes, payload, sizeof m_payload.bytes);
     }
-    virtual ~CListNode();  // frees the payload block
+    // Frees the payload block. Inline: a compile deletes a node for every
+    // token and line it made.
+    virtual ~CListNode() {
+        if (m_size > sizeof m_payload.bytes) delete[] m_payload.block;
+    }
     CListNode(const CListNode&) = delete;
     CListNode& operator=(const CListNode&) = delete;
 

@@ -191,8 +191,7 @@ public:
         }
         m_slabs->next = nullptr;
         m_free = nullptr;
-        m_next = reinterpret_cast<char*>(m_slabs) + HEADER;
-        m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+        start_cutting(m_slabs);
     }
     // When the thread ends: the slabs go back to the heap if no block is in
     // use (otherwise they stay for the blocks still in use).
@@ -222,6 +221,10 @@ private:
     static constexpr std::size_t BLOCKS_PER_SLAB = (SLAB_BYTES - HEADER) / STRIDE;
 
     void add_slab();
+    void start_cutting(Slab* slab) {
+        m_next = reinterpret_cast<char*>(slab) + HEADER;
+        m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+    }
 
     FreeBlock* m_free = nullptr;
     Slab* m_slabs = nullptr;  // newest first
@@ -230,8 +233,10 @@ private:
     std::size_t m_live = 0;  // blocks taken and not given back
 };
 
+// Tokens and the nodes of token lists have the same size: one pool serves
+// both.
+static_assert(sizeof(CToken) == sizeof(CListNode) && alignof(CToken) == alignof(CListNode));
 thread_local constinit BlockPool<sizeof(CToken), alignof(CToken)> t_token_pool;
-thread_local constinit BlockPool<sizeof(CListNode), alignof(CListNode)> t_node_pool;
 
 // The address sanitizer must see every token text as a heap block of its
 // own, so that a text used after its token is gone is caught.
@@ -326,7 +331,6 @@ struct PoolReaper {
     ~PoolReaper() {
         if (std::this_thread::get_id() == g_main_thread) return;
         t_token_pool.release_if_unused();
-        t_node_pool.release_if_unused();
         t_text_store.release_if_unused();
     }
 };
@@ -356,8 +360,7 @@ void BlockPool<BLOCK_SIZE, ALIGN>::add_slab() {
     auto* slab = static_cast<Slab*>(memory);
     slab->next = m_slabs;
     m_slabs = slab;
-    m_next = reinterpret_cast<char*>(slab) + HEADER;
-    m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+    start_cutting(slab);
 }
 
 // The address sanitizer must see every token and node as a heap block of its
@@ -376,11 +379,11 @@ public:
     CTokenListNode(const void* payload, std::size_t size) : CListNode(payload, size) {}
 
     static void* operator new(std::size_t size) {
-        return USE_POOLS && size == sizeof(CListNode) ? t_node_pool.take() : ::operator new(size);
+        return USE_POOLS && size == sizeof(CListNode) ? t_token_pool.take() : ::operator new(size);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
         if (USE_POOLS && size == sizeof(CListNode))
-            t_node_pool.give_back(block);
+            t_token_pool.give_back(block);
         else
             ::operator delete(block);
     }
@@ -613,7 +616,6 @@ CTokenList::~CTokenList() {
 void CTokenList::trim_pools() {
     if (!USE_POOLS) return;
     t_token_pool.trim_if_unused();
-    t_node_pool.trim_if_unused();
 }
 
 CListNode* CTokenList::append_token(CToken* token) {

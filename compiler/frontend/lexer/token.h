@@ -262,8 +262,8 @@ public:
 private:
     // Deletes every token and node: the list is empty afterwards.
     void discard_all();
-    // Once no token or token node of the thread is in use, the pools of
-    // tokens and nodes give back what a large list took.
+    // Once no token or token node of the thread is in use, the pool of
+    // tokens and nodes gives back what a large list took.
     static void trim_pools();
 };
 
