@@ -45,8 +45,6 @@ constexpr std::size_t ALIGNED = SIZE_MAX;
 constexpr bool has_free_list(std::size_t size_class) { return size_class + 1 > 1; }
 static_assert(!has_free_list(0) && !has_free_list(ALIGNED) && has_free_list(1));
 static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
-// What a plain new guarantees.
-constexpr std::align_val_t PLAIN{GRAIN};
 constexpr std::size_t PIECE = platform::LARGE_PAGE_BYTES;
 
 // The middle sizes: a size between 2^(n-1) and 2^n is rounded up to the next
@@ -330,8 +328,22 @@ void* allocate_or_null(std::size_t size, std::align_val_t alignment) noexcept {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
+// The plain alignment needs no test of it: the small blocks of the code
+// lines come this way.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
