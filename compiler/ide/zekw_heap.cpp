@@ -37,22 +37,24 @@ constexpr std::size_t LARGEST = GRAIN * CLASSES;
 // In front of every block: its size class, 0 for a block of the C heap or
 // of large pages of its own (followed by its whole size for large pages, by
 // 0 for the C heap), ALIGNED for one of the C heap placed further in for a
-// larger alignment, whose start then follows the class.
+// larger alignment, whose start then follows the class. ALIGNED is the
+// largest number, so that a freed block of a free list is told from both
+// with one comparison.
 constexpr std::size_t HEADER = GRAIN;
-constexpr std::size_t ALIGNED = CLASSES + 1;
+constexpr std::size_t ALIGNED = SIZE_MAX;
+constexpr bool has_free_list(std::size_t size_class) { return size_class + 1 > 1; }
+static_assert(!has_free_list(0) && !has_free_list(ALIGNED) && has_free_list(1));
 static_assert(HEADER >= sizeof(std::size_t) + sizeof(void*));
-// What a plain new guarantees.
-constexpr std::align_val_t PLAIN{GRAIN};
 constexpr std::size_t PIECE = platform::LARGE_PAGE_BYTES;
 
 // The middle sizes: a size between 2^(n-1) and 2^n is rounded up to the next
 // eighth of 2^n, four sizes to each power of two, so that no more than a fifth
 // of a block is lost to rounding (and none for a power of two, the size of
 // most slabs and vectors). They run from just above the small sizes to a
-// quarter of a piece; their classes follow ALIGNED.
+// quarter of a piece; their classes follow the small ones.
 constexpr unsigned MIDDLE_LOW_BITS = 10;                          // sizes above 512 bytes
 constexpr unsigned MIDDLE_HIGH_BITS = std::bit_width(PIECE) - 3;  // up to a quarter of a piece
-constexpr std::size_t MIDDLE_FIRST = ALIGNED + 1;
+constexpr std::size_t MIDDLE_FIRST = CLASSES + 1;
 constexpr std::size_t MIDDLE_CLASSES = (MIDDLE_HIGH_BITS - MIDDLE_LOW_BITS + 1) * 4;
 constexpr std::size_t MIDDLE_LARGEST = std::size_t{1} << MIDDLE_HIGH_BITS;
 static_assert(LARGEST == std::size_t{1} << (MIDDLE_LOW_BITS - 1));
@@ -228,24 +230,9 @@ void drop_large(unsigned char* start, std::size_t size_word) {
     *place = {start, size_word};
 }
 
-void* allocate(std::size_t size) {
-    std::size_t size_class = 0;
-    std::size_t whole = 0;
-    if (size <= LARGEST) {
-        size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
-        whole = HEADER + size_class * GRAIN;
-    } else if (size <= MIDDLE_LARGEST) {
-        const CMiddle middle = middle_class(size);
-        size_class = middle.size_class;
-        whole = middle.whole;
-    } else {
-        return from_large_pages(size);
-    }
+// A block cut from the piece, or from a new one when it is used up.
+[[gnu::noinline]] void* cut_block(std::size_t size_class, std::size_t whole) {
     CThreadHeap& heap = t_heap;
-    if (CFreeBlock* block = heap.free[size_class]) {
-        heap.free[size_class] = block->next;
-        return block;
-    }
     if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
         // What is left of the old piece is too small for this block; it is
         // given up. A large block freed before (the slabs of a unit's tokens,
@@ -258,6 +245,37 @@ void* allocate(std::size_t size) {
             heap.end = heap.next + PIECE;
         }
     }
+    unsigned char* block = heap.next;
+    heap.next += whole;
+    return with_header(block, size_class);
+}
+
+// A block of a middle size or larger.
+[[gnu::noinline]] void* allocate_larger(std::size_t size) {
+    if (size > MIDDLE_LARGEST) return from_large_pages(size);
+    const CMiddle middle = middle_class(size);
+    CThreadHeap& heap = t_heap;
+    if (CFreeBlock* block = heap.free[middle.size_class]) {
+        heap.free[middle.size_class] = block->next;
+        return block;
+    }
+    return cut_block(middle.size_class, middle.whole);
+}
+
+// Inline in every form of new: a small block from its free list, or cut
+// from the piece, costs a few instructions and no call.
+[[gnu::always_inline]] inline void* allocate(std::size_t size) {
+    if (size > LARGEST) [[unlikely]]
+        return allocate_larger(size);
+    const std::size_t size_class = size == 0 ? 1 : (size + GRAIN - 1) / GRAIN;
+    const std::size_t whole = HEADER + size_class * GRAIN;
+    CThreadHeap& heap = t_heap;
+    if (CFreeBlock* block = heap.free[size_class]) {
+        heap.free[size_class] = block->next;
+        return block;
+    }
+    if (static_cast<std::size_t>(heap.end - heap.next) < whole) [[unlikely]]
+        return cut_block(size_class, whole);
     unsigned char* block = heap.next;
     heap.next += whole;
     return with_header(block, size_class);
@@ -284,16 +302,20 @@ void* allocate_or_null(std::size_t size, std::align_val_t alignment) noexcept {
     }
 }
 
-void release(void* block) {
+// A block of the C heap or of large pages of its own.
+[[gnu::noinline]] void release_other(unsigned char* start, std::size_t size_class) {
+    if (size_class == 0)
+        release_whole(start);
+    else
+        std::free(*reinterpret_cast<unsigned char* const*>(start + sizeof(std::size_t)));
+}
+
+[[gnu::always_inline]] inline void release(void* block) {
     if (!block) return;
     unsigned char* start = static_cast<unsigned char*>(block) - HEADER;
     const std::size_t size_class = *reinterpret_cast<const std::size_t*>(start);
-    if (size_class == 0) {
-        release_whole(start);
-        return;
-    }
-    if (size_class == ALIGNED) {
-        std::free(*reinterpret_cast<unsigned char* const*>(start + sizeof(std::size_t)));
+    if (!has_free_list(size_class)) [[unlikely]] {
+        release_other(start, size_class);
         return;
     }
     CThreadHeap& heap = t_heap;
@@ -306,8 +328,22 @@ void release(void* block) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate_or_null(size, PLAIN); }
+// The plain alignment needs no test of it: the small blocks of the code
+// lines come this way.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 // ---------------------------------------------------------------- CListNode
@@ -134,17 +135,10 @@ void CListNode::operator delete(void* block, std::size_t size) {
     ::operator delete(block);
 }
 
-CListNode::CListNode(const void* payload, std::size_t size) : m_state(-1), m_payload{}, m_next(nullptr), m_size(size) {
+void CListNode::take_payload(const void* payload, std::size_t size) {
+    if (size > UINT32_MAX) throw std::bad_alloc();
     if (size > sizeof m_payload.bytes) m_payload.block = new unsigned char[size]();
-    // Nearly every list holds pointers: their copy is one move, not a call.
-    if (payload && size == sizeof m_payload.bytes)
-        std::memcpy(m_payload.bytes, payload, sizeof m_payload.bytes);
-    else if (payload && size)
-        std::memcpy(data(), payload, size);
-}
-
-CListNode::~CListNode() {
-    if (m_size > sizeof m_payload.bytes) delete[] m_payload.block;
+    if (payload && size) std::memcpy(data(), payload, size);
 }
 
 bool CListNode::set_data_bytes(const void* payload, std::size_t n) {

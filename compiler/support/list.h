@@ -4,14 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One node: its own copy of the list's payload size, and the successor.
 class CListNode {
 public:
     // A new block of `size` bytes holding a copy of the payload, or zero bytes
-    // when the payload is null; state -1; no successor.
-    CListNode(const void* payload, std::size_t size);
-    virtual ~CListNode();  // frees the payload block
+    // when the payload is null; state -1; no successor. A size beyond 32 bits
+    // is refused (std::bad_alloc). Inline: nearly every list holds pointers,
+    // whose copy is one move, not a call.
+    CListNode(const void* payload, std::size_t size)
+        : m_state(-1), m_size(static_cast<std::uint32_t>(size)), m_payload{}, m_next(nullptr) {
+        if (size != sizeof m_payload.bytes)
+            take_payload(payload, size);
+        else if (payload)
+            std::memcpy(m_payload.bytes, payload, sizeof m_payload.bytes);
+    }
+    // Frees the payload block. Inline: a compile deletes a node for every
+    // token and line it made.
+    virtual ~CListNode() {
+        if (m_size > sizeof m_payload.bytes) delete[] m_payload.block;
+    }
     CListNode(const CListNode&) = delete;
     CListNode& operator=(const CListNode&) = delete;
 
@@ -34,7 +47,14 @@ public:
     void set_state(std::int32_t state) { m_state = state; }
 
 private:
+    // The constructor's payload of any size other than a pointer's.
+    void take_payload(const void* payload, std::size_t size);
+
     std::int32_t m_state;
+    // The block size, so set_data_bytes cannot write past it. 32 bits, beside
+    // the state: a compile holds a node for every token of its unit, and the
+    // node stays within half a cache line.
+    std::uint32_t m_size;
     // A payload of up to a pointer's size (the lists of pointers, nearly
     // every list there is) lives in the node itself: one heap block a node.
     union Payload {
@@ -42,7 +62,6 @@ private:
         alignas(void*) mutable unsigned char bytes[sizeof(void*)];
     } m_payload;
     CListNode* m_next;
-    std::size_t m_size;  // the block size, so set_data_bytes cannot write past it
 };
 
 // A list without a count.

@@ -39,8 +39,6 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 char* CStr::buffer_for(std::int32_t capacity) { return capacity > INLINE_BYTES ? new_buffer(capacity) : m_inline; }
 
-CStr::CStr() : m_text(m_inline), m_scratch(nullptr), m_capacity(INLINE_CAPACITY), m_length(0) { m_inline[0] = '\0'; }
-
 CStr::CStr(const char* text) : m_text(nullptr), m_scratch(nullptr), m_capacity(0), m_length(0) {
     text = or_empty(text);
     std::int32_t n = text_length(text);
@@ -49,11 +47,6 @@ CStr::CStr(const char* text) : m_text(nullptr), m_scratch(nullptr), m_capacity(0
     std::memcpy(m_text, text, static_cast<std::size_t>(n));
     m_text[n] = '\0';
     m_length = n;
-}
-
-CStr::~CStr() {
-    if (on_heap()) delete[] m_text;  // capacity 0: the static text of a failed move
-    delete[] m_scratch;
 }
 
 CStr::CStr(const CStr& other) : CStr(other.m_text) {}

@@ -19,9 +19,14 @@
 // empty string; no buffer is ever shared.
 class CStr {
 public:
-    CStr();                           // capacity 16, empty
+    // Capacity 16, empty. Inline, like the destructor: the code generator
+    // makes and drops a string for nearly every line it writes.
+    CStr() : m_text(m_inline), m_scratch(nullptr), m_capacity(INLINE_CAPACITY), m_length(0) { m_inline[0] = '\0'; }
     explicit CStr(const char* text);  // capacity length + 1 (6 for an empty or null text)
-    ~CStr();
+    ~CStr() {
+        if (on_heap()) delete[] m_text;  // capacity 0: the static text of a failed move
+        delete[] m_scratch;
+    }
 
     CStr(const CStr& other);             // as CStr(other.c_str())
     CStr& operator=(const CStr& other);  // as assign_string(other)

@@ -141,8 +141,12 @@ private:
 
 LexResult Lexer::run(std::uint32_t* previous_kind, MacroChain& chain) {
     for (;;) {
-        // Blanks, counting line ends so that reports name the right line.
-        while (is_blank(*m_p)) {
+        // Blanks, counting line ends so that reports name the right line;
+        // runs of spaces (the indentation of most lines) in a loop of their
+        // own.
+        for (;;) {
+            while (*m_p == ' ') ++m_p;
+            if (!is_blank(*m_p)) break;
             if (*m_p == '\n') count_line(m_line, m_echo);
             ++m_p;
         }
@@ -701,12 +705,13 @@ void count_line(std::int32_t* line, CTokenList* echo_list) {
 }
 
 void echo_source_line(CTokenList* echo_list) {
-    if (!lexer_state().echo_source || !lexer_state().echo_position) return;
-    const char* end = lexer_state().echo_position;
+    CLexerState& state = lexer_state();
+    if (!state.echo_source || !state.echo_position) return;
+    const char* end = state.echo_position;
     while (*end != '\0' && *end != '\r' && *end != '\n') ++end;
     if (echo_list) {
         const std::size_t prefix = std::strlen(ECHO_PREFIX);
-        const std::size_t length = static_cast<std::size_t>(end - lexer_state().echo_position);
+        const std::size_t length = static_cast<std::size_t>(end - state.echo_position);
         char buffer[256];
         std::string long_text;
         char* text = buffer;
@@ -715,11 +720,11 @@ void echo_source_line(CTokenList* echo_list) {
             text = long_text.data();
         }
         std::memcpy(text, ECHO_PREFIX, prefix);
-        std::memcpy(text + prefix, lexer_state().echo_position, length);
+        std::memcpy(text + prefix, state.echo_position, length);
         std::memcpy(text + prefix + length, "\r\n", 3);
         echo_list->append_token(new CSourceLineToken(text));
     }
     if (*end == '\r') ++end;
     if (*end == '\n') ++end;
-    lexer_state().echo_position = end;
+    state.echo_position = end;
 }

@@ -1,6 +1,7 @@
 #include "compiler/frontend/lexer/token.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -117,6 +118,7 @@ Layout layout_of(std::uint32_t kind) {
 }
 
 std::size_t text_size(const CStr& s) { return static_cast<std::size_t>(s.length()) + 1; }
+std::size_t text_size(const CTokenText& s) { return static_cast<std::size_t>(s.length()) + 1; }
 
 std::unique_ptr<std::uint8_t[]> new_image(std::size_t size) {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
@@ -189,8 +191,7 @@ public:
         }
         m_slabs->next = nullptr;
         m_free = nullptr;
-        m_next = reinterpret_cast<char*>(m_slabs) + HEADER;
-        m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+        start_cutting(m_slabs);
     }
     // When the thread ends: the slabs go back to the heap if no block is in
     // use (otherwise they stay for the blocks still in use).
@@ -220,6 +221,10 @@ private:
     static constexpr std::size_t BLOCKS_PER_SLAB = (SLAB_BYTES - HEADER) / STRIDE;
 
     void add_slab();
+    void start_cutting(Slab* slab) {
+        m_next = reinterpret_cast<char*>(slab) + HEADER;
+        m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+    }
 
     FreeBlock* m_free = nullptr;
     Slab* m_slabs = nullptr;  // newest first
@@ -228,8 +233,91 @@ private:
     std::size_t m_live = 0;  // blocks taken and not given back
 };
 
+// Tokens and the nodes of token lists have the same size: one pool serves
+// both.
+static_assert(sizeof(CToken) == sizeof(CListNode) && alignof(CToken) == alignof(CListNode));
 thread_local constinit BlockPool<sizeof(CToken), alignof(CToken)> t_token_pool;
-thread_local constinit BlockPool<sizeof(CListNode), alignof(CListNode)> t_node_pool;
+
+// The address sanitizer must see every token text as a heap block of its
+// own, so that a text used after its token is gone is caught.
+#if defined(ZEK_ADDRESS_SANITIZER)
+constexpr bool STORE_TEXTS = false;
+#else
+constexpr bool STORE_TEXTS = true;
+#endif
+
+constexpr std::size_t LENGTH_BYTES = sizeof(std::uint32_t);
+
+// The store of the thread's token texts (see CTokenText): texts are cut in
+// turn from blocks of 64 KB; a text too large for a quarter of one gets a
+// block of its own. Trivially destructible, like the pools.
+class TextStore {
+public:
+    // Room for a text of n characters behind its length: the characters and
+    // the NUL go at the result, the length in front of it.
+    char* take(std::size_t n) {
+        const std::size_t bytes = LENGTH_BYTES + n + 1;
+        char* room;
+        if (!STORE_TEXTS)
+            room = new char[bytes];
+        else if (bytes <= static_cast<std::size_t>(m_end - m_next)) {
+            room = m_next;
+            m_next += bytes;
+        } else {
+            room = take_new(bytes);
+        }
+        ++m_live;
+        return room + LENGTH_BYTES;
+    }
+    // A text taken before is no longer used. Once none is, the store starts
+    // again from its newest block of 64 KB, and hands the others back.
+    void give_back(const char* text) {
+        if (!STORE_TEXTS) delete[](text - LENGTH_BYTES);
+        if (--m_live == 0 && STORE_TEXTS) start_again();
+    }
+    // When the thread ends: every block goes back to the heap if no text is in
+    // use.
+    void release_if_unused() {
+        if (m_live != 0) return;
+        start_again();
+        free_blocks(m_blocks);
+        m_blocks = nullptr;
+        m_next = m_end = nullptr;
+    }
+
+private:
+    static constexpr std::size_t BLOCK_BYTES = 64 * 1024;
+    static constexpr std::size_t HEADER = alignof(std::max_align_t);  // holds a Block
+    struct Block {
+        Block* next;
+    };
+    static_assert(sizeof(Block) <= HEADER);
+
+    static void free_blocks(Block* block) {
+        while (block) {
+            Block* next = block->next;
+            ::operator delete(block);
+            block = next;
+        }
+    }
+    char* take_new(std::size_t bytes);
+    void start_again() {
+        free_blocks(m_own);
+        m_own = nullptr;
+        if (!m_blocks) return;
+        free_blocks(m_blocks->next);
+        m_blocks->next = nullptr;
+        m_next = reinterpret_cast<char*>(m_blocks) + HEADER;
+    }
+
+    Block* m_blocks = nullptr;  // of BLOCK_BYTES, newest first: the texts are cut from the newest
+    Block* m_own = nullptr;     // the blocks of single large texts
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    std::size_t m_live = 0;  // texts taken and not given back
+};
+
+thread_local constinit TextStore t_text_store;
 
 // The thread that ran the program's static initialisation: the main thread.
 const std::thread::id g_main_thread = std::this_thread::get_id();
@@ -243,10 +331,27 @@ struct PoolReaper {
     ~PoolReaper() {
         if (std::this_thread::get_id() == g_main_thread) return;
         t_token_pool.release_if_unused();
-        t_node_pool.release_if_unused();
+        t_text_store.release_if_unused();
     }
 };
 thread_local PoolReaper t_pool_reaper;
+
+char* TextStore::take_new(std::size_t bytes) {
+    t_pool_reaper.armed = true;
+    if (bytes > BLOCK_BYTES / 4) {
+        auto* own = static_cast<Block*>(::operator new(HEADER + bytes));
+        own->next = m_own;
+        m_own = own;
+        return reinterpret_cast<char*>(own) + HEADER;
+    }
+    auto* block = static_cast<Block*>(::operator new(BLOCK_BYTES));
+    block->next = m_blocks;
+    m_blocks = block;
+    char* room = reinterpret_cast<char*>(block) + HEADER;
+    m_next = room + bytes;
+    m_end = reinterpret_cast<char*>(block) + BLOCK_BYTES;
+    return room;
+}
 
 template <std::size_t BLOCK_SIZE, std::size_t ALIGN>
 void BlockPool<BLOCK_SIZE, ALIGN>::add_slab() {
@@ -255,8 +360,7 @@ void BlockPool<BLOCK_SIZE, ALIGN>::add_slab() {
     auto* slab = static_cast<Slab*>(memory);
     slab->next = m_slabs;
     m_slabs = slab;
-    m_next = reinterpret_cast<char*>(slab) + HEADER;
-    m_end = m_next + BLOCKS_PER_SLAB * STRIDE;
+    start_cutting(slab);
 }
 
 // The address sanitizer must see every token and node as a heap block of its
@@ -275,11 +379,11 @@ public:
     CTokenListNode(const void* payload, std::size_t size) : CListNode(payload, size) {}
 
     static void* operator new(std::size_t size) {
-        return USE_POOLS && size == sizeof(CListNode) ? t_node_pool.take() : ::operator new(size);
+        return USE_POOLS && size == sizeof(CListNode) ? t_token_pool.take() : ::operator new(size);
     }
     static void operator delete(void* block, std::size_t size) noexcept {
         if (USE_POOLS && size == sizeof(CListNode))
-            t_node_pool.give_back(block);
+            t_token_pool.give_back(block);
         else
             ::operator delete(block);
     }
@@ -301,6 +405,38 @@ void CToken::operator delete(void* block, std::size_t size) noexcept {
     else
         ::operator delete(block);
 }
+
+// ---- Token texts ----
+
+CTokenText& CTokenText::assign_view(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    const bool stored = m_text != empty_text();
+    if (n == 0) {
+        if (stored) {
+            drop();
+            m_text = empty_text();
+        }
+        return *this;
+    }
+    // A text that is no longer than the one it replaces takes its place; the
+    // new text may lie in the old one.
+    char* room = stored && n <= static_cast<std::size_t>(length()) ? const_cast<char*>(m_text) : nullptr;
+    if (room) {
+        std::memmove(room, text.data(), n);
+    } else {
+        room = t_text_store.take(n);
+        std::memcpy(room, text.data(), n);
+        if (stored) drop();
+    }
+    room[n] = '\0';
+    const auto length = static_cast<std::uint32_t>(n);
+    std::memcpy(room - LENGTH_BYTES, &length, LENGTH_BYTES);
+    m_text = room;
+    return *this;
+}
+
+void CTokenText::drop() { t_text_store.give_back(m_text); }
 
 const char* token_kind_name(std::uint32_t kind) {
     for (const KindName& k : KIND_NAMES)
@@ -480,10 +616,18 @@ CTokenList::~CTokenList() {
 void CTokenList::trim_pools() {
     if (!USE_POOLS) return;
     t_token_pool.trim_if_unused();
-    t_node_pool.trim_if_unused();
 }
 
-CListNode* CTokenList::append_token(CToken* token) { return add_node(new CTokenListNode(&token, m_item_size)); }
+CListNode* CTokenList::append_token(CToken* token) {
+    // As add_node, without the call: a compile appends every token it reads.
+    CListNode* node = new CTokenListNode(&token, kPointerPayload);
+    if (m_tail)
+        m_tail->set_next(node);
+    else
+        m_head = node;
+    m_tail = node;
+    return node;
+}
 
 void CTokenList::clear_token(CListNode* node) {
     CToken* none = nullptr;

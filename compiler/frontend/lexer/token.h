@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "compiler/support/list.h"
@@ -108,6 +109,46 @@ const char* token_kind_name(std::uint32_t kind);
 // fills a 256-byte line buffer.
 inline constexpr int MAX_ASM_LINE_LENGTH = 255;
 
+// The text of a token. A compile holds every token of its unit at once, and
+// most have no text or a short name: so a text is not kept in a buffer of
+// each token but in the store of the thread's token texts, a run of large
+// blocks that texts are cut from in turn. Each text there is preceded by its
+// length. A text given a new one that is no longer is overwritten in place;
+// a longer one takes new room, and the room of the old one stays unused until
+// the thread holds no token text any more, when the store starts again from
+// its first block. Texts are made and dropped on the same thread, as tokens
+// are.
+class CTokenText {
+public:
+    CTokenText() = default;
+    ~CTokenText() {
+        if (m_text != empty_text()) drop();
+    }
+    CTokenText(const CTokenText&) = delete;
+    CTokenText& operator=(const CTokenText&) = delete;
+
+    const char* c_str() const { return m_text; }
+    std::int32_t length() const {
+        std::uint32_t n;
+        std::memcpy(&n, m_text - sizeof n, sizeof n);
+        return static_cast<std::int32_t>(n);
+    }
+
+    // A null text counts as an empty one.
+    CTokenText& assign(const char* text) { return assign_view(text ? std::string_view(text) : std::string_view()); }
+    // The characters of the view (which need not end in a NUL).
+    CTokenText& assign_view(std::string_view text);
+
+private:
+    // The empty text of every token without one: a length of 0, then the NUL.
+    static constexpr char EMPTY[sizeof(std::uint32_t) + 1] = {};
+    static constexpr const char* empty_text() { return EMPTY + sizeof(std::uint32_t); }
+    // Gives the text's room up (the text is not the empty one).
+    void drop();
+
+    const char* m_text = empty_text();
+};
+
 // One token. The lexer sets kind, value, text and line; a token belongs to
 // the list that holds it.
 class CToken {
@@ -141,7 +182,7 @@ public:
 
     std::uint32_t m_kind = 0;
     std::uint16_t m_value = 0;
-    CStr m_text;
+    CTokenText m_text;
     std::int32_t m_line = 0;
 };
 
@@ -221,8 +262,8 @@ public:
 private:
     // Deletes every token and node: the list is empty afterwards.
     void discard_all();
-    // Once no token or token node of the thread is in use, the pools of
-    // tokens and nodes give back what a large list took.
+    // Once no token or token node of the thread is in use, the pool of
+    // tokens and nodes gives back what a large list took.
     static void trim_pools();
 };
 

@@ -1,18 +1,14 @@
 #include "compiler/frontend/preprocessor/define_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "compiler/frontend/lexer/token.h"
 #include "compiler/support/diagnostics.h"
 #include "compiler/support/programming_error.h"
-
-CDefineState& define_state() { return CCurrentState<CDefineState>::get(); }
-
-CDefineTable& unit_define_table() {
-    return required(define_state().define_table, "a unit's macros were asked for with no define table");
-}
 
 namespace {
 
@@ -98,6 +94,9 @@ void CDefineTable::index_entry(CDefineEntry* entry) {
             if (!moved.name.empty()) m_slots[slot_index(moved.name, moved.hash)] = std::move(moved);
     }
     std::string_view name(entry->m_name.c_str(), static_cast<std::size_t>(entry->m_name.length()));
+    const auto first = static_cast<unsigned char>(name.front());
+    m_first_chars[first / 64] |= std::uint64_t{1} << (first % 64);
+    m_lengths |= std::uint64_t{1} << (name.size() < 63 ? name.size() : 63);
     const std::uint64_t hash = name_hash(name);
     NameSlot& slot = m_slots[slot_index(name, hash)];
     if (slot.name.empty()) {
@@ -115,10 +114,12 @@ void CDefineTable::clear_index() {
     m_slots.clear();
     m_names = 0;
     m_first_of_kind.clear();
+    std::fill(std::begin(m_first_chars), std::end(m_first_chars), 0);
+    m_lengths = 0;
 }
 
-CDefineEntry* CDefineTable::find_live_macro(std::string_view name) const {
-    if (name.empty() || m_names == 0) return nullptr;
+CDefineEntry* CDefineTable::find_indexed(std::string_view name) const {
+    if (m_names == 0) return nullptr;
     const NameSlot& slot = m_slots[slot_index(name, name_hash(name))];
     // Dead entries (and any whose kind has changed) are passed over; the
     // first that still holds the name wins.

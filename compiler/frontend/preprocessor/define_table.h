@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/support/list.h"
+#include "compiler/support/programming_error.h"
 #include "compiler/support/str.h"
 
 // Kind of a macro entry; pragma entries carry the pragma token kinds (87 to 95).
@@ -65,8 +66,16 @@ public:
     CListNode* next_pragma_entry(const CListNode* node) const;
 
     // The first live macro entry of that name (exact, case-sensitive), or
-    // null; an empty name gives null.
-    CDefineEntry* find_live_macro(std::string_view name) const;
+    // null; an empty name gives null. Inline: the lexer asks it of every word
+    // of the program, and most words are no macro's name, which the first
+    // character and the length tell without the index.
+    CDefineEntry* find_live_macro(std::string_view name) const {
+        if (name.empty()) return nullptr;
+        const auto first = static_cast<unsigned char>(name.front());
+        const std::size_t length = name.size() < 63 ? name.size() : 63;
+        if (!(m_first_chars[first / 64] >> (first % 64) & 1) || !(m_lengths >> length & 1)) return nullptr;
+        return find_indexed(name);
+    }
     // The first entry of that kind, dead or alive, or null.
     CDefineEntry* first_of_kind(std::uint32_t kind) const;
 
@@ -79,6 +88,8 @@ private:
     };
     void index_entry(CDefineEntry* entry);
     void clear_index();
+    // find_live_macro for a name that may be a macro's.
+    CDefineEntry* find_indexed(std::string_view name) const;
     // The index of the name's slot, or of the free slot where it would go.
     std::size_t slot_index(std::string_view name, std::uint64_t hash) const;
 
@@ -88,6 +99,10 @@ private:
     std::size_t m_names = 0;
     // (kind, first entry of that kind) for every kind other than 0.
     std::vector<std::pair<std::uint32_t, CDefineEntry*>> m_first_of_kind;
+    // The first characters (a bit for each of the 256) and the lengths (a bit
+    // for each up to 62, the last for 63 and more) of the names indexed.
+    std::uint64_t m_first_chars[4] = {};
+    std::uint64_t m_lengths = 0;
 };
 
 // The macro state of one compile.
@@ -98,7 +113,7 @@ struct CDefineState {
 };
 
 // The macro state of the compile running on this thread.
-CDefineState& define_state();
+inline CDefineState& define_state() { return CCurrentState<CDefineState>::get(); }
 
 // Appends the entry; the table takes it over. A null table deletes it.
 void add_define(CDefineTable* table, CDefineEntry* entry);
@@ -120,7 +135,9 @@ CDefineTable* replace_define_table(CDefineTable** slot, const CDefineTable* sour
 // library reader) sets up before it reads a token: asking while there is none
 // stops with the reason, rather than drop a directive or a macro's value
 // without a word.
-CDefineTable& unit_define_table();
+inline CDefineTable& unit_define_table() {
+    return required(define_state().define_table, "a unit's macros were asked for with no define table");
+}
 
 // The following work on the active table (unit_define_table).
 //

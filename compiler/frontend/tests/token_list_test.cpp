@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "token_test_support.h"
@@ -233,6 +234,52 @@ TEST(TokenListMemory, TokensKeepTheirContentsWhileOthersComeAndGo) {
         // A token made and deleted alone in between.
         delete make(TK_IDENT, "alone");
         EXPECT_TRUE(intact(*d, "d", count));
+    }
+}
+
+// A token's text is replaced by a shorter, a longer, an empty one and a part
+// of itself, and a text far longer than a line is kept whole; each token
+// keeps its own text while the others change or go.
+TEST(TokenListMemory, TextsAreReplacedAndKept) {
+    CToken a;
+    CToken b;
+    EXPECT_STREQ(a.m_text.c_str(), "");
+    EXPECT_EQ(a.m_text.length(), 0);
+    a.m_text.assign("counter");
+    b.m_text.assign_view(std::string_view("limit and more", 5));
+    EXPECT_STREQ(a.m_text.c_str(), "counter");
+    EXPECT_EQ(a.m_text.length(), 7);
+    a.m_text.assign("n");
+    EXPECT_STREQ(a.m_text.c_str(), "n");
+    EXPECT_EQ(a.m_text.length(), 1);
+    a.m_text.assign("a longer name than before");
+    EXPECT_STREQ(a.m_text.c_str(), "a longer name than before");
+    EXPECT_EQ(a.m_text.length(), 25);
+    a.m_text.assign(a.m_text.c_str() + 2);
+    EXPECT_STREQ(a.m_text.c_str(), "longer name than before");
+    a.m_text.assign(nullptr);
+    EXPECT_STREQ(a.m_text.c_str(), "");
+    EXPECT_EQ(a.m_text.length(), 0);
+    EXPECT_STREQ(b.m_text.c_str(), "limit");
+    EXPECT_EQ(b.m_text.length(), 5);
+
+    const std::string long_text(100000, 'x');
+    {
+        CToken c;
+        c.m_text.assign(long_text.c_str());
+        EXPECT_EQ(c.m_text.c_str(), long_text);
+        EXPECT_EQ(c.m_text.length(), 100000);
+        EXPECT_STREQ(b.m_text.c_str(), "limit");
+    }
+    // Every text of the thread gone, then new ones.
+    b.m_text.assign("");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<CToken>> tokens;
+        for (int i = 0; i < 20000; ++i) {
+            tokens.push_back(std::make_unique<CToken>());
+            tokens.back()->m_text.assign(("t" + std::to_string(i)).c_str());
+        }
+        for (int i = 0; i < 20000; ++i) ASSERT_EQ(tokens[i]->m_text.c_str(), "t" + std::to_string(i));
     }
 }
 
