@@ -14,7 +14,8 @@
 // editor, in milliseconds, and the paints a key got in each; then it ends the
 // program with code 0. Codes 2, 3 and 4: no source window was found, Ctrl+End
 // did not take the IDE's caret to a file's last line, or a dropped file did
-// not open. A round that takes more than two minutes is ended by the alarm.
+// not open. A step (opening a file, readying an editor, one editor's keys of a
+// round) that takes more than two minutes is ended by the alarm.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
@@ -114,6 +115,7 @@ void bring_forward(const CTyped& editor) {
 }
 
 CRound type_round(const CTyped& editor) {
+    alarm(kDeadlineSeconds);
     bring_forward(editor);
     settle(150);
     const int paints = editor.paints->count;
@@ -162,6 +164,7 @@ private:
     // opened in a window of its own.
     static void open_the_others(QMainWindow& frame, QMdiArea& area, const std::vector<QString>& sources) {
         for (std::size_t i = 1; i < sources.size(); ++i) {
+            alarm(kDeadlineSeconds);
             const auto before = area.subWindowList().size();
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(sources[i])});
@@ -194,6 +197,7 @@ private:
         // and its plain editor, in the order of the sources.
         std::vector<std::pair<CTyped, CTyped>> editors(sources.size());
         for (QMdiSubWindow* window : area.subWindowList()) {
+            alarm(kDeadlineSeconds);
             auto* view = window->findChild<QAbstractScrollArea*>();
             if (!view) end(2);
             const CTyped ide{view->viewport(), new CPaints(view->viewport()), window};
@@ -228,7 +232,6 @@ private:
         for (const auto& [ide, plain] : editors) order.insert(order.end(), {&ide, &plain});
         std::vector<std::vector<CRound>> rounds;
         for (int r = 0; r < kRounds; ++r) {
-            alarm(kDeadlineSeconds);
             std::vector<CRound> round(order.size());
             for (std::size_t k = 0; k < order.size(); ++k) {
                 const std::size_t which = (static_cast<std::size_t>(r) + k) % order.size();
