@@ -32,10 +32,6 @@ inline constexpr const char* PLACEHOLDER_NAME = "zombie";
 // characters), else 0. Declarations check it before they make a variable.
 int is_declarable_name(const char* name);
 
-// The variable tables index their variables' names (see CNamedList). A change
-// that an index cannot see by itself (a new table name for a variable that is
-// indexed, a variable put into a node in place of another) counts here, and
-// every index built before it is rebuilt at its next look-up.
 class CNamedList;
 class CVariable;
 
@@ -56,6 +52,10 @@ struct CSymbolLookup {
     char name[NAME_ROOM] = {};
 };
 
+// The variable tables index their variables' names (see CNamedList). A change
+// that an index cannot see by itself (a new table name for a variable that is
+// indexed, a variable put into a node in place of another) counts here, and
+// every index built before it is rebuilt at its next look-up.
 struct CSymbolState {
     std::uint64_t index_changes = 0;
     // A table gained, lost or changed its variables, or a function its body:
