@@ -97,6 +97,12 @@ double KVSimControl::simulated_seconds() const {
 void KVSimControl::start_pacing(std::int64_t wall) {
     m_pace_wall = wall;
     m_pace_simulated = simulated_seconds();
+    m_catch_up_due = wall;
+}
+
+void KVSimControl::count_step(std::int64_t now, double simulated_before) {
+    const double taken = std::max(simulated_seconds() - simulated_before, 0.0);
+    m_catch_up_due = std::max(m_catch_up_due, now) + std::llround(taken * 1e6 / CATCH_UP_RATE);
 }
 
 std::int64_t KVSimControl::pace_wait(std::int64_t now) {
@@ -190,12 +196,19 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     m_command_posted = false;
     const std::int64_t slice_end = m_timer.now_microseconds() + RUN_SLICE_US;
     for (int steps = 0;; ++steps) {
-        if (m_engine->is_running_free()) {
+        const bool running_free = m_engine->is_running_free();
+        std::int64_t now = 0;
+        double simulated_before = 0;
+        if (running_free) {
             // The next step waits for its time; the screens are told the
-            // time meanwhile, at least every TIME_REPORT_US.
-            const std::int64_t now = m_timer.now_microseconds();
+            // time meanwhile, at least every TIME_REPORT_US. A run catching
+            // up gives the program its turn until the wall clock lets it go
+            // on, without sleeping: a late wake would put it further behind.
+            now = m_timer.now_microseconds();
             const std::int64_t wait = pace_wait(now);
-            if (wait > 0 || now >= slice_end || m_command_posted || steps >= MAX_STEPS_PER_TICK) {
+            simulated_before = simulated_seconds();
+            if (wait > 0 || catching_up_too_fast(now) || now >= slice_end || m_command_posted ||
+                steps >= MAX_STEPS_PER_TICK) {
                 report_time(false);
                 // No shorter than the timer can; a run that gives the
                 // program its turn goes on as soon as the program has had it.
@@ -210,6 +223,7 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
         const bool more = StepOnce();
         if (!more || !IsSimulating()) return;
         m_engine->set_waits_deferred(false);
+        if (running_free) count_step(now, simulated_before);
         if (m_engine->is_break()) {
             // A halt (a breakpoint, the end of a step over) is there to be
             // looked at, as a pause is: the windows that a free run made

@@ -14,9 +14,13 @@
 // come due run in one tick, for a few milliseconds at most, so that keys and
 // repaints are handled between them. A delay icon thus takes its time
 // without holding the program up, and a key pressed meanwhile reaches the
-// components when the chip would see it. When the host falls behind by more
-// than CATCH_UP_LIMIT_US (a stall, a slow machine) the simulated time goes on
-// from there instead of hurrying to make up the difference.
+// components when the chip would see it. A host that falls behind (a busy
+// machine, a late timer) catches up, but the chip's time then runs at most
+// CATCH_UP_RATE times as fast as the wall clock's, so that a delay of the
+// program never passes in less than its share of its time (a key held for a
+// delay is not read as many presses). When the host falls behind by more
+// than CATCH_UP_LIMIT_US (a stall) the simulated time goes on from there
+// instead of hurrying to make up the difference.
 //
 // At most one timer is armed at a time: Go and Step Over are ignored while
 // one is armed, and a tick re-arms only after its own timer has fired and
@@ -39,8 +43,13 @@ class KVSimControl {
 public:
     // The fastest speed, then the step rates "0.25" to "10" per second.
     static constexpr int SPEED_COUNT = 7;
-    // How far behind the wall clock a free run may fall and still catch up.
-    static constexpr std::int64_t CATCH_UP_LIMIT_US = 20000;
+    // How far behind the wall clock a free run may fall and still catch up,
+    // how many times as fast as the wall clock the chip's time then runs at
+    // most, and how far (in the wall clock's time) a catching-up run may go
+    // beyond that rate at one go.
+    static constexpr std::int64_t CATCH_UP_LIMIT_US = 250000;
+    static constexpr std::int64_t CATCH_UP_RATE = 4;
+    static constexpr std::int64_t CATCH_UP_BURST_US = 1000;
     // The longest a tick runs steps before the program has its turn, and the
     // most steps it runs (steps that take the chip no time come due at once).
     static constexpr std::int64_t RUN_SLICE_US = 4000;
@@ -108,6 +117,11 @@ private:
     // Microseconds until the next step of a free run may start; 0 when it
     // is due (a run fallen behind too far starts pacing again from now).
     std::int64_t pace_wait(std::int64_t now);
+    // Whether a run that has fallen behind must let the wall clock pass
+    // before its next step, to catch up no faster than CATCH_UP_RATE.
+    bool catching_up_too_fast(std::int64_t now) const { return m_catch_up_due > now + CATCH_UP_BURST_US; }
+    // Counts the chip's time a step of a free run took, which started at now.
+    void count_step(std::int64_t now, double simulated_before);
     // Tells the screens the simulated time; while running, only when the last
     // report is TIME_REPORT_US old.
     void report_time(bool always);
@@ -133,6 +147,9 @@ private:
     double m_wait_seconds = 0;
     std::int64_t m_pace_wall = 0;
     double m_pace_simulated = 0;
+    // The wall-clock time before which the steps run so far, taken at
+    // CATCH_UP_RATE, have not passed.
+    std::int64_t m_catch_up_due = 0;
     std::int64_t m_time_reported = 0;
     bool m_command_posted = false;  // by the last step (the countdown's Pause or Stop)
     std::array<bool, 3> m_visible{};

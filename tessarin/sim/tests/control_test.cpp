@@ -80,15 +80,20 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
 void run_clock(Controlled& s, const std::vector<std::int64_t>& pattern, std::int64_t until) {
     for (std::size_t i = 0; s.timer.clock_us < until && s.control.IsSimulating(); ++i) {
         s.timer.clock_us += pattern[i % pattern.size()];
-        while (!s.timer.armed.empty() && s.timer.due() <= s.timer.clock_us) s.tick();
+        while (!s.timer.armed.empty() && s.timer.due() <= s.timer.clock_us) {
+            s.tick();
+            // The program's own turn between two ticks takes it a microsecond.
+            ++s.timer.clock_us;
+        }
     }
 }
 
 // Running free, a step starts only once the wall clock has reached the
 // simulated time at which it starts (from Go on, the start included), and the
-// run keeps up with the chip. A host that falls behind by more than the
-// catch-up limit goes on from there, so that no delay of the program ever
-// passes in less than its time less the limit: a key held for half the delay
+// run keeps up with the chip. A host that falls behind catches up no faster
+// than the catch-up rate, and goes on from there when it is behind by more
+// than the catch-up limit, so that no delay of the program ever passes in
+// less than its share of its time: a key held for a small part of the delay
 // is read once.
 TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
     const std::vector<std::int64_t> steady = {250};
@@ -120,7 +125,8 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
                 << start.icon << " ran ahead of the wall clock at " << start.wall << " us";
             if (start.icon != "count") continue;
             if (last_count_wall >= 0) {
-                EXPECT_GE(start.wall - last_count_wall, 50000 - KVSimControl::CATCH_UP_LIMIT_US)
+                EXPECT_GE(start.wall - last_count_wall,
+                          50000 / KVSimControl::CATCH_UP_RATE - KVSimControl::CATCH_UP_BURST_US)
                     << "a 50 ms delay passed too soon at " << start.wall << " us";
             }
             last_count_wall = start.wall;
@@ -170,6 +176,39 @@ TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
     for (const auto& [simulated, wall] : starts)
         EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go) + 0.5)
             << "a step ran ahead at " << wall - go << " us";
+}
+
+// Running free, a host that stalls (a busy machine) makes up the chip's time
+// afterwards, up to the catch-up limit, so that the chart still ends when the
+// chip would end it; a stall beyond the limit is not hurried after.
+TEST(SimControl, RunningFreeAStallWithinTheLimitIsMadeUp) {
+    struct Case {
+        std::int64_t stall_us;
+        bool made_up;
+    };
+    // A tenth of a second, as a busy machine withholds it, is made up.
+    for (const Case& c : {Case{100000, true}, Case{KVSimControl::CATCH_UP_LIMIT_US + 150000, false}}) {
+        SCOPED_TRACE("a stall of " + std::to_string(c.stall_us) + " us");
+        Controlled s;
+        for (int i = 0; i < 40; ++i) {
+            s.d.add(s.d.main(), calculation({"count = count + 1"}));
+            s.d.add(s.d.main(), delay("20"));
+        }
+        s.d.doc->set_speed_index(0);
+        const std::int64_t go = s.timer.clock_us = 1000000;
+        s.control.SimulationGo();
+        run_clock(s, {250}, go + 50000);
+        ASSERT_TRUE(s.control.IsSimulating());
+        s.timer.clock_us += c.stall_us;
+        run_clock(s, {250}, go + 2000000);
+        ASSERT_FALSE(s.control.IsSimulating());
+        EXPECT_EQ(s.d.value("count"), 40);
+        const double late = static_cast<double>(s.timer.clock_us - go) - s.control.simulated_seconds() * 1e6;
+        if (c.made_up)
+            EXPECT_LE(late, 1000 + 250) << "the chart ended " << late << " us after the chip's time";
+        else
+            EXPECT_GE(late, static_cast<double>(c.stall_us - KVSimControl::CATCH_UP_LIMIT_US)) << late;
+    }
 }
 
 // Running free through a delay of a second, the screens are told the chip's
