@@ -14,11 +14,18 @@
 // larger still are whole large pages of their own, kept for the next such
 // block when freed. When a piece runs out, a large block freed before (the
 // slabs of a compiled unit's tokens) is cut up in place of a new piece.
+// Where the system gives a piece small pages, each page's first write would
+// cost a page fault, and a fault costs more than the page itself: so the
+// pages of a piece are readied a run at a time, in one call each, just ahead
+// of the blocks cut from it (no further, so that a compile backs few pages it
+// does not use), and those of a large block when it is made. When a piece
+// runs out, what is left of it serves smaller blocks.
 //
 // Only zekw is built with this: its C++ run-time is its own (see
 // CMakeLists.txt), and nothing it allocates is freed by the environment's
 // library or the other way round. Not under the sanitizers, which must see
 // every allocation.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -78,13 +85,22 @@ struct CKeptLarge {
     std::size_t size_word;
 };
 
+// The pages of a piece are readied this many bytes at a time: a run of
+// small pages costs one call instead of a fault each, and the last run of a
+// compile backs at most this much that it does not use.
+constexpr std::size_t READY_RUN = 256 * 1024;
+static_assert(PIECE % READY_RUN == 0);
+
 // Each thread frees onto its own lists, so no lock is needed; a block freed by
 // another thread than the one that made it simply joins that thread's lists.
 // Zero-initialised and trivially destructible: using it costs no check.
 struct CThreadHeap {
     CFreeBlock* free[MIDDLE_FIRST + MIDDLE_CLASSES];
+    // Blocks are cut at next, up to end, where the readied pages end; the
+    // piece goes on to piece_end.
     unsigned char* next;
     unsigned char* end;
+    unsigned char* piece_end;
     CKeptLarge kept[KEPT_LARGE];
 };
 
@@ -136,6 +152,29 @@ std::size_t middle_whole(std::size_t size_class) {
     return HEADER + (5 + index % 4) * eighth;
 }
 
+// Readies the pages of the piece past end until `whole` bytes from next are
+// ready, up to the next whole run; false, with nothing readied, when the
+// rest of the piece is too small.
+bool ready_more(CThreadHeap& heap, std::size_t whole) {
+    if (static_cast<std::size_t>(heap.piece_end - heap.next) < whole) return false;
+    const std::uintptr_t needed = reinterpret_cast<std::uintptr_t>(heap.next) + whole;
+    const std::uintptr_t run_end = (needed + READY_RUN - 1) & ~std::uintptr_t{READY_RUN - 1};
+    unsigned char* ready = heap.next + whole + (run_end - needed);
+    if (ready > heap.piece_end) ready = heap.piece_end;
+    if (ready > heap.end) {
+        platform::prepare_pages(heap.end, static_cast<std::size_t>(ready - heap.end));
+        heap.end = ready;
+    }
+    return true;
+}
+
+// Memory already in use to cut blocks from, all of it ready.
+void cut_from(CThreadHeap& heap, unsigned char* start, std::size_t size) {
+    heap.next = start;
+    heap.end = start + size;
+    heap.piece_end = heap.end;
+}
+
 // The smallest freed block that is cut into others when a piece runs out:
 // smaller ones would run out again too soon.
 constexpr std::size_t CUT_SMALLEST = 32 * 1024;
@@ -162,38 +201,42 @@ unsigned char* take_kept_large(CThreadHeap& heap, std::size_t whole, std::size_t
         if (size < CUT_SMALLEST || size < whole) break;
         if (CFreeBlock* block = heap.free[size_class]) {
             heap.free[size_class] = block->next;
-            heap.next = reinterpret_cast<unsigned char*>(block) - HEADER;
-            heap.end = heap.next + size;
+            cut_from(heap, reinterpret_cast<unsigned char*>(block) - HEADER, size);
             return true;
         }
     }
     std::size_t size_word = 0;
     if (unsigned char* start = take_kept_large(heap, whole, &size_word)) {
-        heap.next = start;
-        heap.end = start + (size_word & ~CUT);
+        cut_from(heap, start, size_word & ~CUT);
         return true;
     }
     return false;
 }
 
 // A block larger than the middle sizes: a kept large block that holds it, or
-// else the rest of the piece when that holds it (its pages are in use
-// already), or else large pages of its own; a block of the C heap when there
-// are none.
+// else the rest of the piece when that holds it, or else large pages of its
+// own; a block of the C heap when there are none. Its pages are readied: such
+// a block (room reserved for a vector of a pass) is mostly filled soon after.
 [[gnu::noinline]] void* from_large_pages(std::size_t size) {
     const std::size_t whole = plus(size, HEADER + GRAIN - 1) / GRAIN * GRAIN;
     CThreadHeap& heap = t_heap;
     std::size_t size_word = 0;
     if (unsigned char* start = take_kept_large(heap, whole, &size_word)) return with_large_header(start, size_word);
-    if (static_cast<std::size_t>(heap.end - heap.next) >= whole) {
+    if (static_cast<std::size_t>(heap.piece_end - heap.next) >= whole) {
         unsigned char* start = heap.next;
         heap.next += whole;
+        if (heap.end < heap.next) {
+            platform::prepare_pages(heap.end, static_cast<std::size_t>(heap.next - heap.end));
+            heap.end = heap.next;
+        }
         return with_large_header(start, whole | CUT);
     }
     if (whole <= SIZE_MAX - PIECE) {
         const std::size_t pages = (whole + PIECE - 1) / PIECE * PIECE;
-        if (void* block = platform::allocate_large_pages(pages))
+        if (void* block = platform::allocate_large_pages(pages)) {
+            platform::prepare_pages(block, whole);
             return with_large_header(static_cast<unsigned char*>(block), pages);
+        }
     }
     return with_large_header(static_cast<unsigned char*>(from_c_heap(plus(size, HEADER))), 0);
 }
@@ -230,19 +273,45 @@ void drop_large(unsigned char* start, std::size_t size_word) {
     *place = {start, size_word};
 }
 
+// The largest class whose blocks, header included, fit in `room` bytes; 0
+// when none does.
+std::size_t largest_class_within(std::size_t room) {
+    for (std::size_t size_class = MIDDLE_FIRST + MIDDLE_CLASSES; size_class-- > MIDDLE_FIRST;)
+        if (middle_whole(size_class) <= room) return size_class;
+    return room < HEADER + GRAIN ? 0 : std::min(CLASSES, (room - HEADER) / GRAIN);
+}
+
+// What is left ready of the piece, too small for the block asked for, goes
+// onto the free lists in blocks of the largest sizes it holds: its pages are
+// backed already, and would otherwise stay unused while new ones are taken.
+void keep_rest(CThreadHeap& heap) {
+    while (const std::size_t size_class = largest_class_within(static_cast<std::size_t>(heap.end - heap.next))) {
+        auto* block = static_cast<CFreeBlock*>(with_header(heap.next, size_class));
+        heap.next += size_class < MIDDLE_FIRST ? HEADER + size_class * GRAIN : middle_whole(size_class);
+        block->next = heap.free[size_class];
+        heap.free[size_class] = block;
+    }
+}
+
 // A block cut from the piece, or from a new one when it is used up.
 [[gnu::noinline]] void* cut_block(std::size_t size_class, std::size_t whole) {
     CThreadHeap& heap = t_heap;
-    if (static_cast<std::size_t>(heap.end - heap.next) < whole) {
-        // What is left of the old piece is too small for this block; it is
-        // given up. A large block freed before (the slabs of a unit's tokens,
-        // once the unit is compiled) serves in place of a new piece: its
-        // memory is in use already, where a new piece's first use costs the
-        // system a page to clear.
+    if (static_cast<std::size_t>(heap.end - heap.next) < whole && !ready_more(heap, whole)) {
+        // What is left of the old piece is too small for this block; what
+        // of it is ready goes to the free lists. A large block freed before
+        // (the slabs of a unit's tokens, once the unit is compiled) serves in
+        // place of a new piece: its memory is in use already, where a new
+        // piece's first use costs the system a page to clear.
+        keep_rest(heap);
         if (!cut_from_freed(heap, whole)) {
-            void* piece = platform::allocate_large_pages(PIECE);
-            heap.next = static_cast<unsigned char*>(piece ? piece : from_c_heap(PIECE));
-            heap.end = heap.next + PIECE;
+            if (void* piece = platform::allocate_large_pages(PIECE)) {
+                heap.next = static_cast<unsigned char*>(piece);
+                heap.end = heap.next;
+                heap.piece_end = heap.next + PIECE;
+                ready_more(heap, whole);
+            } else {
+                cut_from(heap, static_cast<unsigned char*>(from_c_heap(PIECE)), PIECE);
+            }
         }
     }
     unsigned char* block = heap.next;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace {
 
 bool aligned_to(const void* block, std::size_t alignment) {
@@ -122,6 +124,44 @@ TEST(ZekwHeap, SmallBlocksAreCutFromAFreedSlab) {
         }
         EXPECT_TRUE(in_slab);
         for (void* block : small) ::operator delete(block);
+    }).join();
+}
+
+// When the rest of a piece is too small for the block asked for, it is not
+// left unused: smaller blocks are cut from it later, though the block asked
+// for came from another piece.
+TEST(ZekwHeap, TheRestOfAPieceServesSmallerBlocks) {
+    std::thread([] {
+        const std::size_t piece = platform::LARGE_PAGE_BYTES;
+        void* first = ::operator new(48);
+        const std::uintptr_t piece_start = reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t{piece - 1};
+        const std::uintptr_t piece_end = piece_start + piece;
+        // Slabs until one is not cut from the piece: its rest then starts
+        // after the last one that was.
+        const std::size_t slab = 64 * 1024;
+        std::vector<void*> blocks;
+        std::uintptr_t rest = piece_start;
+        for (;;) {
+            void* block = ::operator new(slab);
+            fill(block, slab);
+            blocks.push_back(block);
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            if (at < piece_start || at >= piece_end) break;
+            rest = at + slab;
+        }
+        ASSERT_GT(rest, piece_start);
+        // Blocks of every size the rest can hold, each class at least once.
+        bool in_rest = false;
+        for (std::size_t size = 16; size < piece_end - rest; size += std::max<std::size_t>(16, size / 16)) {
+            void* block = ::operator new(size);
+            fill(block, size);
+            blocks.push_back(block);
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            if (at >= rest && at < piece_end) in_rest = true;
+        }
+        EXPECT_TRUE(in_rest);
+        for (void* block : blocks) ::operator delete(block);
+        ::operator delete(first);
     }).join();
 }
 
