@@ -85,7 +85,7 @@ std::vector<CTypingRound> run_typing(std::string& problem) {
                    : run.exit_code == 3 ? ": Ctrl+End did not reach a file's last line"
                    : run.exit_code == 4 ? ": a file dropped on the frame did not open"
                                         : "") +
-                  (log.empty() ? "" : ": " + log.substr(0, 500));
+                  (log.empty() ? "" : ": " + log.substr(log.size() > 500 ? log.size() - 500 : 0));
     }
     platform::remove_folder_tree(root);
     return rounds;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
@@ -48,6 +49,14 @@ namespace {
 
 constexpr unsigned kDeadlineSeconds = 120;
 const unsigned g_deadline = alarm(kDeadlineSeconds);
+
+// A step begins: it has the whole deadline, and its name goes to the error
+// stream (zekw's log), whose last line thus names a step the alarm ended.
+void begin_step(const std::string& name) {
+    alarm(kDeadlineSeconds);
+    std::fprintf(stderr, "typing probe: %s\n", name.c_str());
+    std::fflush(stderr);
+}
 
 constexpr int kRounds = 12;
 constexpr int kKeysPerRound = 40;
@@ -114,8 +123,8 @@ void bring_forward(const CTyped& editor) {
     editor.keys->setFocus();
 }
 
-CRound type_round(const CTyped& editor) {
-    alarm(kDeadlineSeconds);
+CRound type_round(const CTyped& editor, const std::string& name) {
+    begin_step("typing into " + name);
     bring_forward(editor);
     settle(150);
     const int paints = editor.paints->count;
@@ -136,6 +145,14 @@ std::vector<QString> probe_sources() {
 int lines_of(const QString& text) { return static_cast<int>(text.count('\n')); }
 
 class CTypingProbe : public QObject {
+public:
+    // Looks for the source window once the program has had a few seconds,
+    // should no window of it ever be exposed (a window manager that does
+    // not map it): the probe then says what it found instead.
+    CTypingProbe() {
+        QTimer::singleShot(5000, this, [this] { find_source(); });
+    }
+
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (!m_started && event->type() == QEvent::Expose) {
@@ -148,14 +165,44 @@ protected:
 private:
     void find_source() {
         if (m_started) return;
+        if (!m_waiting.isValid()) {
+            m_waiting.start();
+            begin_step("waiting for zekw's source window");
+        }
+        QString seen = "no main window";
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* frame = qobject_cast<QMainWindow*>(widget);
             auto* area = frame ? frame->findChild<QMdiArea*>() : nullptr;
-            if (!area || area->subWindowList().isEmpty() || !area->activeSubWindow()) continue;
+            if (!area) continue;
+            if (area->subWindowList().isEmpty()) {
+                seen = "a main window without a source window";
+                continue;
+            }
+            if (!frame->windowHandle() || !frame->windowHandle()->isExposed()) {
+                seen = QString("a main window that is %1 but not exposed (not mapped by the window manager)")
+                           .arg(frame->isVisible() ? "shown" : "not shown");
+                continue;
+            }
+            if (!area->activeSubWindow()) {
+                // The window manager has not given the frame the focus yet
+                // (a busy machine): the user clicks the source window.
+                seen = "a source window that never became active; the active window: " +
+                       (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle() : "none");
+                if (m_waiting.elapsed() > 2000) {
+                    frame->raise();
+                    frame->activateWindow();
+                    area->setActiveSubWindow(area->subWindowList().front());
+                }
+                continue;
+            }
             if (!area->activeSubWindow()->findChild<QAbstractScrollArea*>()) end(2);
             m_started = true;
             QTimer::singleShot(0, this, [this, frame, area] { run(*frame, *area); });
             return;
+        }
+        if (m_waiting.elapsed() > 60000) {
+            std::fprintf(stderr, "typing probe: after a minute, %s\n", seen.toLocal8Bit().constData());
+            end(2);
         }
         QTimer::singleShot(20, this, [this] { find_source(); });
     }
@@ -164,7 +211,7 @@ private:
     // opened in a window of its own.
     static void open_the_others(QMainWindow& frame, QMdiArea& area, const std::vector<QString>& sources) {
         for (std::size_t i = 1; i < sources.size(); ++i) {
-            alarm(kDeadlineSeconds);
+            begin_step("opening " + sources[i].toStdString());
             const auto before = area.subWindowList().size();
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(sources[i])});
@@ -197,7 +244,7 @@ private:
         // and its plain editor, in the order of the sources.
         std::vector<std::pair<CTyped, CTyped>> editors(sources.size());
         for (QMdiSubWindow* window : area.subWindowList()) {
-            alarm(kDeadlineSeconds);
+            begin_step("readying the editors of " + window->windowTitle().toStdString());
             auto* view = window->findChild<QAbstractScrollArea*>();
             if (!view) end(2);
             const CTyped ide{view->viewport(), new CPaints(view->viewport()), window};
@@ -229,13 +276,18 @@ private:
         // Round r starts at the r-th editor and goes on in turn, so that each
         // editor types in every place of a round as often as the others.
         std::vector<const CTyped*> order;
-        for (const auto& [ide, plain] : editors) order.insert(order.end(), {&ide, &plain});
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < editors.size(); ++i) {
+            order.insert(order.end(), {&editors[i].first, &editors[i].second});
+            const std::string file = QFileInfo(sources[i]).fileName().toStdString();
+            names.insert(names.end(), {"zekw's window of " + file, "the plain editor of " + file});
+        }
         std::vector<std::vector<CRound>> rounds;
         for (int r = 0; r < kRounds; ++r) {
             std::vector<CRound> round(order.size());
             for (std::size_t k = 0; k < order.size(); ++k) {
                 const std::size_t which = (static_cast<std::size_t>(r) + k) % order.size();
-                round[which] = type_round(*order[which]);
+                round[which] = type_round(*order[which], names[which] + ", round " + std::to_string(r + 1));
             }
             rounds.push_back(round);
         }
@@ -263,6 +315,7 @@ private:
     static void end(int code) { _exit(code); }
 
     bool m_started = false;
+    QElapsedTimer m_waiting;
 };
 
 void install_typing_probe() {
