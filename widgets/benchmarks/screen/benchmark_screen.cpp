@@ -17,8 +17,9 @@ constexpr int kFirstDisplay = 140;
 constexpr int kLastDisplay = 199;
 // How long a new display may take to accept programs.
 constexpr int kServerStartMs = 10000;
-// The window manager takes over the screen this soon.
-constexpr int kWindowManagerStartMs = 500;
+// How long the window manager may take to take over the screen: a program
+// whose window is mapped meanwhile may be left unmapped by it.
+constexpr int kWindowManagerStartMs = 60000;
 // How long a display may take to end by itself once its window manager left.
 constexpr int kServerEndMs = 5000;
 
@@ -108,15 +109,25 @@ void CScreen::start_virtual_display(bool with_window_manager) {
     platform::ProcessOptions options;
     options.output_file = "/dev/null";
     options.environment = {{"DISPLAY", m_environment[1].second}};
-    m_window_manager = std::make_unique<platform::ProcessRun>(std::vector<std::string>{"openbox"}, options, "");
-    if (!m_window_manager->started()) {
+    // The window manager runs its start-up command once it manages the
+    // screen: the command leaves a file, which the programs wait for.
+    const std::string folder = platform::make_temporary_folder("zek_benchmark_screen");
+    const std::string ready = folder + "/ready";
+    m_window_manager = std::make_unique<platform::ProcessRun>(
+        std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, options, "");
+    for (int waited = 0; m_window_manager->started() && waited < kWindowManagerStartMs && !m_window_manager->result() &&
+                         !platform::file_exists(ready);
+         waited += 10)
+        platform::sleep_ms(10);
+    const bool managing = platform::file_exists(ready);
+    platform::remove_folder_tree(folder);
+    if (!managing) {
         // The display would end with the first program measured on it.
         m_window_manager.reset();
         m_server.reset();
         m_environment.clear();
         return;
     }
-    platform::sleep_ms(kWindowManagerStartMs);
     m_description += " under openbox";
 }
 
