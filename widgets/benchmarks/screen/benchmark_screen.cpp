@@ -43,6 +43,14 @@ bool display_in_use(int number) {
     return pid <= 0 || pid > std::numeric_limits<int>::max() || platform::process_running(static_cast<int>(pid));
 }
 
+// Waits for the file that the process makes, while the process runs, for
+// at most the milliseconds; whether the file is there.
+bool wait_for_file(const platform::ProcessRun& process, const std::string& path, int milliseconds) {
+    for (int waited = 0; waited < milliseconds && !process.result() && !platform::file_exists(path); waited += 10)
+        platform::sleep_ms(10);
+    return platform::file_exists(path);
+}
+
 }  // namespace
 
 CScreen& CScreen::get() {
@@ -96,11 +104,7 @@ void CScreen::start_virtual_display(bool with_window_manager) {
         auto server = std::make_unique<platform::ProcessRun>(argv, quiet, "");
         if (!server->started()) return;
         // Ready once its socket is there; a display taken meanwhile ends it.
-        const std::string socket = socket_of(number);
-        for (int waited = 0; waited < kServerStartMs && !server->result() && !platform::file_exists(socket);
-             waited += 10)
-            platform::sleep_ms(10);
-        if (server->result() || !platform::file_exists(socket)) continue;
+        if (!wait_for_file(*server, socket_of(number), kServerStartMs) || server->result()) continue;
         m_server = std::move(server);
         m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
         m_description = "Xvfb " + display;
@@ -115,11 +119,7 @@ void CScreen::start_virtual_display(bool with_window_manager) {
     const std::string ready = folder + "/ready";
     m_window_manager = std::make_unique<platform::ProcessRun>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, options, "");
-    for (int waited = 0; m_window_manager->started() && waited < kWindowManagerStartMs && !m_window_manager->result() &&
-                         !platform::file_exists(ready);
-         waited += 10)
-        platform::sleep_ms(10);
-    const bool managing = platform::file_exists(ready);
+    const bool managing = m_window_manager->started() && wait_for_file(*m_window_manager, ready, kWindowManagerStartMs);
     platform::remove_folder_tree(folder);
     if (!managing) {
         // The display would end with the first program measured on it.
