@@ -107,7 +107,8 @@ void KVSimControl::count_step(std::int64_t now, double simulated_before) {
 
 std::int64_t KVSimControl::pace_wait(std::int64_t now) {
     const std::int64_t due = m_pace_wall + std::llround((simulated_seconds() - m_pace_simulated) * 1e6);
-    if (due > now) return due - now;
+    if (due - now > static_cast<std::int64_t>(m_timer_resolution) * 500) return due - now;
+    if (due >= now) return 0;
     if (now - due > CATCH_UP_LIMIT_US) start_pacing(now);
     return 0;
 }
@@ -210,9 +211,10 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
             if (wait > 0 || catching_up_too_fast(now) || now >= slice_end || m_command_posted ||
                 steps >= MAX_STEPS_PER_TICK) {
                 report_time(false);
-                // No shorter than the timer can; a run that gives the
-                // program its turn goes on as soon as the program has had it.
-                const std::int64_t milliseconds = (std::min(wait, TIME_REPORT_US) + 999) / 1000;
+                // The whole milliseconds nearest the step's time, no shorter
+                // than the timer can; a run that gives the program its turn
+                // goes on as soon as the program has had it.
+                const std::int64_t milliseconds = (std::min(wait, TIME_REPORT_US) + 500) / 1000;
                 m_timer_delay = wait == 0 ? 0 : std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
                 arm_timer();
                 return;

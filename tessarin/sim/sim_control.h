@@ -8,10 +8,11 @@
 // next comes after the rate's delay and the milliseconds a delay icon of the
 // step asked for. Running free (the fastest speed, a macro stepped over) the
 // steps keep the chip's time, which runs from the moment Go is taken: a step
-// runs only once the wall clock has reached the simulated time at which it
-// starts (the instruction cycles so far at the document's clock), never
-// earlier, and as many steps as have
-// come due run in one tick, for a few milliseconds at most, so that keys and
+// runs at the timer's tick nearest the simulated time at which it starts
+// (the instruction cycles so far at the document's clock), never more than
+// half the timer's period early (the timer cannot wake nearer to it, and
+// waiting for the next tick would make every step up to a period late), and
+// as many steps as have come due run in one tick, for a few milliseconds at most, so that keys and
 // repaints are handled between them. A delay icon thus takes its time
 // without holding the program up, and a key pressed meanwhile reaches the
 // components when the chip would see it. A host that falls behind (a busy
@@ -115,7 +116,8 @@ private:
     // keeps pace with it.
     void start_pacing(std::int64_t wall);
     // Microseconds until the next step of a free run may start; 0 when it
-    // is due (a run fallen behind too far starts pacing again from now).
+    // is due or comes due within half the timer's period (a run fallen
+    // behind too far starts pacing again from now).
     std::int64_t pace_wait(std::int64_t now);
     // Whether a run that has fallen behind must let the wall clock pass
     // before its next step, to catch up no faster than CATCH_UP_RATE.

@@ -111,8 +111,8 @@ private:
 
 // A key tapped for 150 ms, 200 ms after Go, while a loop reads the switch it
 // presses and then waits 300 ms: the chip reads it once (at 300 ms), and so
-// does the simulation, whose time never runs ahead of the wall clock, the
-// start included. The status bar shows the simulated time.
+// does the simulation, whose time never runs ahead of the wall clock by
+// more than half the timer's period, the start included. The status bar shows the simulated time.
 TEST_F(FrameSimulationTest, AShortTapJustAfterGoIsReadOnceAsTheChipReadsIt) {
     use_build_components();
     SteppedClock clock;

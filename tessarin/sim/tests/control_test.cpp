@@ -4,6 +4,8 @@
 // commands' enabling and the pin exchange with components.
 #include "sim_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace sim_test;
@@ -75,6 +77,9 @@ TEST(SimControl, GoArmsTheFirstStepAfterTheSpeedsDelay) {
     }
 }
 
+// How early a free run's step may start: half the fake timer's 1 ms period.
+constexpr std::int64_t HALF_A_PERIOD_US = 500;
+
 // The clock moves on in the pattern's steps of microseconds (a few of them
 // stalls), and the timer fires whenever it is due.
 void run_clock(Controlled& s, const std::vector<std::int64_t>& pattern, std::int64_t until) {
@@ -88,11 +93,11 @@ void run_clock(Controlled& s, const std::vector<std::int64_t>& pattern, std::int
     }
 }
 
-// Running free, a step starts only once the wall clock has reached the
-// simulated time at which it starts (from Go on, the start included), and the
-// run keeps up with the chip. A host that falls behind catches up no faster
-// than the catch-up rate, and goes on from there when it is behind by more
-// than the catch-up limit, so that no delay of the program ever passes in
+// Running free, a step starts at the timer's tick nearest the simulated time
+// at which it starts (from Go on, the start included), never more than half
+// the timer's period early, and the run keeps up with the chip. A host that
+// falls behind catches up no faster than the catch-up rate, and goes on from
+// there when it is behind by more than the catch-up limit, so that no delay of the program ever passes in
 // less than its share of its time: a key held for a small part of the delay
 // is read once.
 TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
@@ -121,7 +126,7 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
         ASSERT_FALSE(starts.empty());
         std::int64_t last_count_wall = -1;
         for (const Start& start : starts) {
-            ASSERT_LE(start.simulated * 1e6, static_cast<double>(start.wall) + 0.5)
+            ASSERT_LE(start.simulated * 1e6, static_cast<double>(start.wall + HALF_A_PERIOD_US) + 0.5)
                 << start.icon << " ran ahead of the wall clock at " << start.wall << " us";
             if (start.icon != "count") continue;
             if (last_count_wall >= 0) {
@@ -145,8 +150,9 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
 // Running free, the chip's time runs from the moment Go is taken: the time
 // the start takes the program (here the Variables and Call Stack windows
 // shown, 2.5 ms each) delays the first steps, which then catch up, so that
-// the chart ends when the chip would end it (a timer period later at most),
-// and no step starts before its time counted from Go.
+// the chart ends when the chip would end it (within half a timer period, as
+// a tick can come no nearer), and no step starts more than that before its
+// time counted from Go.
 TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
     Controlled s;
     PinComponent* probe = s.d.attach("Probe", 0, {{1, 0}});
@@ -169,13 +175,49 @@ TEST(SimControl, RunningFreeTheChipsTimeRunsFromGo) {
     EXPECT_EQ(s.d.value("count"), 2);
     const double chip_us = s.control.simulated_seconds() * 1e6;
     EXPECT_GE(chip_us, 30000);
-    EXPECT_LE(static_cast<double>(s.timer.clock_us - go), chip_us + 1000 + 100)
-        << "the chart ended " << static_cast<double>(s.timer.clock_us - go) - chip_us
-        << " us after the chip's time from Go";
+    const double ended = static_cast<double>(s.timer.clock_us - go);
+    EXPECT_LE(ended, chip_us + HALF_A_PERIOD_US + 100) << "the chart ended " << ended - chip_us << " us after the chip";
+    EXPECT_GE(ended, chip_us - HALF_A_PERIOD_US) << "the chart ended " << chip_us - ended << " us before the chip";
     ASSERT_FALSE(starts.empty());
     for (const auto& [simulated, wall] : starts)
-        EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go) + 0.5)
+        EXPECT_LE(simulated * 1e6, static_cast<double>(wall - go + HALF_A_PERIOD_US) + 0.5)
             << "a step ran ahead at " << wall - go << " us";
+}
+
+// Running free, a timer that fires before a step's time runs the step when
+// the time is within half the timer's period (the nearest tick to it) and
+// waits for it otherwise: the timer at 1 ms and at 4 ms periods.
+TEST(SimControl, RunningFreeAStepStartsAtTheTickNearestItsTime) {
+    struct Case {
+        std::uint32_t period_ms;
+        std::int64_t early_us;
+        bool runs;
+    };
+    for (const Case& c : {Case{1, 1500, false}, Case{1, 600, false}, Case{1, 400, true}, Case{1, 0, true},
+                          Case{4, 2500, false}, Case{4, 1900, true}}) {
+        SCOPED_TRACE(std::to_string(c.period_ms) + " ms period, " + std::to_string(c.early_us) + " us early");
+        Controlled s;
+        s.timer.smallest = c.period_ms;
+        s.d.add(s.d.main(), named(calculation({"count = count + 1"}), "count"));
+        s.d.add(s.d.main(), delay("20"));
+        s.d.add(s.d.main(), named(calculation({"count = count + 1"}), "again"));
+        s.d.doc->set_speed_index(0);
+        s.control.SimulationGo();
+        ASSERT_TRUE(s.tick());
+        ASSERT_EQ(s.d.value("count"), 1);
+        ASSERT_EQ(s.where(), "again");
+        // Go was at 0 on the clock: the step's time is the chip's time.
+        const auto due = static_cast<std::int64_t>(std::llround(s.control.simulated_seconds() * 1e6));
+        ASSERT_FALSE(s.timer.armed.empty());
+        s.timer.clock_us = due - c.early_us;
+        ASSERT_TRUE(s.timer.fire());
+        while (s.queue.deliver(s.control)) {
+        }
+        EXPECT_EQ(s.d.value("count"), c.runs ? 2 : 1);
+        if (!c.runs) {
+            EXPECT_FALSE(s.timer.armed.empty()) << "the run waits for the step's time";
+        }
+    }
 }
 
 // Running free, a host that stalls (a busy machine) makes up the chip's time
