@@ -98,6 +98,7 @@ HRESULT TableComponent::get_ConnectedOK(std::int32_t* pVal) {
 HRESULT TableComponent::SimReadPins(Variant* pVal) {
     if (!pVal) return E_POINTER;
     std::vector<std::int32_t> levels;
+    levels.reserve(m_pins.size());
     for (const KVPin& p : m_pins) levels.push_back(p.SimValue);
     *pVal = Variant::bools(std::move(levels));
     return S_OK;

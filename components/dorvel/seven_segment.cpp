@@ -202,6 +202,7 @@ HRESULT SevenSegmentDisplay::StopSimulation() {
 HRESULT SevenSegmentDisplay::SimReadPins(Variant* pVal) {
     if (!pVal) return E_POINTER;
     std::vector<std::int32_t> levels;
+    levels.reserve(m_pins.size());
     for (const Pin& p : m_pins) levels.push_back(p.state ? 1 : 0);
     *pVal = Variant::bools(std::move(levels));
     return S_OK;

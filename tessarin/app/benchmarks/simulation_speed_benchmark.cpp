@@ -25,7 +25,9 @@
 // flowchart's window and the LEDs' and switches' windows open (all eight LEDs
 // on port B, so that the LEDs' window changes at every step): the ticks of the
 // timer handed to the simulation per second (each runs the steps that have
-// come due; the aim is 900 or more, as the 1 ms timer allows) and chip_speed.
+// come due; the aim is 900 or more, as the 1 ms timer allows), chip_speed,
+// and cpu_per_chip_second, the program's CPU time for each second of the
+// chip's.
 //
 // BM_CalculationsAndDecisionsAtTheFastestSpeed/<icons>: "As fast as
 // possible" on a chart that only calculates and decides (about 11,000 icons
@@ -141,6 +143,13 @@ bool build_counter(tessarin::CKelvarApp& app) {
     interrupt->InsertAtEnd(std::move(count));
     doc.set_speed_index(0);
     return true;
+}
+
+// The CPU time of the whole process, in seconds.
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Go, then the program's event loop until the simulation ends, the condition
@@ -323,6 +332,7 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
     ProgramSetting setting("16F84", true);
     double ticks_per_second = 0;
     double chip_speed = 0;
+    double cpu_per_chip_second = 0;
     for (auto _ : state) {
         CountingTimer timer;
         auto app = start_program(state, &timer);
@@ -362,13 +372,17 @@ void BM_StepsWithWindowsOpen(benchmark::State& state) {
         frame.resize(1024, 768);
         frame.show();
         QApplication::processEvents();
+        const double cpu = process_cpu_seconds();
         const double seconds = run_fastest(*app, 2000);
+        const double chip_seconds = app->get_frame_simulation()->Control().simulated_seconds();
         ticks_per_second = static_cast<double>(timer.ticks) / seconds;
-        chip_speed = app->get_frame_simulation()->Control().simulated_seconds() / seconds;
+        chip_speed = chip_seconds / seconds;
+        cpu_per_chip_second = chip_seconds > 0 ? (process_cpu_seconds() - cpu) / chip_seconds : 0;
         end_program(app);
     }
     state.counters["ticks_per_second"] = ticks_per_second;
     state.counters["chip_speed"] = chip_speed;
+    state.counters["cpu_per_chip_second"] = cpu_per_chip_second;
     Aims aims("BM_StepsWithWindowsOpen");
     aims.at_least(state, "ticks_per_second", ticks_per_second, TICKS_PER_SECOND_AIM);
     aims.at_least(state, "chip_speed", chip_speed, CHIP_PACE_AIM);
@@ -421,13 +435,6 @@ bool build_calculations_and_decisions(CKelvarDoc& document, int further) {
     }
     document.set_speed_index(0);
     return true;
-}
-
-// The CPU time of the whole process, in seconds.
-double process_cpu_seconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The icons a run of the chart steps through, counted by the engine alone.
