@@ -107,10 +107,21 @@ void KVSimControl::count_step(std::int64_t now, double simulated_before) {
 
 std::int64_t KVSimControl::pace_wait(std::int64_t now) {
     const std::int64_t due = m_pace_wall + std::llround((simulated_seconds() - m_pace_simulated) * 1e6);
-    if (due - now > static_cast<std::int64_t>(m_timer_resolution) * 500) return due - now;
+    if (due - now > early_window()) return due - now;
     if (due >= now) return 0;
     if (now - due > CATCH_UP_LIMIT_US) start_pacing(now);
     return 0;
+}
+
+std::int64_t KVSimControl::early_window() const {
+    return std::min((static_cast<std::int64_t>(m_timer_resolution) * 1000 + m_wake_late) / 2, EARLY_LIMIT_US);
+}
+
+void KVSimControl::measure_wake(std::int64_t now) {
+    const std::int64_t late = std::clamp<std::int64_t>(
+        now - m_armed_at - static_cast<std::int64_t>(m_timer_delay) * 1000, 0, 2 * EARLY_LIMIT_US);
+    // Quick to follow a host that turns busy, slow to forget it.
+    m_wake_late += (late - m_wake_late) / (late > m_wake_late ? 2 : 8);
 }
 
 void KVSimControl::report_time(bool always) {
@@ -195,7 +206,9 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
     if (m_timer_id != 0 && timer != m_timer_id) return;
     m_timer_id = 0;
     m_command_posted = false;
-    const std::int64_t slice_end = m_timer.now_microseconds() + RUN_SLICE_US;
+    const std::int64_t woken = m_timer.now_microseconds();
+    if (m_engine->is_running_free()) measure_wake(woken);
+    const std::int64_t slice_end = woken + RUN_SLICE_US;
     for (int steps = 0;; ++steps) {
         const bool running_free = m_engine->is_running_free();
         std::int64_t now = 0;
@@ -211,10 +224,12 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
             if (wait > 0 || catching_up_too_fast(now) || now >= slice_end || m_command_posted ||
                 steps >= MAX_STEPS_PER_TICK) {
                 report_time(false);
-                // The whole milliseconds nearest the step's time, no shorter
-                // than the timer can; a run that gives the program its turn
-                // goes on as soon as the program has had it.
-                const std::int64_t milliseconds = (std::min(wait, TIME_REPORT_US) + 500) / 1000;
+                // The whole milliseconds nearest the step's time, less the
+                // host's lateness, no shorter than the timer can; a run that
+                // gives the program its turn goes on as soon as the program
+                // has had it.
+                const std::int64_t milliseconds =
+                    std::max<std::int64_t>(std::min(wait, TIME_REPORT_US) - m_wake_late + 500, 0) / 1000;
                 m_timer_delay = wait == 0 ? 0 : std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
                 arm_timer();
                 return;
@@ -334,6 +349,7 @@ void KVSimControl::halt_on_error(const std::exception& error) {
 }
 
 void KVSimControl::arm_timer() {
+    m_armed_at = m_timer.now_microseconds();
     m_timer_id = m_timer.arm(m_timer_delay, m_timer_resolution);
     if (m_timer_id != 0) return;
     m_engine->set_break(true);

@@ -8,11 +8,13 @@
 // next comes after the rate's delay and the milliseconds a delay icon of the
 // step asked for. Running free (the fastest speed, a macro stepped over) the
 // steps keep the chip's time, which runs from the moment Go is taken: a step
-// runs at the timer's tick nearest the simulated time at which it starts
-// (the instruction cycles so far at the document's clock), never more than
-// half the timer's period early (the timer cannot wake nearer to it, and
-// waiting for the next tick would make every step up to a period late), and
-// as many steps as have come due run in one tick, for a few milliseconds at most, so that keys and
+// runs at the tick nearest the simulated time at which it starts (the
+// instruction cycles so far at the document's clock). The ticks come a
+// timer's period apart and as late as the host wakes the program (measured
+// as the run goes, EARLY_LIMIT_US at most), so a step runs no more than half
+// of that early: waiting for the next tick would make every step up to a
+// period late, and on a busy machine the chart would end as late as the
+// last wake. As many steps as have come due run in one tick, for a few milliseconds at most, so that keys and
 // repaints are handled between them. A delay icon thus takes its time
 // without holding the program up, and a key pressed meanwhile reaches the
 // components when the chip would see it. A host that falls behind (a busy
@@ -47,10 +49,17 @@ public:
     // How far behind the wall clock a free run may fall and still catch up,
     // how many times as fast as the wall clock the chip's time then runs at
     // most, and how far (in the wall clock's time) a catching-up run may go
-    // beyond that rate at one go.
+    // beyond that rate at one go, besides a share of the host's lateness at
+    // that rate (a tick that comes late has that much more of the chip's
+    // time due at once), CATCH_UP_MOST_BURST_US in all at most.
     static constexpr std::int64_t CATCH_UP_LIMIT_US = 250000;
     static constexpr std::int64_t CATCH_UP_RATE = 4;
     static constexpr std::int64_t CATCH_UP_BURST_US = 1000;
+    // The most a free run's step may start before its time, however late the
+    // host wakes the program; a wake later than twice that (a stall) counts
+    // as that late in the measure of the host's wakes.
+    static constexpr std::int64_t EARLY_LIMIT_US = 8000;
+    static constexpr std::int64_t CATCH_UP_MOST_BURST_US = CATCH_UP_BURST_US + 2 * EARLY_LIMIT_US / CATCH_UP_RATE;
     // The longest a tick runs steps before the program has its turn, and the
     // most steps it runs (steps that take the chip no time come due at once).
     static constexpr std::int64_t RUN_SLICE_US = 4000;
@@ -116,12 +125,19 @@ private:
     // keeps pace with it.
     void start_pacing(std::int64_t wall);
     // Microseconds until the next step of a free run may start; 0 when it
-    // is due or comes due within half the timer's period (a run fallen
-    // behind too far starts pacing again from now).
+    // is due or comes due within early_window() (a run fallen behind too far
+    // starts pacing again from now).
     std::int64_t pace_wait(std::int64_t now);
+    // How early a step may start: half the time from one tick to the next
+    // (the timer's period and the host's lateness), EARLY_LIMIT_US at most.
+    std::int64_t early_window() const;
+    // Measures how late the armed timer's tick came.
+    void measure_wake(std::int64_t now);
     // Whether a run that has fallen behind must let the wall clock pass
     // before its next step, to catch up no faster than CATCH_UP_RATE.
-    bool catching_up_too_fast(std::int64_t now) const { return m_catch_up_due > now + CATCH_UP_BURST_US; }
+    bool catching_up_too_fast(std::int64_t now) const {
+        return m_catch_up_due > now + CATCH_UP_BURST_US + m_wake_late / CATCH_UP_RATE;
+    }
     // Counts the chip's time a step of a free run took, which started at now.
     void count_step(std::int64_t now, double simulated_before);
     // Tells the screens the simulated time; while running, only when the last
@@ -153,6 +169,10 @@ private:
     // CATCH_UP_RATE, have not passed.
     std::int64_t m_catch_up_due = 0;
     std::int64_t m_time_reported = 0;
+    // When the timer was last armed, and how late its ticks come (a running
+    // average, in microseconds, kept from one run to the next).
+    std::int64_t m_armed_at = 0;
+    std::int64_t m_wake_late = 0;
     bool m_command_posted = false;  // by the last step (the countdown's Pause or Stop)
     std::array<bool, 3> m_visible{};
     std::array<bool, 3> m_remembered{};

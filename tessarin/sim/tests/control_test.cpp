@@ -95,11 +95,12 @@ void run_clock(Controlled& s, const std::vector<std::int64_t>& pattern, std::int
 
 // Running free, a step starts at the timer's tick nearest the simulated time
 // at which it starts (from Go on, the start included), never more than half
-// the timer's period early, and the run keeps up with the chip. A host that
-// falls behind catches up no faster than the catch-up rate, and goes on from
-// there when it is behind by more than the catch-up limit, so that no delay of the program ever passes in
-// less than its share of its time: a key held for a small part of the delay
-// is read once.
+// the timer's period early here, and the run keeps up with the chip. A host
+// that falls behind catches up no faster than the catch-up rate, and goes on
+// from there when it is behind by more than the catch-up limit, so that no
+// delay of the program ever passes in less than its share of its time (less
+// the burst, which grows with the host's lateness): a key held for a small
+// part of the delay is read once.
 TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
     const std::vector<std::int64_t> steady = {250};
     const std::vector<std::int64_t> jittery = {90, 1700, 30, 400, 35000, 120, 3000, 600, 250000, 80};
@@ -130,8 +131,9 @@ TEST(SimControl, RunningFreeEveryStepWaitsForItsTimeOnTheWallClock) {
                 << start.icon << " ran ahead of the wall clock at " << start.wall << " us";
             if (start.icon != "count") continue;
             if (last_count_wall >= 0) {
-                EXPECT_GE(start.wall - last_count_wall,
-                          50000 / KVSimControl::CATCH_UP_RATE - KVSimControl::CATCH_UP_BURST_US)
+                EXPECT_GE(start.wall - last_count_wall, 50000 / KVSimControl::CATCH_UP_RATE -
+                                                            (pattern == &steady ? KVSimControl::CATCH_UP_BURST_US
+                                                                                : KVSimControl::CATCH_UP_MOST_BURST_US))
                     << "a 50 ms delay passed too soon at " << start.wall << " us";
             }
             last_count_wall = start.wall;
@@ -216,6 +218,69 @@ TEST(SimControl, RunningFreeAStepStartsAtTheTickNearestItsTime) {
         EXPECT_EQ(s.d.value("count"), c.runs ? 2 : 1);
         if (!c.runs) {
             EXPECT_FALSE(s.timer.armed.empty()) << "the run waits for the step's time";
+        }
+    }
+}
+
+// Running free on a host that wakes the program late at every tick (a busy
+// machine), the run learns how late the ticks come and runs each step at
+// the tick nearest its time: a chart ends within half the time from one tick
+// to the next of when the chip would end it, on time on the average of
+// charts of several lengths (not a whole wake late), a delay's end is aimed
+// that much ahead, and no step starts more than half a tick, or
+// EARLY_LIMIT_US, early.
+TEST(SimControl, RunningFreeOnAHostThatWakesLateTheChartEndsOnTime) {
+    for (const std::int64_t late :
+         {std::int64_t{0}, std::int64_t{3000}, std::int64_t{6000}, std::int64_t{12000}, std::int64_t{40000}}) {
+        const double half_a_tick =
+            std::min((1000.0 + static_cast<double>(late)) / 2, static_cast<double>(KVSimControl::EARLY_LIMIT_US));
+        double sum_of_ends = 0;  // after the chip's, of the charts without a delay
+        int charts = 0;
+        for (int trailing = 0; trailing <= 12; ++trailing) {
+            const bool delay_at_the_end = trailing == 12;
+            SCOPED_TRACE("ticks " + std::to_string(late) + " us late, " +
+                         (delay_at_the_end ? std::string("a delay at the end")
+                                           : std::to_string(trailing * 397 % 2400) + " icons after the loop"));
+            Controlled s;
+            PinComponent* probe = s.d.attach("Probe", 0, {{1, 0}});
+            auto* repeat = s.d.add(s.d.main(), loop("count < 250"));
+            repeat->Body().InsertAtEnd(calculation({"count = count + 1"}));
+            for (int i = 0; i < 70; ++i) repeat->Body().InsertAtEnd(calculation({"x = x + 1"}));
+            if (delay_at_the_end) s.d.add(s.d.main(), delay("30"));
+            for (int i = delay_at_the_end ? 1 : trailing * 397 % 2400; i > 0; --i)
+                s.d.add(s.d.main(), calculation({"x = x + 1"}));
+            s.d.doc->set_speed_index(0);
+            std::vector<std::pair<double, std::int64_t>> starts;  // simulated time, wall clock from Go
+            const std::int64_t go = s.timer.clock_us = 1000000;
+            probe->before_read = [&](PinComponent&) {
+                starts.emplace_back(s.control.simulated_seconds(), s.timer.clock_us - go);
+            };
+            s.control.SimulationGo();
+            while (s.control.IsSimulating() && !s.timer.armed.empty() && s.timer.clock_us < go + 5000000) {
+                s.timer.clock_us = std::max(s.timer.clock_us, s.timer.due() + late);
+                ASSERT_TRUE(s.timer.fire());
+                while (s.queue.deliver(s.control)) {
+                }
+                ++s.timer.clock_us;
+            }
+            ASSERT_FALSE(s.control.IsSimulating());
+            const double chip_us = s.control.simulated_seconds() * 1e6;
+            ASSERT_GE(chip_us, 100000) << "a chart long enough to learn the host's lateness";
+            const double ended = static_cast<double>(s.timer.clock_us - go) - chip_us;
+            if (late <= KVSimControl::EARLY_LIMIT_US * 2) {
+                EXPECT_LE(std::abs(ended), half_a_tick + 100) << "the chart ended " << ended << " us after the chip";
+                if (!delay_at_the_end) {
+                    sum_of_ends += ended;
+                    ++charts;
+                }
+            }
+            for (const auto& [simulated, wall] : starts)
+                ASSERT_LE(simulated * 1e6, static_cast<double>(wall) + half_a_tick + 0.5)
+                    << "a step ran " << simulated * 1e6 - static_cast<double>(wall) << " us ahead at " << wall << " us";
+        }
+        if (charts > 0) {
+            EXPECT_LE(std::abs(sum_of_ends / charts), 1000) << "ticks " << late << " us late: the charts ended "
+                                                            << sum_of_ends / charts << " us after the chip on average";
         }
     }
 }
