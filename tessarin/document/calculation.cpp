@@ -3,6 +3,9 @@
 #include "tessarin/document/expr_parser.h"
 
 #include <cctype>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -30,6 +33,21 @@ bool read_hex(std::string_view text, std::uint32_t& number) {
         number = number * 16u + static_cast<std::uint32_t>(digit);
     }
     return true;
+}
+
+// The programs of the texts evaluated so far on this thread: a simulation
+// evaluates the same few texts over and over. The texts of one chart are far
+// fewer than the most kept; past that, the programs are read again.
+const KVExprProgram& expression_program(std::string_view text) {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    constexpr std::size_t MOST_KEPT = 4096;
+    thread_local std::unordered_map<std::string, KVExprProgram, Hash, std::equal_to<>> programs;
+    if (const auto found = programs.find(text); found != programs.end()) return found->second;
+    if (programs.size() >= MOST_KEPT) programs.clear();
+    return programs.try_emplace(std::string(text), text).first->second;
 }
 
 }  // namespace
@@ -75,9 +93,8 @@ int Calculation::ValidateExpression(std::string_view expression, const VarManage
 
 std::uint32_t Calculation::EvaluateExpression(std::string_view expression, std::uint8_t& value,
                                               const VarManager& variables) {
-    KVExprParser parser;
     std::uint32_t cycles = 0;
-    value = parser.Evaluate(expression, &variables, cycles);
+    value = expression_program(expression).Evaluate(variables, cycles);
     return cycles;
 }
 

@@ -3,6 +3,7 @@
 #include "tessarin/document/operands.h"
 #include "tessarin/document/strings.h"
 
+#include <array>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -135,6 +136,8 @@ int KVExprParser::tokenise(std::string_view text, const VarManager* variables) {
             break;
         case ExprRuleClass::bracketclose:
             if (--m_depth < 0) return EXPR_BRACKETS;
+            // A bracket closes an operand: "(a +)" has an operator without one.
+            if (!after_operand) return EXPR_SYNTAX;
             after_operand = true;
             break;
         case ExprRuleClass::unaryop:
@@ -223,6 +226,80 @@ int KVExprParser::parse_tokens(std::string_view text, const VarManager* variable
 }
 
 int KVExprParser::Parse(std::string_view text, const VarManager* variables) { return parse_tokens(text, variables); }
+
+KVExprProgram::KVExprProgram(std::string_view text) : m_text(text) {
+    KVExprParser parser;
+    if (parser.parse_tokens(m_text, nullptr) != EXPR_OK) return;
+    m_steps.reserve(static_cast<std::size_t>(parser.m_output_count));
+    // Every operator finds its operands, and one value is left: a text the
+    // parser takes gives no other order, and a program that would read
+    // past its values evaluates to nothing instead.
+    int depth = 0;
+    for (int i = 0; i < parser.m_output_count; ++i) {
+        const ExprRuleClass rule = parser.m_tokens[parser.m_output[static_cast<std::size_t>(i)]].rule;
+        if (rule == ExprRuleClass::operandconst || rule == ExprRuleClass::operandvar)
+            ++depth;
+        else if (rule == ExprRuleClass::unaryop || rule == ExprRuleClass::unaryminus ? depth < 1 : --depth < 1)
+            return;
+    }
+    if (depth != 1) return;
+    for (int i = 0; i < parser.m_output_count; ++i) {
+        const KVExprParser::Token& token = parser.m_tokens[parser.m_output[static_cast<std::size_t>(i)]];
+        Step step{token.rule, 0, 0, 0, 0, 0};
+        switch (token.rule) {
+        case ExprRuleClass::operandconst: step.constant = operand_value(token.text); break;
+        case ExprRuleClass::operandvar:
+            step.name_at = static_cast<std::uint32_t>(token.text.data() - m_text.data());
+            step.name_size = static_cast<std::uint32_t>(token.text.size());
+            break;
+        default:
+            step.symbol = token.op->symbol;
+            step.cycles = token.op->cycles;
+            break;
+        }
+        m_steps.push_back(step);
+    }
+    m_parsed = true;
+}
+
+std::uint8_t KVExprProgram::Evaluate(const VarManager& variables, std::uint32_t& cycles) const {
+    cycles = 0;
+    if (!m_parsed) return 0;
+    std::array<std::uint8_t, KVExprParser::MAX_TOKENS> stack;
+    std::size_t top = 0;
+    std::uint32_t counted = 0;
+    for (const Step& step : m_steps) {
+        switch (step.rule) {
+        case ExprRuleClass::operandconst:
+            stack[top++] = step.constant;
+            counted += OPERAND_CYCLES;
+            break;
+        case ExprRuleClass::operandvar: {
+            const Variable* variable = variables.find(std::string_view(m_text).substr(step.name_at, step.name_size));
+            if (!variable) return 0;
+            stack[top++] = variable->GetValue();
+            counted += OPERAND_CYCLES;
+            break;
+        }
+        case ExprRuleClass::unaryop:
+            stack[top - 1] = static_cast<std::uint8_t>(~stack[top - 1]);
+            counted += step.cycles;
+            break;
+        case ExprRuleClass::unaryminus:
+            stack[top - 1] = static_cast<std::uint8_t>(0 - stack[top - 1]);
+            counted += step.cycles;
+            break;
+        default: {
+            const std::uint8_t b = stack[--top];
+            stack[top - 1] = apply(step.symbol, stack[top - 1], b);
+            counted += step.cycles;
+            break;
+        }
+        }
+    }
+    cycles = counted;
+    return top ? stack[0] : 0;
+}
 
 std::uint8_t KVExprParser::Evaluate(std::string_view text, const VarManager* variables, std::uint32_t& cycles) {
     cycles = 0;

@@ -97,6 +97,8 @@ public:
     struct Operator;
 
 private:
+    friend class KVExprProgram;
+
     // Filled as the text is read; never read past the token count.
     struct Token {
         const Operator* op;     // operators and brackets; null for operands and the end
@@ -125,6 +127,31 @@ private:
     int m_output_count = 0;
     int m_next = 0;
     int m_depth = 0;
+};
+
+// A text read once into the order its evaluation runs, for a text that is
+// evaluated again and again (the simulation evaluates the same calculations
+// and conditions at every pass): the value and the cycles that
+// KVExprParser::Evaluate gives the text with the same variables, the names
+// looked up as it runs. A text that Parse refuses without a variable list,
+// or that names what is no variable, evaluates to 0 in 0 cycles, as there.
+class KVExprProgram {
+public:
+    explicit KVExprProgram(std::string_view text);
+    std::uint8_t Evaluate(const VarManager& variables, std::uint32_t& cycles) const;
+
+private:
+    struct Step {
+        ExprRuleClass rule;
+        char symbol;            // the operator's, for apply
+        std::uint8_t constant;  // operandconst: its value
+        std::uint32_t cycles;   // an operator's
+        std::uint32_t name_at;  // operandvar: where its name stands in m_text
+        std::uint32_t name_size;
+    };
+    std::string m_text;
+    std::vector<Step> m_steps;
+    bool m_parsed = false;
 };
 
 // What each operator and bracket is: its text in a flowchart, its text in C,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -29,6 +30,11 @@ TEST(ExprParserCheck, ResultCodes) {
         {"(a", EXPR_BRACKETS},
         {"a)", EXPR_BRACKETS},
         {"()", EXPR_SYNTAX},
+        {"(a +)", EXPR_SYNTAX},  // an operator closed in without its right operand
+        {"a + (b -) * 2", EXPR_SYNTAX},
+        {"(a AND)", EXPR_SYNTAX},
+        {"(a <=) - 1", EXPR_SYNTAX},
+        {"(NOT)", EXPR_SYNTAX},
         {"a +", EXPR_SYNTAX},
         {"+ a", EXPR_SYNTAX},
         {"a -", EXPR_SYNTAX},
@@ -132,6 +138,47 @@ TEST(ExprParserEvaluate, ValuesAndCycles) {
         EXPECT_EQ(parser.Evaluate(c.text, &v, cycles), c.value) << c.text;
         EXPECT_EQ(cycles, c.cycles) << c.text;
     }
+}
+
+// The program read once from a text evaluates as the parser evaluates the
+// text, value and cycles, on texts written at random from every kind of
+// token (well formed or not, with names that are no variable and numbers
+// out of range) and the variables' values at random, and on a text whose
+// name stops being a variable.
+TEST(ExprProgram, EvaluatesAsTheParserDoes) {
+    const char* const pieces[] = {"a",  "b", "c",  "q",   "aANDb", "0",   "1",   "7",  "255", "256", "'A'",
+                                  "09", "+", "-",  "*",   "/",     "MOD", "<<",  ">>", "<",   "<=",  ">",
+                                  ">=", "=", "<>", "AND", "OR",    "XOR", "NOT", "(",  ")",   "(",   ")"};
+    std::mt19937 random(20261218);
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) {
+            if (!text.empty() && random() % 3 != 0) text += random() % 5 == 0 ? "\t" : " ";
+            text += pieces[random() % std::size(pieces)];
+        }
+        const VarManager v = variables_abc(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                           static_cast<std::uint8_t>(random()));
+        KVExprParser parser;
+        std::uint32_t parser_cycles = 12345;
+        const unsigned expected = parser.Evaluate(text, &v, parser_cycles);
+        const KVExprProgram program(text);
+        std::uint32_t cycles = 12345;
+        ASSERT_EQ(program.Evaluate(v, cycles), expected) << text;
+        ASSERT_EQ(cycles, parser_cycles) << text;
+    }
+    // Read while "c" was a variable, evaluated after it is gone.
+    const KVExprProgram program("a + c");
+    VarManager without_c;
+    without_c.AddVariable("a");
+    without_c.SetVariableValue("a", 3);
+    std::uint32_t cycles = 1;
+    EXPECT_EQ(program.Evaluate(without_c, cycles), 0);
+    EXPECT_EQ(cycles, 0u);
+    without_c.AddVariable("c");
+    without_c.SetVariableValue("c", 4);
+    EXPECT_EQ(program.Evaluate(without_c, cycles), 7);
+    EXPECT_EQ(cycles, 5u);
 }
 
 TEST(ExprParserNames, UsesNameComparesEveryTokenExactly) {
