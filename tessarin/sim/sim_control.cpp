@@ -215,22 +215,29 @@ void KVSimControl::SimulationTick(std::uint32_t timer) {
         double simulated_before = 0;
         if (running_free) {
             // The next step waits for its time; the screens are told the
-            // time meanwhile, at least every TIME_REPORT_US. A run catching
-            // up gives the program its turn until the wall clock lets it go
-            // on, without sleeping: a late wake would put it further behind.
+            // time meanwhile, at least every TIME_REPORT_US.
             now = m_timer.now_microseconds();
             const std::int64_t wait = pace_wait(now);
             simulated_before = simulated_seconds();
-            if (wait > 0 || catching_up_too_fast(now) || now >= slice_end || m_command_posted ||
-                steps >= MAX_STEPS_PER_TICK) {
+            const bool too_fast = wait == 0 && catching_up_too_fast(now);
+            if (wait > 0 || too_fast || now >= slice_end || m_command_posted || steps >= MAX_STEPS_PER_TICK) {
                 report_time(false);
-                // The whole milliseconds nearest the step's time, less the
-                // host's lateness, no shorter than the timer can; a run that
-                // gives the program its turn goes on as soon as the program
-                // has had it.
-                const std::int64_t milliseconds =
-                    std::max<std::int64_t>(std::min(wait, TIME_REPORT_US) - m_wake_late + 500, 0) / 1000;
-                m_timer_delay = wait == 0 ? 0 : std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
+                if (wait > 0) {
+                    // The whole milliseconds nearest the step's time, less
+                    // the host's lateness, no shorter than the timer can.
+                    const std::int64_t milliseconds =
+                        std::max<std::int64_t>(std::min(wait, TIME_REPORT_US) - m_wake_late + 500, 0) / 1000;
+                    m_timer_delay = std::max(m_timer_resolution, static_cast<std::uint32_t>(milliseconds));
+                } else {
+                    // A run catching up lets the wall clock pass for the
+                    // timer's period, after which the catch-up rate lets it
+                    // run that many periods of the chip's time at one go: an
+                    // event-loop turn for every few steps would cost a busy
+                    // machine more than the steps. A run that only gives the
+                    // program its turn goes on as soon as the program has
+                    // had it.
+                    m_timer_delay = too_fast ? m_timer_resolution : 0;
+                }
                 arm_timer();
                 return;
             }
