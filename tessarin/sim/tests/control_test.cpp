@@ -4,6 +4,7 @@
 // commands' enabling and the pin exchange with components.
 #include "sim_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -311,6 +312,9 @@ TEST(SimControl, RunningFreeAStallWithinTheLimitIsMadeUp) {
         ASSERT_FALSE(s.control.IsSimulating());
         EXPECT_EQ(s.d.value("count"), 40);
         const double late = static_cast<double>(s.timer.clock_us - go) - s.control.simulated_seconds() * 1e6;
+        // Catching up, the run sleeps a timer period between its batches of
+        // steps rather than taking an event-loop turn every few steps.
+        EXPECT_EQ(std::count(s.timer.delays.begin(), s.timer.delays.end(), 0u), 0);
         if (c.made_up)
             EXPECT_LE(late, 1000 + 250) << "the chart ended " << late << " us after the chip's time";
         else
