@@ -166,6 +166,16 @@ TEST(ExprProgram, EvaluatesAsTheParserDoes) {
         std::uint32_t cycles = 12345;
         ASSERT_EQ(program.Evaluate(v, cycles), expected) << text;
         ASSERT_EQ(cycles, parser_cycles) << text;
+        // The check before a compile or a simulation names a reason for
+        // every text the parser refuses, and the C is written of every
+        // text it takes.
+        KVExprParser checker;
+        const std::string problem = checker.compile_problem(text);
+        if (checker.Parse(text, nullptr) != EXPR_OK) {
+            ASSERT_NE(problem, "") << text;
+        } else {
+            ASSERT_NE(checker.GenerateC(text), "") << text;
+        }
     }
     // Read while "c" was a variable, evaluated after it is gone.
     const KVExprProgram program("a + c");
@@ -270,6 +280,9 @@ TEST(ExprParserC, CompileProblemNamesWhatTheCompilerRefuses) {
         // A stored line in C's words is named with the word to write.
         {"x % 2", "a syntax error: use MOD for the remainder"},
         {"x || y", "a syntax error: use OR"},
+        // A stored line with an operator closed in without its operand
+        // stops the compile and the simulation alike.
+        {"(a +) * 2", "a syntax error"},
     };
     for (const auto& c : cases) {
         KVExprParser parser;
