@@ -8,7 +8,7 @@
 #include "widgets/window_fit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -200,11 +200,12 @@ QPixmap LauncherForm::drawn_picture(const QString& product) {
 QString LauncherForm::memo() const { return m_memo->toPlainText(); }
 
 void LauncherForm::pause(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (ms <= 0) return;
+    // The window goes on painting and taking input meanwhile, and the
+    // program sleeps between events instead of spinning.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void LauncherForm::check() {

@@ -14,15 +14,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <set>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -331,6 +334,25 @@ TEST_F(ProductLauncher, NotInstalledOrMissingTargets) {
         EXPECT_FALSE(form.ended());
     }
     EXPECT_TRUE(opened.empty());
+}
+
+// The check's pause ("Checking Registry..." for a moment) lasts its time,
+// with the window's events handled, asleep: a spinning wait would cost the
+// processor as much as the pause lasts.
+TEST_F(ProductLauncher, TheChecksPauseSleeps) {
+    services.check_pause_ms = 400;
+    launcher::LauncherForm form(settings, services);
+    bool handled = false;
+    QTimer::singleShot(100, [&handled] { handled = true; });
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpu = std::clock();
+    form.check();
+    const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall.elapsed(), 400);
+    EXPECT_TRUE(handled) << "events are handled during the pause";
+    EXPECT_LT(cpu_ms, 150) << "the pause spun";
+    EXPECT_EQ(form.ok_button()->text(), "Install...");
 }
 
 TEST_F(ProductLauncher, InstallsFromTheFirstDiscThatHoldsTheInstaller) {

@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -89,7 +90,11 @@ Shown preview_once(tessarin::CKelvarApp& app) {
         FirstPaint watch;
         view->viewport()->installEventFilter(&watch);
         dialog.show();
-        while (!watch.painted && wall.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Asleep between events, as the program's own loop is; the timer
+        // wakes the wait to look at the clock.
+        QTimer wake;
+        wake.start(5);
+        while (!watch.painted && wall.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         shown.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         shown.ok = watch.painted && preview->pageCount() > 0;
         shown.width = dialog.frameGeometry().width();

@@ -663,11 +663,9 @@ TEST_F(Build, ClosingDuringAnAssemblerRunStopsIt) {
     write_setting("PIC16F84", "Assembler", script);
     frame->activate(open_c("s.c", GOOD_C));
     frame->command(CMD_BUILD);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!platform::file_exists(dir() + "/s.ASM") || frame->builds().running() == false) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    ASSERT_TRUE(zek_test::turn_events_until(
+        [this] { return platform::file_exists(dir() + "/s.ASM") && frame->builds().running(); },
+        std::chrono::seconds(30)));
     QPointer<QWidget> output = output_window()->parentWidget();
     output->close();
     // Left running, the assembler would end by itself and write its HEX.

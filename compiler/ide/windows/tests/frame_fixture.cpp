@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,9 +95,14 @@ void FrameFixture::TearDown() {
 
 bool turn_events_until(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Wakes the wait to look at the condition and the clock: between events
+    // the test sleeps, as the program's own loop does, instead of spinning
+    // beside the other tests.
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -21,6 +21,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -42,6 +43,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,15 +69,19 @@ double cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Counts the paint events of one widget.
+// Counts the paint events of one widget, and ends the wait for one.
 class CPaints : public QObject {
 public:
     explicit CPaints(QWidget* watched) { watched->installEventFilter(this); }
     int count = 0;
+    QEventLoop* waiting = nullptr;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            if (waiting) waiting->quit();
+        }
         return false;
     }
 };
@@ -95,23 +101,36 @@ struct CRound {
 };
 
 // Lets the window system and the event loop settle (a window raised, its
-// exposure painted) for `ms` of wall time, mostly asleep.
+// exposure painted) for `ms` of wall time, asleep between events: a loop of
+// processEvents calls would spin, and its time would count as the program's.
 void settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-// The key delivered, then what it posted, until its repaint was drawn.
+// Turns the event loop, asleep between events, until done() or `ms` have
+// passed; whether done().
+bool turn_until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) settle(10);
+    return done();
+}
+
+// The key delivered, then what it posted, until its repaint was drawn (a
+// second at most), asleep meanwhile.
 void key_and_paint(const CTyped& editor, Qt::Key key) {
     const int before = editor.paints->count;
     QTest::keyClick(editor.keys, key);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    while (editor.paints->count == before && clock.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (editor.paints->count != before) return;
+    QEventLoop wait;
+    editor.paints->waiting = &wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    editor.paints->waiting = nullptr;
 }
 
 // The editor brought to the front as a user clicks it: the IDE's window made
@@ -221,11 +240,7 @@ private:
             QCoreApplication::sendEvent(&frame, &enter);
             QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&frame, &drop);
-            QElapsedTimer clock;
-            clock.start();
-            while (area.subWindowList().size() == before && clock.elapsed() < 30000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (area.subWindowList().size() == before) end(4);
+            if (!turn_until([&area, before] { return area.subWindowList().size() != before; }, 30000)) end(4);
             settle(200);
         }
     }
