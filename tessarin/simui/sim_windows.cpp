@@ -59,7 +59,12 @@ SimListWindow::SimListWindow(std::string caption, std::string unavailable_captio
     m_list->setHeaderLabels(columns);
     m_list->header()->setDefaultAlignment(Qt::AlignCenter);
     m_list->setGeometry(rect());
-    for (int c = 0; c < m_list->columnCount(); ++c) m_list->setColumnWidth(c, width() / m_list->columnCount());
+    // The columns share the list's inside: the last one takes what the
+    // others leave, so that no column reaches past the list's frame and no
+    // scroll bar is shown for it.
+    const int inside = width() - 2 * m_list->frameWidth();
+    for (int c = 0; c + 1 < m_list->columnCount(); ++c) m_list->setColumnWidth(c, inside / m_list->columnCount());
+    m_list->header()->setStretchLastSection(true);
     // The window cannot become smaller than it was made.
     setMinimumSize(size());
 }

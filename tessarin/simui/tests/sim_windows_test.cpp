@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -139,6 +140,8 @@ TEST_F(SimWindows, VariablesListedInByteOrderWithUnsignedValues) {
     EXPECT_EQ(list->topLevelItem(2)->foreground(1).color(), window.palette().color(QPalette::Text));
     window.show();
     keep_picture(window, "variables_window");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the columns fit the window";
 
     // No variables: an empty list.
     VarManager none;
@@ -227,6 +230,8 @@ TEST_F(SimWindows, CallStackRowsHiddenWhileUnavailableAndDoubleClickShowsTheMacr
     window.SetAvailable(true);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Call Stack"));
     keep_picture(window, "call_stack_window");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "the column fits the window";
 
     const QRect row = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
