@@ -4,10 +4,7 @@
 // tests of every program whose Help opens a page.
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "widgets/tests/run_until.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,15 +60,6 @@ private:
 
 // Runs the event loop until done() holds, at most 15 s: the outcome of an
 // opening comes back to the user interface thread as an event.
-inline bool wait_for(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(15000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        // Wakes the wait below should no other event come.
-        QTimer::singleShot(100, [] {});
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+inline bool wait_for(const std::function<bool()>& done) { return run_until(done, 15000); }
 
 }  // namespace widgets_test

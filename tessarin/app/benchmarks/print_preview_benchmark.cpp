@@ -24,11 +24,11 @@
 #include "tessarin/app/kelvar_app.h"
 #include "tessarin/app/main_frame.h"
 #include "tessarin/document/flowline.h"
+#include "widgets/tests/run_until.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -90,11 +90,7 @@ Shown preview_once(tessarin::CKelvarApp& app) {
         FirstPaint watch;
         view->viewport()->installEventFilter(&watch);
         dialog.show();
-        // Asleep between events, as the program's own loop is; the timer
-        // wakes the wait to look at the clock.
-        QTimer wake;
-        wake.start(5);
-        while (!watch.painted && wall.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        widgets_test::run_until([&watch] { return watch.painted; }, 30000);
         shown.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         shown.ok = watch.painted && preview->pageCount() > 0;
         shown.width = dialog.frameGeometry().width();

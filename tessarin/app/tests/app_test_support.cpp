@@ -4,7 +4,7 @@
 #include "tessarin/app/dialog_runner.h"
 #include "tessarin/app/help.h"
 #include "tessarin/app/main_frame.h"
-#include "tessarin/simui/tests/run_until.h"
+#include "widgets/tests/run_until.h"
 
 #include "platform/ui.h"
 
@@ -174,7 +174,7 @@ void AppFixture::settle() {
 }
 
 bool RunUntil(const std::function<bool()>& condition, int limit_ms) {
-    return simui_test::run_until(condition, limit_ms);
+    return widgets_test::run_until(condition, limit_ms);
 }
 
 std::function<void(QDialog&)> ChooseRadio(int control) {

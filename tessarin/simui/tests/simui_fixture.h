@@ -5,7 +5,7 @@
 #include "tessarin/simui/delay_dialog.h"
 #include "tessarin/simui/sim_timer.h"
 #include "tessarin/simui/sim_windows.h"
-#include "tessarin/simui/tests/run_until.h"
+#include "widgets/tests/run_until.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <string>
 
 namespace simui_test {
+
+using widgets_test::run_until;
 
 inline void ensure_application() {
     static int argc = 1;

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,6 +11,7 @@
 #include "compiler/ide/windows/build_controller.h"
 #include "compiler/support/diagnostics.h"
 #include "platform/ui.h"
+#include "widgets/tests/run_until.h"
 
 namespace zek_test {
 
@@ -94,17 +94,7 @@ void FrameFixture::TearDown() {
 }
 
 bool turn_events_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    // Wakes the wait to look at the condition and the clock: between events
-    // the test sleeps, as the program's own loop does, instead of spinning
-    // beside the other tests.
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return widgets_test::run_until(done, static_cast<int>(std::chrono::milliseconds(limit).count()));
 }
 
 void FrameFixture::settle() {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace simui_test {
+namespace widgets_test {
 
 // Handles events as they come, as the program's event loop does, until the
 // condition holds; false when it did not within the time.
@@ -25,4 +25,4 @@ inline bool run_until(const std::function<bool()>& condition, int milliseconds =
     return true;
 }
 
-}  // namespace simui_test
+}  // namespace widgets_test
