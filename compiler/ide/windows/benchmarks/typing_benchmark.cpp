@@ -4,10 +4,10 @@
 // the others dropped on it), on the screen the benchmarks measure on (a
 // private Xvfb under openbox where installed, else offscreen: the label says
 // which), with a probe preloaded (probe/typing_probe.cpp) that types at each
-// file's end, key after key, each repaint drawn, and in turn the same keys at
-// the end of a QPlainTextEdit holding the same file on the same display, in
-// the same program, round after round, every editor in every round, in an
-// order that turns from round to round.
+// file's end, key after key, each repaint drawn, and the same keys at the end
+// of a QPlainTextEdit holding the same file in a window of the same frame,
+// key by key in turn: each key goes to every editor, one after another, in an
+// order that turns from key to key.
 //
 // The counters, for each length N: the processor time of the whole program
 // (every thread) a key in the IDE and in the plain editor, medians over the
@@ -18,8 +18,8 @@
 // the median over the rounds of the IDE's cost at N lines over its cost at
 // 100 lines in the same round, at most 1.25 (x_plain_at_100_lines_N shows the
 // same for Qt's own editor). The label says whether the goal is met.
-// Processor time, not wall time, and lengths compared within one round, so
-// that a busy machine moves the figures less.
+// Processor time, not wall time, and editors compared key beside key, so that
+// a busy machine moves the figures less.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -110,7 +110,7 @@ void BM_IdeTypingOnScreenBesidePlainEditor(benchmark::State& state) {
         }
     }
     std::ostringstream verdict;
-    verdict << benchmark_screen::CScreen::get().description() << "; lengths interleaved in one run";
+    verdict << benchmark_screen::CScreen::get().description() << "; editors interleaved key by key";
     std::vector<std::string> over, not_flat;
     for (std::size_t i = 0; i < std::size(kLengths); ++i) {
         const std::string n = std::to_string(kLengths[i]);

@@ -1,21 +1,23 @@
 // Preloaded into zekw by the typing benchmark, it types as a user does at the
 // end of C files of several lengths open in zekw at once, and beside each into
-// a plain Qt editor (QPlainTextEdit) holding the same file, shown on the same
-// display at the size of the source window's text. zekw opened the first file
+// a plain Qt editor (QPlainTextEdit) holding the same file, in a window of
+// zekw's frame in the place of the source window. zekw opened the first file
 // of ZEK_TYPING_PROBE_SOURCES (one path a line); the others are dropped on its
 // frame as a user drops files from a file manager. Each editor gets Ctrl+End,
 // then rounds of keys ("x" and Backspace in turn), each key delivered and its
-// repaint drawn before the next. Every round types into every editor, the
-// IDE's windows and the plain editors of every length, in an order that
-// turns round by round, so that a machine's load falls on all of them alike
-// and two lengths can be compared within one round. For each round it writes
-// a line to ZEK_TYPING_PROBE_TIMES: for each file in turn, the processor time
-// of the whole program (every thread) a key in the IDE and in the plain
-// editor, in milliseconds, and the paints a key got in each; then it ends the
-// program with code 0. Codes 2, 3 and 4: no source window was found, Ctrl+End
-// did not take the IDE's caret to a file's last line, or a dropped file did
-// not open. A step (opening a file, readying an editor, one editor's keys of a
-// round) that takes more than two minutes is ended by the alarm.
+// repaint drawn before the next. The keys go key by key to every editor in
+// turn, the IDE's windows and the plain editors of every length, each brought
+// forward before its key, in an order that turns from key to key: a load that
+// changes from moment to moment (a busy machine's) then falls on all of them
+// alike, and two editors are compared key beside key. For each round it
+// writes a line to ZEK_TYPING_PROBE_TIMES: for each file in turn, the
+// processor time of the whole program (every thread) a key in the IDE and in
+// the plain editor, from the key to its repaint drawn, in milliseconds, and
+// the paints a key got in each; then it ends the program with code 0. Codes
+// 2, 3 and 4: no source window was found, Ctrl+End did not take the IDE's
+// caret to a file's last line, or a dropped file did not open. A step
+// (opening a file, readying an editor, a round of keys) that takes more than
+// two minutes is ended by the alarm.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
@@ -23,7 +25,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
@@ -137,20 +138,41 @@ void key_and_paint(const CTyped& editor, Qt::Key key) {
 // the frame's active one.
 void bring_forward(const CTyped& editor) {
     if (editor.window) editor.window->mdiArea()->setActiveSubWindow(editor.window);
-    editor.keys->window()->raise();
-    editor.keys->window()->activateWindow();
+    if (QApplication::activeWindow() != editor.keys->window()) {
+        editor.keys->window()->raise();
+        editor.keys->window()->activateWindow();
+    }
     editor.keys->setFocus();
 }
 
-CRound type_round(const CTyped& editor, const std::string& name) {
-    begin_step("typing into " + name);
-    bring_forward(editor);
-    settle(150);
-    const int paints = editor.paints->count;
-    const double start = cpu_ms();
-    for (int k = 0; k < kKeysPerRound; ++k) key_and_paint(editor, k % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
-    const double spent = cpu_ms() - start;
-    return {spent / kKeysPerRound, static_cast<double>(editor.paints->count - paints) / kKeysPerRound};
+// One round: kKeysPerRound keys into every editor, key by key: each key goes
+// to one editor after another, in an order that turns from key to key and
+// from round to round, so that a load that changes from moment to moment
+// falls on every editor alike. Before each key its editor is brought forward
+// as a user clicks it, and what the switch posted is handled; only the key
+// and its repaint are timed.
+std::vector<CRound> type_round(const std::vector<const CTyped*>& editors, int round) {
+    std::vector<CRound> rounds(editors.size());
+    std::vector<int> painted(editors.size());
+    for (int k = 0; k < kKeysPerRound; ++k) {
+        const Qt::Key key = k % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace;
+        for (std::size_t j = 0; j < editors.size(); ++j) {
+            const std::size_t which = (static_cast<std::size_t>(round + k) + j) % editors.size();
+            bring_forward(*editors[which]);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const int before = editors[which]->paints->count;
+            const double start = cpu_ms();
+            key_and_paint(*editors[which], key);
+            rounds[which].cpu_ms_per_key += cpu_ms() - start;
+            painted[which] += editors[which]->paints->count - before;
+        }
+    }
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        rounds[i].cpu_ms_per_key /= kKeysPerRound;
+        rounds[i].paints_per_key = static_cast<double>(painted[i]) / kKeysPerRound;
+    }
+    return rounds;
 }
 
 std::vector<QString> probe_sources() {
@@ -277,10 +299,14 @@ private:
                 plain->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
                 plain->setLineWrapMode(QPlainTextEdit::NoWrap);
                 plain->setPlainText(text);
-                plain->resize(view->size());
-                plain->show();
                 plain->moveCursor(QTextCursor::End);
-                editors[i] = {ide, CTyped{plain, new CPaints(plain->viewport()), nullptr}};
+                // A window of the same frame in the place of the IDE's, so that
+                // a switch from one editor to another is the same within the
+                // program for both.
+                QMdiSubWindow* beside = area.addSubWindow(plain);
+                beside->setGeometry(window->geometry());
+                beside->show();
+                editors[i] = {ide, CTyped{plain, new CPaints(plain->viewport()), beside}};
                 break;
             }
         }
@@ -288,23 +314,12 @@ private:
             if (!ide.keys) end(3);
         settle(300);
 
-        // Round r starts at the r-th editor and goes on in turn, so that each
-        // editor types in every place of a round as often as the others.
         std::vector<const CTyped*> order;
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < editors.size(); ++i) {
-            order.insert(order.end(), {&editors[i].first, &editors[i].second});
-            const std::string file = QFileInfo(sources[i]).fileName().toStdString();
-            names.insert(names.end(), {"zekw's window of " + file, "the plain editor of " + file});
-        }
+        for (const auto& [ide, plain] : editors) order.insert(order.end(), {&ide, &plain});
         std::vector<std::vector<CRound>> rounds;
         for (int r = 0; r < kRounds; ++r) {
-            std::vector<CRound> round(order.size());
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                const std::size_t which = (static_cast<std::size_t>(r) + k) % order.size();
-                round[which] = type_round(*order[which], names[which] + ", round " + std::to_string(r + 1));
-            }
-            rounds.push_back(round);
+            begin_step("typing, round " + std::to_string(r + 1));
+            rounds.push_back(type_round(order, r));
         }
         if (FILE* out = std::fopen(std::getenv("ZEK_TYPING_PROBE_TIMES"), "w")) {
             for (const std::vector<CRound>& round : rounds) {
