@@ -14,6 +14,11 @@ class QtIconClipboard : public IconClipboard {
 public:
     void set_icons(std::vector<std::uint8_t> block) override;
     std::optional<std::vector<std::uint8_t>> get_icons() const override;
-    // Whether the clipboard holds the format.
+    // Whether the clipboard holds the format. Asking the window system costs
+    // round trips to it (two on X11), and the Paste commands ask at every
+    // update of the menus and the toolbar (twice at each Go and each end of a
+    // simulation): so the answer is kept until the clipboard changes, or the
+    // program becomes the active one again (a copy in another program
+    // happens while it is).
     static bool has_icons();
 };

@@ -334,6 +334,42 @@ TEST(FlowchartView, EditKeysCutCopyPasteDeleteAndToggleBreakpoints) {
     }
 }
 
+// The answer is kept between changes of the clipboard (asking the window
+// system costs it round trips): every change, ours or another's, is seen.
+TEST(FlowchartView, PasteFollowsEveryChangeOfTheClipboard) {
+    ui_test::ensure_application();
+    QClipboard* clipboard = QApplication::clipboard();
+    const auto with_format = [](const QString& format) {
+        auto* data = new QMimeData;
+        data->setData(format, QByteArray("\x00\x00\x00\x00", 4));
+        return data;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool icons;
+    };
+    const Step steps[] = {
+        {"cleared", [&] { clipboard->clear(); }, false},
+        {"icons put by another program", [&] { clipboard->setMimeData(with_format(IconClipboardFormat())); }, true},
+        {"text copied", [&] { clipboard->setText(QStringLiteral("x = 1")); }, false},
+        {"icons copied here",
+         [] {
+             QtIconClipboard().set_icons({0, 0, 0, 0});
+         },
+         true},
+        {"another format only", [&] { clipboard->setMimeData(with_format(QStringLiteral("text/html"))); }, false},
+        {"icons again", [&] { clipboard->setMimeData(with_format(IconClipboardFormat())); }, true},
+        {"cleared again", [&] { clipboard->clear(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(QtIconClipboard::has_icons(), step.icons);
+        EXPECT_EQ(QtIconClipboard::has_icons(), step.icons);  // asked again, unchanged
+    }
+}
+
 TEST(FlowchartView, CopyPutsTheModelsBlockOnTheSystemClipboardUnderItsFormatName) {
     clear_clipboard();
     SmallChart chart;
