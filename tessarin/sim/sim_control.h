@@ -15,9 +15,9 @@
 // of that early: waiting for the next tick would make every step up to a
 // period late, and on a busy machine the chart would end as late as the
 // last wake. As many steps as have come due run in one tick, for a few
-// milliseconds at most, so that keys and repaints are handled between them. A delay icon thus takes its time
-// without holding the program up, and a key pressed meanwhile reaches the
-// components when the chip would see it. A host that falls behind (a busy
+// milliseconds at most, so that keys and repaints are handled between them.
+// A delay icon thus takes its time without holding the program up, and a key
+// pressed meanwhile reaches the components when the chip would see it. A host that falls behind (a busy
 // machine, a late timer) catches up, but the chip's time then runs at most
 // CATCH_UP_RATE times as fast as the wall clock's, so that a delay of the
 // program never passes in less than its share of its time (a key held for a

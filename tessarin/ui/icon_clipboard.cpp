@@ -37,7 +37,6 @@ void QtIconClipboard::set_icons(std::vector<std::uint8_t> block) {
     data->setData(IconClipboardFormat(),
                   QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
     QGuiApplication::clipboard()->setMimeData(data);
-    g_known.held.reset();
 }
 
 std::optional<std::vector<std::uint8_t>> QtIconClipboard::get_icons() const {
