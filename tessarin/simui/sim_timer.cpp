@@ -1,5 +1,7 @@
 #include "tessarin/simui/sim_timer.h"
 
+#include "platform/timer_period.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -64,6 +66,10 @@ std::int64_t QtSimTimer::now_microseconds() const {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+void QtSimTimer::begin_period(std::uint32_t resolution) { platform::begin_timer_period(resolution); }
+
+void QtSimTimer::end_period(std::uint32_t resolution) { platform::end_timer_period(resolution); }
 
 std::uint32_t QtSimTimer::arm(std::uint32_t delay, std::uint32_t) {
     m_timer.stop();

@@ -46,9 +46,10 @@ public:
     std::int64_t now_microseconds() const override;
     std::uint32_t smallest_period() const override { return 1; }
     std::uint32_t largest_period() const override { return 1000000; }
-    // Qt's precise timers keep millisecond accuracy without help.
-    void begin_period(std::uint32_t) override {}
-    void end_period(std::uint32_t) override {}
+    // Qt's precise timers keep millisecond accuracy; the period asks the
+    // system to wake the thread promptly for them (platform/timer_period.h).
+    void begin_period(std::uint32_t resolution) override;
+    void end_period(std::uint32_t resolution) override;
     std::uint32_t arm(std::uint32_t delay, std::uint32_t resolution) override;
     void Kill(std::uint32_t id) override;
 

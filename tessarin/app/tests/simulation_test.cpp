@@ -16,6 +16,8 @@
 #include "tessarin/simui/sim_windows.h"
 #include "tessarin/ui/chip_drawing.h"
 
+#include "platform/timer_period.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -184,11 +186,17 @@ TEST_F(FrameSimulationTest, GoRunsToTheEndOnTheRealTimerShowingTheCurrentIcon) {
         in_frame = in_frame && simulation().Screen().current_view() == active_view();
     });
     watch.start(1);
+    // The simulation asks the system to wake the program promptly for its
+    // timer, and gives back what the program had when it ends.
+    const platform::TimerPromptness before = platform::timer_promptness();
     ASSERT_TRUE(frame().Execute(tessarin::ID_SIM_RUN));
     EXPECT_TRUE(control().IsSimulating());
     EXPECT_TRUE(frame().query_command(tessarin::ID_SIM_STOP).enabled);
+    EXPECT_EQ(platform::timer_promptness().slack_ns, 1000u);
     save_picture(frame(), "frame_simulating");
     ASSERT_TRUE(RunUntil([&] { return !control().IsSimulating(); }));
+    EXPECT_EQ(platform::timer_promptness().slack_ns, before.slack_ns);
+    EXPECT_EQ(platform::timer_promptness().slice_ns, before.slice_ns);
     EXPECT_EQ(x(), 120);
     EXPECT_TRUE(Shown("Simulation complete."));
     EXPECT_FALSE(seen.empty());
@@ -220,6 +228,7 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     CKelvarView* view = active_view();
     ASSERT_NE(view, nullptr);
 
+    const platform::TimerPromptness promptness = platform::timer_promptness();
     QTest::keyClick(view, Qt::Key_F5);
     ASSERT_TRUE(RunUntil([&] { return x() >= 5; }));
     ASSERT_TRUE(control().IsSimulating());
@@ -241,6 +250,7 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     QTest::keyClick(view, Qt::Key_F8);
     QCoreApplication::processEvents();
     EXPECT_TRUE(control().IsSimulationHalted());
+    EXPECT_EQ(platform::timer_promptness().slack_ns, 1000u) << "the simulation goes on while paused";
 
     // Running free again, Stop with a tick already queued runs no step.
     const std::uint8_t paused_at = x();
@@ -253,6 +263,8 @@ TEST_F(FrameSimulationTest, F5StartsPauseShowsValuesAndStopDropsAQueuedTick) {
     EXPECT_FALSE(control().IsSimulating());
     EXPECT_EQ(x(), before);
     EXPECT_FALSE(simulation().Variables().isVisible());
+    EXPECT_EQ(platform::timer_promptness().slack_ns, promptness.slack_ns) << "Stop gives it back";
+    EXPECT_EQ(platform::timer_promptness().slice_ns, promptness.slice_ns);
 }
 
 // Running free into a breakpoint halts with the variables and the call stack

@@ -1,0 +1,93 @@
+// A thread that paces work by its timers asks the system to wake it promptly,
+// and gets back what it had at the end.
+#include "platform/timer_period.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using platform::timer_promptness;
+using platform::TimerPromptness;
+
+// Each case runs on a thread of its own, which may be changed for good.
+void on_a_thread(const std::function<void()>& body) { std::thread(body).join(); }
+
+int own_nice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
+
+// Where the kernel reports a thread's slice it takes one of the thread's own
+// (kernels before 6.12 report 0 and keep theirs).
+bool slices_reported() { return timer_promptness().slice_ns != 0; }
+
+TEST(TimerPeriod, NestedPeriodsWakePromptlyUntilTheLastEndRestoresTheThread) {
+    on_a_thread([] {
+        const TimerPromptness before = timer_promptness();
+        ASSERT_GT(before.slack_ns, 1000u);
+        const bool slices = slices_reported();
+        platform::begin_timer_period(1);
+        const TimerPromptness during = timer_promptness();
+        EXPECT_EQ(during.slack_ns, 1000u);
+        if (slices) {
+            EXPECT_EQ(during.slice_ns, 300000u);
+        }
+        platform::begin_timer_period(1);
+        platform::end_timer_period(1);
+        EXPECT_EQ(timer_promptness().slack_ns, during.slack_ns) << "an inner end left the outer period";
+        EXPECT_EQ(timer_promptness().slice_ns, during.slice_ns);
+        platform::end_timer_period(1);
+        EXPECT_EQ(timer_promptness().slack_ns, before.slack_ns);
+        EXPECT_EQ(timer_promptness().slice_ns, before.slice_ns);
+        // An end with no begin changes nothing.
+        platform::end_timer_period(1);
+        EXPECT_EQ(timer_promptness().slack_ns, before.slack_ns);
+        EXPECT_EQ(timer_promptness().slice_ns, before.slice_ns);
+    });
+}
+
+// The thread's own choices stand: its priority, a slack it set, a slice
+// already shorter than the period's.
+TEST(TimerPeriod, WhatTheThreadChoseItselfStands) {
+    on_a_thread([] {
+        // A lower priority, as `nice` gives a program: an unprivileged thread
+        // could not take it back, so the period must not touch it.
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), own_nice() + 3), 0);
+        const int nice = own_nice();
+        platform::begin_timer_period(1);
+        EXPECT_EQ(own_nice(), nice);
+        platform::end_timer_period(1);
+        EXPECT_EQ(own_nice(), nice);
+    });
+    on_a_thread([] {
+        ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 70000, 0, 0, 0), 0);
+        platform::begin_timer_period(1);
+        platform::end_timer_period(1);
+        EXPECT_EQ(timer_promptness().slack_ns, 70000u);
+    });
+    if (!slices_reported()) GTEST_SKIP() << "this kernel keeps no slice of a thread's own";
+    on_a_thread([] {
+        struct {
+            std::uint32_t size = 48;
+            std::uint32_t policy = 0;
+            std::uint64_t flags = 0;
+            std::int32_t nice = 0;
+            std::uint32_t priority = 0;
+            std::uint64_t runtime = 0, deadline = 0, period = 0;
+        } attributes;
+        ASSERT_EQ(::syscall(SYS_sched_getattr, 0, &attributes, 48, 0), 0);
+        attributes.runtime = 150000;
+        ASSERT_EQ(::syscall(SYS_sched_setattr, 0, &attributes, 0), 0);
+        platform::begin_timer_period(1);
+        EXPECT_EQ(timer_promptness().slice_ns, 150000u);
+        platform::end_timer_period(1);
+        EXPECT_EQ(timer_promptness().slice_ns, 150000u);
+    });
+}
+
+}  // namespace
