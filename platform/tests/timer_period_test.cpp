@@ -22,15 +22,34 @@ void on_a_thread(const std::function<void()>& body) { std::thread(body).join(); 
 
 int own_nice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))); }
 
-// Where the kernel reports a thread's slice it takes one of the thread's own
-// (kernels before 6.12 report 0 and keep theirs).
-bool slices_reported() { return timer_promptness().slice_ns != 0; }
+// The kernel's scheduling attributes of the calling thread.
+struct SchedAttr {
+    std::uint32_t size = 48;
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0, deadline = 0, period = 0;
+};
+
+// Whether a thread may take a slice of its own here: kernels before 6.12
+// report none, and a sandbox may refuse the call.
+bool slices_settable() {
+    bool settable = false;
+    on_a_thread([&settable] {
+        SchedAttr attributes;
+        if (::syscall(SYS_sched_getattr, 0, &attributes, 48, 0) != 0 || attributes.runtime == 0) return;
+        attributes.runtime = 250000;
+        settable = ::syscall(SYS_sched_setattr, 0, &attributes, 0) == 0 && timer_promptness().slice_ns == 250000;
+    });
+    return settable;
+}
 
 TEST(TimerPeriod, NestedPeriodsWakePromptlyUntilTheLastEndRestoresTheThread) {
     on_a_thread([] {
         const TimerPromptness before = timer_promptness();
         ASSERT_GT(before.slack_ns, 1000u);
-        const bool slices = slices_reported();
+        const bool slices = slices_settable();
         platform::begin_timer_period(1);
         const TimerPromptness during = timer_promptness();
         EXPECT_EQ(during.slack_ns, 1000u);
@@ -70,16 +89,9 @@ TEST(TimerPeriod, WhatTheThreadChoseItselfStands) {
         platform::end_timer_period(1);
         EXPECT_EQ(timer_promptness().slack_ns, 70000u);
     });
-    if (!slices_reported()) GTEST_SKIP() << "this kernel keeps no slice of a thread's own";
+    if (!slices_settable()) GTEST_SKIP() << "no slice of a thread's own here";
     on_a_thread([] {
-        struct {
-            std::uint32_t size = 48;
-            std::uint32_t policy = 0;
-            std::uint64_t flags = 0;
-            std::int32_t nice = 0;
-            std::uint32_t priority = 0;
-            std::uint64_t runtime = 0, deadline = 0, period = 0;
-        } attributes;
+        SchedAttr attributes;
         ASSERT_EQ(::syscall(SYS_sched_getattr, 0, &attributes, 48, 0), 0);
         attributes.runtime = 150000;
         ASSERT_EQ(::syscall(SYS_sched_setattr, 0, &attributes, 0), 0);
