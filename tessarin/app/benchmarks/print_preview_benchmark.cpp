@@ -165,7 +165,7 @@ std::vector<std::pair<double, double>> previews_of_a_fresh_program(const std::st
     std::string word;
     for (double shown = 0, changed = 0; in >> word;) {
         if (word == "problem:") {
-            std::getline(in, problem);
+            std::getline(in >> std::ws, problem);
             return {};
         }
         shown = std::stod(word);
@@ -173,7 +173,15 @@ std::vector<std::pair<double, double>> previews_of_a_fresh_program(const std::st
         previews.emplace_back(shown, changed);
     }
     if (run.outcome != platform::ProcessResult::Outcome::Exited || run.exit_code != kProbeDone) {
-        problem = "the program ended without its previews (see " + options.output_file + ")";
+        std::string how;
+        switch (run.outcome) {
+        case platform::ProcessResult::Outcome::NotStarted: how = "it did not start: " + run.problem; break;
+        case platform::ProcessResult::Outcome::Exited: how = "exit code " + std::to_string(run.exit_code); break;
+        case platform::ProcessResult::Outcome::Signalled: how = "signal " + std::to_string(run.signal); break;
+        case platform::ProcessResult::Outcome::TimedOut: how = "still running after 180 s"; break;
+        }
+        problem = "the program ended without its previews after " + std::to_string(previews.size()) + " (" + how +
+                  "; see " + options.output_file + ")";
         return {};
     }
     return previews;

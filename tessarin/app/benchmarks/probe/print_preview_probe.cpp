@@ -10,8 +10,10 @@
 // its view, the window's picture has gone to the display and a round trip to
 // the display server has followed, so that the pixels are there. The first change is the first window other than the
 // menu that draws after the key: the frame under the closing menu, or the preview. The preview is then closed with
-// Escape and, once the frame has settled, the next one is given. The program ends with code 78 after the last; a
-// program that gets stuck is ended by the alarm.
+// Escape and, once the frame has settled, the next one is given. The program ends with code 78 after the last. A
+// step that does not come within its time ends the program with the step named as the problem: the main window
+// shown (60 s), the File menu drawn (5 s, opened again twice before that counts), the page drawn after the key
+// (30 s); a program stuck elsewhere is ended by the alarm.
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -41,6 +43,12 @@ constexpr int kProbeDone = 78;
 // The quiet time before each key: the frame has drawn and the last preview
 // has gone.
 constexpr int kSettleMs = 400;
+// How long each step may take before the program is ended with the step
+// named, and how many times the File menu is opened before it counts.
+constexpr int kWindowShownMs = 60000;
+constexpr int kMenuShownMs = 5000;
+constexpr int kMenuTries = 3;
+constexpr int kPageDrawnMs = 30000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,6 +61,7 @@ protected:
         switch (m_state) {
         case State::Starting:
             if (main_window() != nullptr && window != nullptr && main_window()->windowHandle() == window) {
+                m_watchdog.stop();
                 m_state = State::Settling;
                 QTimer::singleShot(kSettleMs, this, [this] { open_menu(); });
             }
@@ -61,6 +70,7 @@ protected:
             if (window != nullptr && m_menu != nullptr && m_menu->windowHandle() == window) {
                 // The menu draws for its exposure; the key comes after.
                 m_state = State::MenuShown;
+                m_watchdog.stop();
                 QCoreApplication::sendEvent(receiver, event);
                 QTimer::singleShot(50, this, [this] { press_the_key(); });
                 return true;
@@ -72,8 +82,31 @@ protected:
         return false;
     }
 
+public:
+    CPreviewProbe() {
+        m_watchdog.setSingleShot(true);
+        connect(&m_watchdog, &QTimer::timeout, this, [this] { step_overdue(); });
+        m_watchdog.start(kWindowShownMs);
+    }
+
 private:
     enum class State { Starting, Settling, MenuOpening, MenuShown, Waiting, Closing };
+
+    void step_overdue() {
+        switch (m_state) {
+        case State::Starting: finish("the main window was not shown within 60 s"); break;
+        case State::MenuOpening:
+            if (++m_menu_tries < kMenuTries) {
+                m_menu->hide();
+                open_menu();
+                return;
+            }
+            finish("the File menu was not drawn within 5 s, three times");
+            break;
+        case State::Waiting: finish("no page of the preview was drawn within 30 s of the key"); break;
+        default: break;
+        }
+    }
 
     static QMainWindow* main_window() {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -90,12 +123,15 @@ private:
                 if (action->menu() != nullptr && action->text() == "&File") m_menu = action->menu();
         }
         if (m_menu == nullptr) finish("the frame has no File menu");
+        if (m_state != State::MenuOpening) m_menu_tries = 0;
         m_state = State::MenuOpening;
+        m_watchdog.start(kMenuShownMs);
         bar->setActiveAction(m_menu->menuAction());
     }
 
     void press_the_key() {
         m_state = State::Waiting;
+        m_watchdog.start(kPageDrawnMs);
         m_changed = -1;
         m_start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, "v");
@@ -118,6 +154,7 @@ private:
             view->scene() == nullptr || view->scene()->items().isEmpty())
             return false;
         m_state = State::Closing;
+        m_watchdog.stop();
         // The paint is handed to the display with the rest of the window's
         // picture before the program waits again; then a round trip.
         QTimer::singleShot(0, this, [this, dialog = qobject_cast<QDialog*>(preview->window())] {
@@ -144,6 +181,8 @@ private:
     }
 
     State m_state = State::Starting;
+    QTimer m_watchdog;
+    int m_menu_tries = 0;
     QMenu* m_menu = nullptr;
     Clock::time_point m_start;
     double m_changed = -1;
