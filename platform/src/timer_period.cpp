@@ -50,8 +50,13 @@ thread_local Saved saved;
 
 void begin_timer_period(std::uint32_t) {
     if (saved.depth++ > 0) return;
+    // A thread whose slack is already as small (a real-time thread has none)
+    // keeps it.
     saved.slack = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    if (saved.slack >= 0) ::prctl(PR_SET_TIMERSLACK, PERIOD_SLACK_NS, 0, 0, 0);
+    if (saved.slack > static_cast<int>(PERIOD_SLACK_NS))
+        ::prctl(PR_SET_TIMERSLACK, PERIOD_SLACK_NS, 0, 0, 0);
+    else
+        saved.slack = -1;
     // A thread whose slice is already as short keeps it.
     saved.attributes_read = read_attributes(saved.attributes) && saved.attributes.policy == SCHED_OTHER &&
                             (saved.attributes.runtime == 0 || saved.attributes.runtime > PERIOD_SLICE_NS);

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -83,12 +84,16 @@ TEST(TimerPeriod, WhatTheThreadChoseItselfStands) {
         platform::end_timer_period(1);
         EXPECT_EQ(own_nice(), nice);
     });
-    on_a_thread([] {
-        ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 70000, 0, 0, 0), 0);
-        platform::begin_timer_period(1);
-        platform::end_timer_period(1);
-        EXPECT_EQ(timer_promptness().slack_ns, 70000u);
-    });
+    // A slack of its own comes back; one already smaller stays throughout.
+    for (const unsigned long slack : {70000ul, 500ul}) {
+        on_a_thread([slack] {
+            ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0), 0);
+            platform::begin_timer_period(1);
+            EXPECT_EQ(timer_promptness().slack_ns, std::min<unsigned long>(slack, 1000)) << slack;
+            platform::end_timer_period(1);
+            EXPECT_EQ(timer_promptness().slack_ns, slack);
+        });
+    }
     if (!slices_settable()) GTEST_SKIP() << "no slice of a thread's own here";
     on_a_thread([] {
         SchedAttr attributes;

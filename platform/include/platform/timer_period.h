@@ -12,10 +12,11 @@
 //   due instead of after another program's slice. Its share of the
 //   processor is unchanged.
 // Calls nest, and each begin needs its end: the last end gives the thread
-// back the slack and the slice it had before the first begin. A thread run by
-// another policy than the normal one keeps its slice, and what the system
-// refuses (an older kernel, a sandbox) leaves the thread as it was: the
-// timers then keep the system's own promptness.
+// back the slack and the slice it had before the first begin. A slack or a
+// slice already as small stays as it is, a thread run by another policy than
+// the normal one keeps its slice, and what the system refuses (an older
+// kernel, a sandbox) leaves the thread as it was: the timers then keep the
+// system's own promptness.
 #pragma once
 
 #include <cstdint>
