@@ -43,6 +43,28 @@ bool display_in_use(int number) {
     return pid <= 0 || pid > std::numeric_limits<int>::max() || platform::process_running(static_cast<int>(pid));
 }
 
+// Waits until the display server started on the number says it accepts
+// programs: started with -displayfd 1, it writes the number as a line of its
+// own to its output then, and only when the display is its own. A socket
+// file proves nothing: a server ended before it could clean up leaves its
+// socket behind, which no server listens on until the next one takes it over.
+bool wait_for_display(const platform::ProcessRun& server, const std::string& output, int number, int milliseconds) {
+    const std::string line = std::to_string(number);
+    for (int waited = 0; waited < milliseconds && !server.result(); waited += 10) {
+        std::string text;
+        if (platform::read_whole_file(output, text)) {
+            for (std::size_t start = 0; start < text.size();) {
+                const std::size_t end = text.find('\n', start);
+                if (end == std::string::npos) break;
+                if (text.compare(start, end - start, line) == 0) return true;
+                start = end + 1;
+            }
+        }
+        platform::sleep_ms(10);
+    }
+    return false;
+}
+
 // Waits for the file that the process makes, while the process runs, for
 // at most the milliseconds; whether the file is there.
 bool wait_for_file(const platform::ProcessRun& process, const std::string& path, int milliseconds) {
@@ -92,30 +114,38 @@ CScreen::~CScreen() {
 void CScreen::start_virtual_display(bool with_window_manager) {
     if (platform::find_program("Xvfb", "").empty()) return;
     platform::end_children_when_ended();
+    // The servers' output, and the file the window manager leaves once it
+    // manages the screen.
+    const std::string folder = platform::make_temporary_folder("zek_benchmark_screen");
+    if (folder.empty()) return;
     for (int number = kFirstDisplay; number <= kLastDisplay && !m_server; ++number) {
         if (display_in_use(number)) continue;
         const std::string display = ":" + std::to_string(number);
         platform::ProcessOptions quiet;
-        quiet.output_file = "/dev/null";
-        std::vector<std::string> argv{"Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+        quiet.output_file = folder + "/server" + std::to_string(number);
+        std::vector<std::string> argv{"Xvfb", display,        "-displayfd", "1",  "-screen",
+                                      "0",    "1600x1000x24", "-nolisten",  "tcp"};
         // Under a window manager, which stays connected while the programs
         // come and go, the display ends when the window manager leaves.
         if (with_window_manager) argv.push_back("-terminate");
         auto server = std::make_unique<platform::ProcessRun>(argv, quiet, "");
-        if (!server->started()) return;
-        // Ready once its socket is there; a display taken meanwhile ends it.
-        if (!wait_for_file(*server, socket_of(number), kServerStartMs) || server->result()) continue;
+        if (!server->started()) break;
+        // A display another server took meanwhile ends this one; one that
+        // never says it is ready is ended here.
+        if (!wait_for_display(*server, quiet.output_file, number, kServerStartMs)) continue;
         m_server = std::move(server);
         m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
         m_description = "Xvfb " + display;
     }
-    if (!m_server || !with_window_manager) return;
+    if (!m_server || !with_window_manager) {
+        platform::remove_folder_tree(folder);
+        return;
+    }
     platform::ProcessOptions options;
     options.output_file = "/dev/null";
     options.environment = {{"DISPLAY", m_environment[1].second}};
     // The window manager runs its start-up command once it manages the
     // screen: the command leaves a file, which the programs wait for.
-    const std::string folder = platform::make_temporary_folder("zek_benchmark_screen");
     const std::string ready = folder + "/ready";
     m_window_manager = std::make_unique<platform::ProcessRun>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, options, "");
