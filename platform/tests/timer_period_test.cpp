@@ -25,7 +25,7 @@ int own_nice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(
 
 // The kernel's scheduling attributes of the calling thread.
 struct SchedAttr {
-    std::uint32_t size = 48;
+    std::uint32_t size = sizeof(SchedAttr);
     std::uint32_t policy = 0;
     std::uint64_t flags = 0;
     std::int32_t nice = 0;
@@ -39,7 +39,7 @@ bool slices_settable() {
     bool settable = false;
     on_a_thread([&settable] {
         SchedAttr attributes;
-        if (::syscall(SYS_sched_getattr, 0, &attributes, 48, 0) != 0 || attributes.runtime == 0) return;
+        if (::syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0 || attributes.runtime == 0) return;
         attributes.runtime = 250000;
         settable = ::syscall(SYS_sched_setattr, 0, &attributes, 0) == 0 && timer_promptness().slice_ns == 250000;
     });
@@ -97,7 +97,7 @@ TEST(TimerPeriod, WhatTheThreadChoseItselfStands) {
     if (!slices_settable()) GTEST_SKIP() << "no slice of a thread's own here";
     on_a_thread([] {
         SchedAttr attributes;
-        ASSERT_EQ(::syscall(SYS_sched_getattr, 0, &attributes, 48, 0), 0);
+        ASSERT_EQ(::syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0), 0);
         attributes.runtime = 150000;
         ASSERT_EQ(::syscall(SYS_sched_setattr, 0, &attributes, 0), 0);
         platform::begin_timer_period(1);

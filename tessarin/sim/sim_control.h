@@ -17,13 +17,14 @@
 // last wake. As many steps as have come due run in one tick, for a few
 // milliseconds at most, so that keys and repaints are handled between them.
 // A delay icon thus takes its time without holding the program up, and a key
-// pressed meanwhile reaches the components when the chip would see it. A host that falls behind (a busy
-// machine, a late timer) catches up, but the chip's time then runs at most
-// CATCH_UP_RATE times as fast as the wall clock's, so that a delay of the
-// program never passes in less than its share of its time (a key held for a
-// delay is not read as many presses). When the host falls behind by more
-// than CATCH_UP_LIMIT_US (a stall) the simulated time goes on from there
-// instead of hurrying to make up the difference.
+// pressed meanwhile reaches the components when the chip would see it. A
+// host that falls behind (a busy machine, a late timer) catches up, but the
+// chip's time then runs at most CATCH_UP_RATE times as fast as the wall
+// clock's, so that a delay of the program never passes in less than its
+// share of its time (a key held for a delay is not read as many presses).
+// When the host falls behind by more than CATCH_UP_LIMIT_US (a stall) the
+// simulated time goes on from there instead of hurrying to make up the
+// difference.
 //
 // At most one timer is armed at a time: Go and Step Over are ignored while
 // one is armed, and a tick re-arms only after its own timer has fired and

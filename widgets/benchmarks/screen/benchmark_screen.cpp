@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "platform/file.h"
@@ -43,34 +44,22 @@ bool display_in_use(int number) {
     return pid <= 0 || pid > std::numeric_limits<int>::max() || platform::process_running(static_cast<int>(pid));
 }
 
-// Waits until the display server started on the number says it accepts
-// programs: started with -displayfd 1, it writes the number as a line of its
-// own to its output then, and only when the display is its own. A socket
-// file proves nothing: a server ended before it could clean up leaves its
-// socket behind, which no server listens on until the next one takes it over.
-bool wait_for_display(const platform::ProcessRun& server, const std::string& output, int number, int milliseconds) {
-    const std::string line = std::to_string(number);
-    for (int waited = 0; waited < milliseconds && !server.result(); waited += 10) {
-        std::string text;
-        if (platform::read_whole_file(output, text)) {
-            for (std::size_t start = 0; start < text.size();) {
-                const std::size_t end = text.find('\n', start);
-                if (end == std::string::npos) break;
-                if (text.compare(start, end - start, line) == 0) return true;
-                start = end + 1;
-            }
-        }
-        platform::sleep_ms(10);
-    }
-    return false;
+// Waits, while the process runs and for at most the milliseconds, until the
+// condition holds; whether it holds.
+bool wait_until(const platform::ProcessRun& process, int milliseconds, const std::function<bool()>& holds) {
+    for (int waited = 0; waited < milliseconds && !process.result() && !holds(); waited += 10) platform::sleep_ms(10);
+    return holds();
 }
 
-// Waits for the file that the process makes, while the process runs, for
-// at most the milliseconds; whether the file is there.
-bool wait_for_file(const platform::ProcessRun& process, const std::string& path, int milliseconds) {
-    for (int waited = 0; waited < milliseconds && !process.result() && !platform::file_exists(path); waited += 10)
-        platform::sleep_ms(10);
-    return platform::file_exists(path);
+// Whether the display server started on the number says it accepts programs:
+// started with -displayfd 1, it writes the number as a line of its own to its
+// output then, and only when the display is its own. A socket file proves
+// nothing: a server ended before it could clean up leaves its socket behind,
+// which no server listens on until the next one takes it over.
+bool display_ready(const std::string& output, int number) {
+    std::string text;
+    return platform::read_whole_file(output, text) &&
+           ("\n" + text).find("\n" + std::to_string(number) + "\n") != std::string::npos;
 }
 
 }  // namespace
@@ -132,7 +121,9 @@ void CScreen::start_virtual_display(bool with_window_manager) {
         if (!server->started()) break;
         // A display another server took meanwhile ends this one; one that
         // never says it is ready is ended here.
-        if (!wait_for_display(*server, quiet.output_file, number, kServerStartMs)) continue;
+        if (!wait_until(*server, kServerStartMs, [&] { return display_ready(quiet.output_file, number); }) ||
+            server->result())
+            continue;
         m_server = std::move(server);
         m_environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
         m_description = "Xvfb " + display;
@@ -149,7 +140,8 @@ void CScreen::start_virtual_display(bool with_window_manager) {
     const std::string ready = folder + "/ready";
     m_window_manager = std::make_unique<platform::ProcessRun>(
         std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"}, options, "");
-    const bool managing = m_window_manager->started() && wait_for_file(*m_window_manager, ready, kWindowManagerStartMs);
+    const bool managing = m_window_manager->started() && wait_until(*m_window_manager, kWindowManagerStartMs,
+                                                                    [&] { return platform::file_exists(ready); });
     platform::remove_folder_tree(folder);
     if (!managing) {
         // The display would end with the first program measured on it.
